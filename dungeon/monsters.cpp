@@ -1,0 +1,3 @@
+#include "dungeon/monsters.h"
+
+void moveMonsters(GameState&, int16_t&) {}

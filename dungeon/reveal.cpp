@@ -1,0 +1,3 @@
+#include "dungeon/reveal.h"
+
+void revealAround(GameState&) {}

@@ -1,0 +1,3 @@
+#include "screen/floor_pictures.h"
+
+void drawFloorCell(ViewCell, int32_t, int) {}

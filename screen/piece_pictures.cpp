@@ -1,0 +1,3 @@
+#include "screen/piece_pictures.h"
+
+void drawPieceCell(ViewCell, int32_t) {}

@@ -1,0 +1,258 @@
+// The console core: the screen grid and what each console procedure does to it, the type-ahead
+// buffer, the break key, random numbers and the run-time error stop. The devices only show the grid
+// and bring keys; everything a player could tell apart happens here, the same on both devices.
+#include <cstdio>
+#include <deque>
+#include <random>
+#include <string>
+
+#include "shell/console/console.h"
+#include "shell/console/devices.h"
+#include "shell/console/scripted_device.h"
+#include "shell/console/terminal_device.h"
+
+namespace {
+
+// A PC keyboard holds about 15 keys typed ahead; an extended key counts once.
+constexpr size_t typeAheadLimit = 15;
+
+struct ConsoleState {
+    DeviceKind device = DeviceKind::terminal;
+    ScreenGrid grid;
+    std::deque<KeyPress> typeAhead;
+    int pendingScan = -1;  // the second code of an extended key already read
+    bool breakPending = false;
+    std::mt19937 generator{1};
+};
+
+ConsoleState console;
+
+void showScreen() {
+    if (console.device == DeviceKind::scripted) scriptedShow(console.grid);
+    else terminalShow(console.grid);
+}
+
+void scrollUp() {
+    auto& cells = console.grid.cells;
+    for (size_t row = 1; row < cells.size(); ++row) cells[row - 1] = cells[row];
+    cells.back().fill(Cell{32, static_cast<uint8_t>(console.grid.colour)});
+}
+
+void newLine() {
+    console.grid.cursorColumn = 1;
+    if (console.grid.cursorRow < screenRows) ++console.grid.cursorRow;
+    else scrollUp();
+}
+
+void putGlyph(uint8_t code) {
+    ScreenGrid& g = console.grid;
+    g.cells[static_cast<size_t>(g.cursorRow - 1)][static_cast<size_t>(g.cursorColumn - 1)] =
+        Cell{code, static_cast<uint8_t>(g.colour)};
+    if (g.cursorColumn < screenColumns) ++g.cursorColumn;
+    else newLine();
+}
+
+// Decodes one UTF-8 character at text[at], advancing at. Bytes that are no character give U+FFFD.
+char32_t nextCharacter(std::string_view text, size_t& at) {
+    const auto lead = static_cast<unsigned char>(text[at++]);
+    int extra = lead < 0x80 ? 0 : (lead >> 5) == 6 ? 1 : (lead >> 4) == 14 ? 2 : (lead >> 3) == 30 ? 3 : -1;
+    if (extra < 0) return U'\uFFFD';
+    char32_t c = extra == 0 ? lead : lead & (0x3F >> extra);
+    for (; extra > 0; --extra) {
+        if (at >= text.size() || (static_cast<unsigned char>(text[at]) >> 6) != 2) return U'\uFFFD';
+        c = (c << 6) | (static_cast<unsigned char>(text[at++]) & 0x3F);
+    }
+    return c;
+}
+
+void putText(std::string_view utf8Text) {
+    for (size_t at = 0; at < utf8Text.size();) {
+        uint8_t code = '?';
+        cp437OfUnicode(nextCharacter(utf8Text, at), code);
+        putGlyph(code);
+    }
+}
+
+// The break takes effect at the next screen write or key read: the keys typed ahead are lost,
+// "^C" goes on the screen and the program ends with exit code 255.
+void checkBreak() {
+    if (!console.breakPending) return;
+    console.breakPending = false;
+    console.typeAhead.clear();
+    console.pendingScan = -1;
+    putText("^C");
+    newLine();
+    throw ProgramStop{255};
+}
+
+void lookForKeys() {
+    if (console.device == DeviceKind::scripted) scriptedWait(0);
+    else terminalWait(0);
+}
+
+void waitForInput() {
+    showScreen();
+    if (console.device == DeviceKind::scripted) scriptedWaitForInput();
+    else terminalWaitForInput();
+}
+
+std::string fourHexDigits(unsigned value) {
+    char digits[5];
+    std::snprintf(digits, sizeof digits, "%04X", value & 0xFFFFu);
+    return digits;
+}
+
+}  // namespace
+
+// --- devices and life ---
+
+DeviceKind activeDevice() { return console.device; }
+void chooseDevice(DeviceKind kind) { console.device = kind; }
+
+void deliverKey(KeyPress key) {
+    if (console.typeAhead.size() < typeAheadLimit) console.typeAhead.push_back(key);
+}
+
+void deliverBreak() { console.breakPending = true; }
+
+const ScreenGrid& consoleScreen() { return console.grid; }
+
+void startConsole() {
+    console.grid = ScreenGrid{};
+    console.typeAhead.clear();
+    console.pendingScan = -1;
+    console.breakPending = false;
+    console.generator.seed(1);
+    resetLevelFiles();
+    if (console.device == DeviceKind::scripted) scriptedStart();
+    else terminalStart();
+}
+
+void stopConsole() {
+    if (console.device == DeviceKind::scripted) scriptedShow(console.grid);
+    else terminalStop(console.grid);
+}
+
+// --- screen ---
+
+void clearScreen() {
+    for (auto& row : console.grid.cells) row.fill(Cell{32, static_cast<uint8_t>(console.grid.colour)});
+    console.grid.cursorColumn = 1;
+    console.grid.cursorRow = 1;
+}
+
+void gotoXY(int column, int row) {
+    if (column < 1 || column > screenColumns || row < 1 || row > screenRows) return;
+    console.grid.cursorColumn = column;
+    console.grid.cursorRow = row;
+}
+
+void setTextColor(int colour) { console.grid.colour = colour & 15; }
+
+void writeText(std::string_view utf8Text) {
+    checkBreak();
+    putText(utf8Text);
+}
+
+void writeChar(std::string_view utf8Char) { writeText(utf8Char); }
+
+void writeNumber(int32_t number) {
+    checkBreak();
+    putText(std::to_string(number));
+}
+
+void writeLineEnd() {
+    checkBreak();
+    newLine();
+}
+
+// --- time and keyboard ---
+
+void pauseMs(int milliseconds) {
+    if (milliseconds <= 0) return;
+    showScreen();
+    if (console.device == DeviceKind::scripted) scriptedWait(milliseconds);
+    else terminalWait(milliseconds);
+}
+
+bool keyWaiting() {
+    checkBreak();
+    if (console.pendingScan >= 0) return true;
+    lookForKeys();
+    checkBreak();
+    return !console.typeAhead.empty();
+}
+
+uint8_t readKey() {
+    checkBreak();
+    if (console.pendingScan >= 0) {
+        const auto scan = static_cast<uint8_t>(console.pendingScan);
+        console.pendingScan = -1;
+        return scan;
+    }
+    while (console.typeAhead.empty() && !console.breakPending) waitForInput();
+    checkBreak();
+    const KeyPress key = console.typeAhead.front();
+    console.typeAhead.pop_front();
+    if (key.code == 0) console.pendingScan = key.scan;
+    return key.code;
+}
+
+uint8_t upCase(uint8_t code) { return code >= 'a' && code <= 'z' ? static_cast<uint8_t>(code - 32) : code; }
+
+// Reads a line with echo up to Enter and forgets it. Extended keys are no part of a line.
+void waitForEnter() {
+    int typed = 0;
+    for (;;) {
+        const uint8_t code = readKey();
+        if (code == 13) break;
+        if (code == 0) {
+            readKey();
+        } else if (code == 8) {
+            if (typed == 0) continue;
+            --typed;
+            ScreenGrid& g = console.grid;
+            if (g.cursorColumn > 1) --g.cursorColumn;
+            else if (g.cursorRow > 1) g.cursorColumn = screenColumns, --g.cursorRow;
+            const int column = g.cursorColumn, row = g.cursorRow;
+            writeText(" ");
+            gotoXY(column, row);
+        } else if (code >= 32) {
+            ++typed;
+            checkBreak();
+            putGlyph(code);
+        }
+    }
+    writeLineEnd();
+}
+
+// --- random numbers ---
+
+int randomBelow(int limit) {
+    if (limit <= 1) return 0;
+    if (console.device == DeviceKind::scripted) {
+        bool answered = false;
+        const int value = scriptedRandomBelow(limit, answered);
+        if (answered) return value;
+    }
+    return std::uniform_int_distribution<int>(0, limit - 1)(console.generator);
+}
+
+void seedRandomFromClock() {
+    if (console.device == DeviceKind::scripted) return;  // a script's dice come from its own seed
+    console.generator.seed(terminalTimeOfDaySeed());
+}
+
+void seedScriptedRandom(uint32_t seed) { console.generator.seed(seed); }
+
+// --- the run-time error stop ---
+
+void runtimeErrorStop(int errorCode) {
+    char code[8];
+    std::snprintf(code, sizeof code, "%03u", static_cast<unsigned>(errorCode) % 1000u);
+    const uint32_t address = openFileAddress();
+    putText(std::string("Runtime error ") + code + " at " + fourHexDigits(address >> 16) + ":" +
+            fourHexDigits(address) + ".");
+    newLine();
+    throw ProgramStop{errorCode};
+}

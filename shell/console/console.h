@@ -1,0 +1,54 @@
+// The text console: an 80 x 25 colour text screen of code-page-437 glyphs, the keyboard, pauses,
+// random numbers and the level files. Game code reaches the machine only through these procedures.
+// The screen is an in-memory grid; a device (the terminal, or a script for tests) shows it.
+#pragma once
+
+#include <cstdint>
+#include <string_view>
+
+constexpr int screenColumns = 80;
+constexpr int screenRows = 25;
+
+// Leaving the program from deep inside a procedure (the run-time error stop, the break key, or a
+// test script that has run out of keys) throws this; only the program entry catches it, so the
+// screen is flushed and the terminal restored on one path.
+struct ProgramStop {
+    int exitCode;
+    bool scriptEnded = false;
+};
+
+// Screen. Columns and rows count from 1.
+void clearScreen();
+void gotoXY(int column, int row);
+void setTextColor(int colour);
+void writeText(std::string_view utf8Text);  // each character must be one that code page 437 shows
+void writeChar(std::string_view utf8Char);  // one such character
+void writeNumber(int32_t number);
+void writeLineEnd();
+
+// Time and keyboard.
+void pauseMs(int milliseconds);
+bool keyWaiting();
+uint8_t readKey();
+uint8_t upCase(uint8_t code);
+void waitForEnter();
+
+// Random numbers.
+int randomBelow(int limit);
+void seedRandomFromClock();
+
+// Level files, at paths of the form "c:\games\vaultrun\name.dat".
+void openForReading(std::string_view dosPath);
+int32_t readNumber();
+void skipRestOfLine();
+void closeFile();
+
+// Ends the program with a DOS-style run-time error report and that exit code.
+[[noreturn]] void runtimeErrorStop(int errorCode);
+
+// Run-time error codes of the level files.
+constexpr int errorFileNotFound = 2;
+constexpr int errorPathNotFound = 3;
+constexpr int errorAccessDenied = 5;
+constexpr int errorDiskRead = 100;
+constexpr int errorInvalidNumber = 106;

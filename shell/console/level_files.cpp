@@ -1,0 +1,208 @@
+// Reading whole numbers from the level files. The game names its files in the drive-and-backslash
+// form "c:\games\vaultrun\name.dat"; that folder stands for one host folder, and only a plain file
+// name in it is ever opened.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <climits>
+#include <cstdint>
+#include <cstdlib>
+#include <string>
+
+#include "shell/console/console.h"
+#include "shell/console/devices.h"
+#include "shell/console/scripted_device.h"
+
+namespace {
+
+constexpr std::string_view gameFolder = "c:\\games\\vaultrun\\";
+constexpr uint8_t endOfText = 26;
+constexpr size_t longestToken = 32;
+
+struct OpenFile {
+    int fd = -1;
+    unsigned ordinal = 0;  // 1 for the first file opened in this run, and so on
+    uint64_t position = 0;  // bytes consumed so far
+    std::string buffer;
+    size_t next = 0;
+    bool ended = false;  // end of file or a code 26 seen
+};
+
+OpenFile file;
+unsigned filesOpened = 0;
+
+bool sameFolderName(std::string_view a, std::string_view b) {
+    if (a.size() != b.size()) return false;
+    for (size_t i = 0; i < a.size(); ++i) {
+        if (upCase(static_cast<uint8_t>(a[i])) != upCase(static_cast<uint8_t>(b[i]))) return false;
+    }
+    return true;
+}
+
+std::string executableFolder() {
+    char path[4096];
+    const ssize_t length = readlink("/proc/self/exe", path, sizeof path - 1);
+    if (length <= 0) return ".";
+    std::string exe(path, static_cast<size_t>(length));
+    const size_t slash = exe.rfind('/');
+    return slash == std::string::npos ? "." : exe.substr(0, slash);
+}
+
+// VAULTRUN_LEVELS when it is set; otherwise share/vaultrun beside the bin/ folder of the program,
+// which is where both the build tree and an installed copy keep the shipped levels.
+std::string hostLevelFolder() {
+    if (activeDevice() == DeviceKind::scripted && !scriptedLevelFolder().empty()) return scriptedLevelFolder();
+    const char* chosen = std::getenv("VAULTRUN_LEVELS");
+    if (chosen != nullptr && *chosen != '\0') return chosen;
+    return executableFolder() + "/../share/vaultrun";
+}
+
+bool isPlainFileName(std::string_view name) {
+    return !name.empty() && name != "." && name != ".." && name.find('/') == std::string_view::npos &&
+           name.find('\\') == std::string_view::npos && name.find('\0') == std::string_view::npos;
+}
+
+int errorOfOpen(int error) {
+    switch (error) {
+        case ENOENT: return errorFileNotFound;
+        case ENOTDIR: case ENAMETOOLONG: case ELOOP: return errorPathNotFound;
+        default: return errorAccessDenied;
+    }
+}
+
+// Opens without blocking (a FIFO in place of a level must not hang the game) and refuses what is
+// not a regular file, as a PC refuses to open a folder or a device as a file.
+int openRegularFile(const std::string& path) {
+    const int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) return -errorOfOpen(errno);
+    struct stat status {};
+    if (fstat(fd, &status) != 0 || !S_ISREG(status.st_mode)) {
+        close(fd);
+        return -errorAccessDenied;
+    }
+    fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    return fd;
+}
+
+bool folderExists(const std::string& folder) {
+    struct stat status {};
+    return stat(folder.c_str(), &status) == 0 && S_ISDIR(status.st_mode);
+}
+
+bool refill() {
+    file.buffer.resize(65536);
+    ssize_t got;
+    do got = read(file.fd, file.buffer.data(), file.buffer.size());
+    while (got < 0 && errno == EINTR);
+    if (got < 0) runtimeErrorStop(errorDiskRead);
+    file.buffer.resize(static_cast<size_t>(got));
+    file.next = 0;
+    return got > 0;
+}
+
+// The next byte of the readable text, or -1 at its end.
+int peekByte() {
+    if (file.ended || file.fd < 0) return -1;
+    if (file.next >= file.buffer.size() && !refill()) {
+        file.ended = true;
+        return -1;
+    }
+    const auto byte = static_cast<uint8_t>(file.buffer[file.next]);
+    if (byte == endOfText) {
+        file.ended = true;
+        return -1;
+    }
+    return byte;
+}
+
+void takeByte() {
+    ++file.next;
+    ++file.position;
+}
+
+int digitValue(char c, int base) {
+    int value = c >= '0' && c <= '9' ? c - '0' : c >= 'a' && c <= 'f' ? c - 'a' + 10 : c >= 'A' && c <= 'F' ? c - 'A' + 10 : 99;
+    return value < base ? value : -1;
+}
+
+// A token is a number when it is an optional sign, then decimal digits or "$" and hex digits, in
+// range: decimal within 32-bit signed, hex up to eight digits (read as the 32 bits they spell).
+bool parseNumber(std::string_view token, int32_t& number) {
+    size_t at = 0;
+    const bool negative = at < token.size() && token[at] == '-';
+    if (at < token.size() && (token[at] == '-' || token[at] == '+')) ++at;
+    const bool hex = at < token.size() && token[at] == '$';
+    if (hex) ++at;
+    if (at == token.size()) return false;
+    const int base = hex ? 16 : 10;
+    const uint64_t limit = hex ? 0xFFFFFFFFull : negative ? 2147483648ull : 2147483647ull;
+    uint64_t magnitude = 0;
+    for (; at < token.size(); ++at) {
+        const int digit = digitValue(token[at], base);
+        if (digit < 0) return false;
+        magnitude = magnitude * static_cast<uint64_t>(base) + static_cast<uint64_t>(digit);
+        if (magnitude > limit) return false;
+    }
+    const auto bits = static_cast<uint32_t>(magnitude);
+    number = static_cast<int32_t>(negative ? 0u - bits : bits);
+    return true;
+}
+
+}  // namespace
+
+uint32_t openFileAddress() { return (file.ordinal << 16) | static_cast<uint32_t>(file.position & 0xFFFF); }
+
+void openForReading(std::string_view dosPath) {
+    closeFile();
+    file = OpenFile{};
+    file.ordinal = ++filesOpened;
+    if (dosPath.size() < gameFolder.size() || !sameFolderName(dosPath.substr(0, gameFolder.size()), gameFolder)) {
+        runtimeErrorStop(errorPathNotFound);
+    }
+    const std::string_view name = dosPath.substr(gameFolder.size());
+    const std::string folder = hostLevelFolder();
+    if (!isPlainFileName(name) || !folderExists(folder)) runtimeErrorStop(errorPathNotFound);
+    const int fd = openRegularFile(folder + "/" + std::string(name));
+    if (fd < 0) runtimeErrorStop(-fd);
+    file.fd = fd;
+}
+
+int32_t readNumber() {
+    while (peekByte() >= 0 && peekByte() <= ' ') takeByte();
+    if (peekByte() < 0) return 0;
+    const uint64_t tokenStart = file.position;
+    std::string token;
+    while (token.size() < longestToken && peekByte() > ' ') {
+        token += static_cast<char>(peekByte());
+        takeByte();
+    }
+    int32_t number = 0;
+    if (!parseNumber(token, number)) {
+        file.position = tokenStart;
+        runtimeErrorStop(errorInvalidNumber);
+    }
+    return number;
+}
+
+void skipRestOfLine() {
+    while (peekByte() >= 0) {
+        const int byte = peekByte();
+        takeByte();
+        if (byte == '\r') {
+            if (peekByte() == '\n') takeByte();
+            return;
+        }
+    }
+}
+
+void closeFile() {
+    if (file.fd >= 0) close(file.fd);
+    file.fd = -1;
+}
+
+void resetLevelFiles() {
+    closeFile();
+    filesOpened = 0;
+}

@@ -1,0 +1,36 @@
+// The console's screen as data: what each of the 80 x 25 cells shows and where the cursor is.
+// Devices read it to show it; tests read it to check every picture exactly.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string>
+
+#include "shell/console/console.h"
+
+struct Cell {
+    uint8_t code = 32;   // code-page-437 glyph
+    uint8_t colour = 7;  // foreground 0..15; the background is always black
+    bool operator==(const Cell&) const = default;
+};
+
+struct ScreenGrid {
+    std::array<std::array<Cell, screenColumns>, screenRows> cells{};  // [row - 1][column - 1]
+    int cursorColumn = 1;
+    int cursorRow = 1;
+    int colour = 7;
+};
+
+// The grid the console procedures write.
+const ScreenGrid& consoleScreen();
+
+// Code page 437 and Unicode: code 15 is "☼", 177 "▒", 254 "■", and so on for all 256 codes.
+char32_t unicodeOfCp437(uint8_t code);
+// Returns false for a character that code page 437 cannot show.
+bool cp437OfUnicode(char32_t character, uint8_t& code);
+// Appends the UTF-8 form of the glyph of a code-page-437 code.
+void appendUtf8OfCp437(std::string& out, uint8_t code);
+
+// One screen row as UTF-8 text and as colour digits ("0".."9", "a".."f" for 10..15), for tests and tools.
+std::string screenRowText(const ScreenGrid& grid, int row);
+std::string screenRowColours(const ScreenGrid& grid, int row);

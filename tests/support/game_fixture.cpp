@@ -1,0 +1,70 @@
+#include "support/game_fixture.h"
+
+#include <filesystem>
+#include <fstream>
+
+#include "shell/console/screen_grid.h"
+#include "shell/program.h"
+
+std::string layerFileText(const Layer<int32_t>& layer) {
+    std::string text;
+    for (int y = 1; y <= mapHeight; ++y) {
+        for (int x = 1; x <= mapWidth; ++x) text += std::to_string(layer[x][y]) + " ";
+        text += "0\r\n";
+    }
+    return text;
+}
+
+Layer<int32_t> filledLayer(int32_t code) {
+    Layer<int32_t> layer{};
+    for (auto& column : layer) column.fill(code);
+    return layer;
+}
+
+std::string scratchFolder(const std::string& name) {
+    const std::filesystem::path folder = std::filesystem::path(VAULTRUN_TEST_SCRATCH) / name;
+    std::filesystem::remove_all(folder);
+    std::filesystem::create_directories(folder);
+    return folder.string();
+}
+
+void writeFile(const std::string& path, const std::string& bytes) {
+    std::ofstream(path, std::ios::binary) << bytes;
+}
+
+std::string levelFolderWith(const std::string& name, const std::string& walls, const std::string& pieces) {
+    const std::string folder = scratchFolder(name);
+    writeFile(folder + "/walls1.dat", walls);
+    writeFile(folder + "/pieces1.dat", pieces);
+    return folder;
+}
+
+GameState openDungeon() {
+    GameState state;
+    state.hitPoints = 10;
+    state.armor = 2;
+    state.weapon = 3;
+    state.gold = 100;
+    state.heroX = 11;
+    state.heroY = 15;
+    state.WallMap = filledLayer(1);
+    state.PieceMap = filledLayer(1);
+    for (auto& column : state.RevealMap) column.fill("no");
+    return state;
+}
+
+int runScripted(Script script) {
+    useScript(std::move(script));
+    return runProgram();
+}
+
+Script scriptPastOpening(const std::string& levelFolder, std::vector<ScriptedKey> playKeys) {
+    Script script;
+    script.levelFolder = levelFolder;
+    script.keys = {key(' '), key(' '), key('n')};
+    script.keys.insert(script.keys.end(), playKeys.begin(), playKeys.end());
+    return script;
+}
+
+std::string rowText(int row) { return screenRowText(consoleScreen(), row); }
+std::string rowColours(int row) { return screenRowColours(consoleScreen(), row); }

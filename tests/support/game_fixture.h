@@ -1,0 +1,32 @@
+// Small fixtures shared by the tests: level files written to a scratch folder, an open dungeon
+// state, and whole-program runs on the scripted console.
+#pragma once
+
+#include <string>
+
+#include "dungeon/game_state.h"
+#include "shell/console/scripted_device.h"
+
+// A level file in the shipped layout (23 lines of the row's 32 codes, then a 0, each ended by CR LF).
+std::string layerFileText(const Layer<int32_t>& layer);
+// A layer with the same code on every square.
+Layer<int32_t> filledLayer(int32_t code);
+
+// Makes an empty scratch folder for this name and returns its path.
+std::string scratchFolder(const std::string& name);
+void writeFile(const std::string& path, const std::string& bytes);
+// A scratch folder holding walls1.dat and pieces1.dat with these texts.
+std::string levelFolderWith(const std::string& name, const std::string& walls, const std::string& pieces);
+
+// A loaded state as the first turn leaves it: open floor everywhere, no piece, nothing revealed,
+// the hero's starting values and the hero at (11, 15).
+GameState openDungeon();
+
+// Runs the whole program on the scripted console and returns its exit code.
+int runScripted(Script script);
+
+// A script that passes the opening screens (any key, any key, N) and then types these keys.
+Script scriptPastOpening(const std::string& levelFolder, std::vector<ScriptedKey> playKeys);
+
+std::string rowText(int row);     // the screen row as UTF-8
+std::string rowColours(int row);  // the screen row's colours as hex digits
