@@ -100,7 +100,7 @@ TEST(Console, ExtendedKeysGiveZeroThenTheScanCode) {
     EXPECT_TRUE(keyWaiting());
     EXPECT_EQ(readKey(), 72);
     EXPECT_EQ(readKey(), 'a');
-    EXPECT_FALSE(keyWaiting());
+    EXPECT_THROW(keyWaiting(), ProgramStop);  // the script is over
 }
 
 TEST(Console, ReadKeyWaitsOnTheVirtualClockAndTheScriptEndStopsTheRun) {
@@ -124,8 +124,10 @@ TEST(Console, KeysArriveDuringPausesAndTheTypeAheadHoldsFifteen) {
     EXPECT_FALSE(keyWaiting());
     pauseMs(50);
     std::string got;
-    while (keyWaiting()) got += static_cast<char>(readKey());
+    for (int i = 0; i < 15 && keyWaiting(); ++i) got += static_cast<char>(readKey());
     EXPECT_EQ(got, "abcdefghijklmno");
+    EXPECT_EQ(keysLeft(), 0);
+    EXPECT_THROW(keyWaiting(), ProgramStop);  // the five keys beyond the buffer were lost
 }
 
 TEST(Console, UpCaseChangesOnlyLetters) {
@@ -171,7 +173,12 @@ TEST(Console, TheBreakDropsWaitingKeysWritesCaretCAndExits255) {
     }
     EXPECT_EQ(rowText(1).substr(0, 4), "ab^C");
     EXPECT_EQ(consoleScreen().cursorRow, 2);
-    EXPECT_FALSE(keyWaiting());
+    try {
+        keyWaiting();
+        FAIL() << "the 6 typed after the break should have been dropped";
+    } catch (const ProgramStop& stop) {
+        EXPECT_TRUE(stop.scriptEnded);
+    }
 }
 
 TEST(Console, RandomNumbersComeFromTheScriptThenFromItsSeed) {

@@ -180,6 +180,10 @@ bool keyWaiting() {
     if (console.pendingScan >= 0) return true;
     lookForKeys();
     checkBreak();
+    // A script that has no keys left would tick for ever: its run is over.
+    if (console.typeAhead.empty() && console.device == DeviceKind::scripted && keysLeft() == 0) {
+        throw ProgramStop{scriptEndedExitCode, true};
+    }
     return !console.typeAhead.empty();
 }
 
