@@ -1,0 +1,11 @@
+#!/usr/bin/env bash
+# Builds Vault Run with its tests and runs the whole suite (warnings are errors under CI).
+set -euo pipefail
+cd "$(dirname "$0")"
+generator=()
+command -v ninja >/dev/null && generator=(-G Ninja)
+werror=OFF
+[ -n "${CI:-}" ] && werror=ON
+cmake -S . -B build "${generator[@]}" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVAULTRUN_WERROR="$werror" >/dev/null
+cmake --build build -j "$(nproc)"
+ctest --test-dir build --output-on-failure -j "$(nproc)" --timeout 600
