@@ -6,6 +6,9 @@
 
 #include "shell/console/screen_grid.h"
 
+// The exit code when standard input or output is not a terminal, or the terminal goes away.
+constexpr int exitWithoutTerminal = 1;
+
 // Raw mode, hidden cursor, a full first paint. Throws ProgramStop when standard input or output
 // is not a terminal, after saying so on standard error.
 void terminalStart();

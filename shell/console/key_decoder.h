@@ -1,0 +1,46 @@
+// Turns the bytes a terminal sends for the keys into PC key codes. It is fed bytes as they arrive
+// and told how much time passed between them; it touches no file and no clock, so what it makes of
+// any byte string at any timing can be checked on its own.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "shell/console/devices.h"
+
+// An escape sequence whose next byte is this late is over: a lone Escape is the Escape key.
+constexpr int defaultEscapeDelayMs = 25;
+
+enum class InputKind { key, breakKey, suspend, cursorReport };
+
+struct DecodedInput {
+    InputKind kind = InputKind::key;
+    KeyPress key;    // for a key: an ordinary code, or code 0 and the scan code of an extended key
+    int row = 0;     // for the terminal's answer to a cursor position request
+    int column = 0;
+    bool operator==(const DecodedInput&) const = default;
+};
+
+enum class DecoderStage { ground, escape, controlSequence, linuxFunctionKey, singleShift, escapeIntermediate,
+                          textString, textStringEscape, utf8Character };
+
+struct KeyDecoder {
+    int escapeDelayMs = defaultEscapeDelayMs;
+    DecoderStage stage = DecoderStage::ground;
+    std::string parameters;      // parameter bytes of the sequence under way
+    bool unknownForm = false;    // the sequence under way can be no key: it is swallowed whole
+    int continuationBytesLeft = 0;
+    int quietMs = 0;             // time since the last byte of the sequence under way
+};
+
+// The escape delay from the ESCDELAY setting (milliseconds), or the default when it is unset or no number.
+int escapeDelayFrom(const char* setting);
+
+// Bytes that arrived together; what they complete is appended to out.
+void decodeBytes(KeyDecoder& decoder, std::string_view bytes, std::vector<DecodedInput>& out);
+// Time passed with no byte; a sequence left waiting longer than the escape delay is finished.
+void decodeTimePassed(KeyDecoder& decoder, int milliseconds, std::vector<DecodedInput>& out);
+// How long the decoder may still wait for the rest of a sequence; -1 when it waits for nothing.
+int msUntilDecoderGivesUp(const KeyDecoder& decoder);

@@ -1,0 +1,156 @@
+// What the key decoder makes of the bytes a terminal sends, and of the time between them.
+#include <gtest/gtest.h>
+
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "shell/console/key_decoder.h"
+
+// Readable failures: "key 0/72", "break", "cursor 2;3".
+static void PrintTo(const DecodedInput& input, std::ostream* out) {
+    switch (input.kind) {
+    case InputKind::key: *out << "key " << int{input.key.code} << "/" << int{input.key.scan}; break;
+    case InputKind::breakKey: *out << "break"; break;
+    case InputKind::suspend: *out << "suspend"; break;
+    case InputKind::cursorReport: *out << "cursor " << input.row << ";" << input.column; break;
+    }
+}
+
+namespace {
+
+// One read of bytes, or a stretch of time with none.
+struct Step {
+    std::string bytes;
+    int quietMs = 0;
+};
+
+Step bytes(std::string text) { return {std::move(text), 0}; }
+Step quiet(int milliseconds) { return {"", milliseconds}; }
+
+DecodedInput key(uint8_t code) { return {InputKind::key, KeyPress{code, 0}, 0, 0}; }
+DecodedInput extended(uint8_t scan) { return {InputKind::key, KeyPress{0, scan}, 0, 0}; }
+DecodedInput cursorAt(int row, int column) { return {InputKind::cursorReport, KeyPress{}, row, column}; }
+const DecodedInput breakIn{InputKind::breakKey, KeyPress{}, 0, 0};
+const DecodedInput suspend{InputKind::suspend, KeyPress{}, 0, 0};
+
+struct DecoderCase {
+    const char* what;
+    std::vector<Step> steps;
+    std::vector<DecodedInput> expected;
+    int escapeDelayMs = defaultEscapeDelayMs;
+};
+
+std::vector<DecodedInput> decode(const DecoderCase& c) {
+    KeyDecoder decoder;
+    decoder.escapeDelayMs = c.escapeDelayMs;
+    std::vector<DecodedInput> out;
+    for (const Step& step : c.steps) {
+        if (step.bytes.empty()) decodeTimePassed(decoder, step.quietMs, out);
+        else decodeBytes(decoder, step.bytes, out);
+    }
+    return out;
+}
+
+constexpr uint8_t up = 72, left = 75, right = 77, down = 80, home = 71, end = 79, pageUp = 73, pageDown = 81,
+                  insert = 82, del = 83, f1 = 59, f11 = 133, f12 = 134;
+
+const std::vector<DecoderCase> decoderCases = {
+    // The cursor keys in both forms, with and without modifiers.
+    {"CSI arrows", {bytes("\x1b[A\x1b[B\x1b[C\x1b[D")},
+     {extended(up), extended(down), extended(right), extended(left)}},
+    {"SS3 arrows", {bytes("\x1bOA\x1bOB\x1bOC\x1bOD")},
+     {extended(up), extended(down), extended(right), extended(left)}},
+    {"modified arrows", {bytes("\x1b[1;5A\x1b[1;2D\x1b[5C\x1bO5B")},
+     {extended(up), extended(left), extended(right), extended(down)}},
+    {"Home in every form", {bytes("\x1b[H\x1b[1~\x1b[7~\x1bOH\x1b[1;5H")},
+     {extended(home), extended(home), extended(home), extended(home), extended(home)}},
+    {"End in every form", {bytes("\x1b[F\x1b[4~\x1b[8~\x1bOF")},
+     {extended(end), extended(end), extended(end), extended(end)}},
+    {"paging and editing keys", {bytes("\x1b[5~\x1b[6~\x1b[2~\x1b[3~\x1b[3;2~")},
+     {extended(pageUp), extended(pageDown), extended(insert), extended(del), extended(del)}},
+    {"F1 to F4 in SS3 form", {bytes("\x1bOP\x1bOQ\x1bOR\x1bOS")},
+     {extended(f1), extended(f1 + 1), extended(f1 + 2), extended(f1 + 3)}},
+    {"F1 to F4 as numbers and modified", {bytes("\x1b[11~\x1b[12~\x1b[13~\x1b[14~\x1b[1;2P\x1b[1;5R")},
+     {extended(f1), extended(f1 + 1), extended(f1 + 2), extended(f1 + 3), extended(f1), extended(f1 + 2)}},
+    {"F1 to F5 of the Linux console", {bytes("\x1b[[A\x1b[[B\x1b[[C\x1b[[D\x1b[[E")},
+     {extended(f1), extended(f1 + 1), extended(f1 + 2), extended(f1 + 3), extended(f1 + 4)}},
+    {"F5 to F12", {bytes("\x1b[15~\x1b[17~\x1b[18~\x1b[19~\x1b[20~\x1b[21~\x1b[23~\x1b[24~")},
+     {extended(63), extended(64), extended(65), extended(66), extended(67), extended(68), extended(f11),
+      extended(f12)}},
+    {"a modified F12", {bytes("\x1b[24;5~")}, {extended(f12)}},
+
+    // A lone Escape is told from the start of a sequence by time alone.
+    {"Escape not yet given up on", {bytes("\x1b"), quiet(24)}, {}},
+    {"Escape at the delay", {bytes("\x1b"), quiet(25)}, {key(27)}},
+    {"Escape after two short waits", {bytes("\x1b"), quiet(10), quiet(15)}, {key(27)}},
+    {"Escape, then a digit after the delay", {bytes("\x1b"), quiet(25), bytes("6")}, {key(27), key('6')}},
+    {"Escape and a digit at once are Alt-6", {bytes("\x1b" "6"), bytes("q")}, {key('q')}},
+    {"Escape twice at once is one Escape", {bytes("\x1b\x1b"), quiet(25)}, {key(27)}},
+    {"Alt with an arrow", {bytes("\x1b\x1b[A")}, {extended(up)}},
+    {"a longer ESCDELAY, just short", {bytes("\x1b"), quiet(99)}, {}, 100},
+    {"a longer ESCDELAY, reached", {bytes("\x1b"), quiet(99), quiet(1)}, {key(27)}, 100},
+    {"a longer ESCDELAY keeps a slow sequence whole", {bytes("\x1b["), quiet(60), bytes("A")}, {extended(up)},
+     100},
+
+    // Sequences that arrive in pieces.
+    {"F12 split across three reads", {bytes("\x1b["), quiet(10), bytes("2"), quiet(10), bytes("4~")},
+     {extended(f12)}},
+    {"Escape alone in the first read", {bytes("\x1b"), quiet(24), bytes("[B")}, {extended(down)}},
+    {"a sequence broken off leaves nothing", {bytes("\x1b[2"), quiet(25), bytes("x")}, {key('x')}},
+    {"an OSC broken off leaves nothing", {bytes("\x1b]11;rgb:00"), quiet(25)}, {}},
+
+    // Sequences that are no key are swallowed whole, and the next key still comes through.
+    {"bracketed paste marks", {bytes("\x1b[200~x\x1b[201~")}, {key('x')}},
+    {"device attributes answer", {bytes("\x1b[?1;2c" "a")}, {key('a')}},
+    {"mouse report", {bytes("\x1b[<0;10;5M" "b")}, {key('b')}},
+    {"back tab and an unknown number", {bytes("\x1b[Z\x1b[99~\x1b[~c")}, {key('c')}},
+    {"OSC ended by a bell", {bytes("\x1b]11;rgb:0000/0000/0000\x07" "d")}, {key('d')}},
+    {"OSC ended by ESC backslash", {bytes("\x1b]0;title\x1b\\e")}, {key('e')}},
+    {"character set choice", {bytes("\x1b(B" "f")}, {key('f')}},
+    {"too many parameters", {bytes("\x1b[11111111111111111111;5A" "g")}, {key('g')}},
+    {"cursor report", {bytes("\x1b[2;3R")}, {cursorAt(2, 3)}},
+    {"cursor report among keys", {bytes("6\x1b[2;2R" "4")}, {key('6'), cursorAt(2, 2), key('4')}},
+
+    // Plain bytes.
+    {"Enter both ways", {bytes("\r\n")}, {key(13), key(13)}},
+    {"Backspace both ways and Tab", {bytes("\x7f\x08\t")}, {key(8), key(8), key(9)}},
+    {"printable ASCII", {bytes(" 9qK~")}, {key(' '), key('9'), key('q'), key('K'), key('~')}},
+    {"another control key", {bytes("\x01")}, {key(1)}},
+    {"Ctrl-C", {bytes("\x03")}, {breakIn}},
+    {"Ctrl-C inside a sequence", {bytes("\x1b[2\x03" "4~")}, {breakIn, extended(f12)}},
+    {"Ctrl-Z", {bytes("\x1a")}, {suspend}},
+    {"UTF-8 characters are dropped", {bytes("a\xc3\xa9\xe2\x96\x92" "b")}, {key('a'), key('b')}},
+    {"a UTF-8 character in two reads", {bytes("\xe2\x96"), quiet(5), bytes("\x92" "c")},
+     {key('c')}},
+    {"a UTF-8 character broken off", {bytes("\xe2" "x")}, {key('x')}},
+    {"stray continuation bytes", {bytes("\x92\xbf" "y")}, {key('y')}},
+};
+
+TEST(KeyDecoder, DecodesEveryCaseOfTheTable) {
+    for (const DecoderCase& c : decoderCases) EXPECT_EQ(decode(c), c.expected) << c.what;
+}
+
+TEST(KeyDecoder, SaysHowLongItMayStillWaitForASequence) {
+    KeyDecoder decoder;
+    std::vector<DecodedInput> out;
+    EXPECT_EQ(msUntilDecoderGivesUp(decoder), -1);
+    decodeBytes(decoder, "\x1b[", out);
+    EXPECT_EQ(msUntilDecoderGivesUp(decoder), 25);
+    decodeTimePassed(decoder, 10, out);
+    EXPECT_EQ(msUntilDecoderGivesUp(decoder), 15);
+    decodeBytes(decoder, "1", out);
+    EXPECT_EQ(msUntilDecoderGivesUp(decoder), 25);
+    decodeBytes(decoder, "~", out);
+    EXPECT_EQ(msUntilDecoderGivesUp(decoder), -1);
+    EXPECT_EQ(out, std::vector<DecodedInput>{extended(home)});
+}
+
+TEST(KeyDecoder, TakesTheEscapeDelayFromTheSetting) {
+    const std::vector<std::pair<const char*, int>> settings = {
+        {nullptr, 25}, {"", 25}, {"100", 100}, {"0", 0}, {"abc", 25}, {"-5", 25}, {"12ms", 25}};
+    for (const auto& [setting, delay] : settings)
+        EXPECT_EQ(escapeDelayFrom(setting), delay) << (setting == nullptr ? "unset" : setting);
+}
+
+}  // namespace
