@@ -67,6 +67,7 @@ void scriptedShow(const ScreenGrid& grid) {
 // A pause moves the clock at once; keys that arrive meanwhile go into the type-ahead buffer in order.
 void scriptedWait(int milliseconds) {
     if (milliseconds > 0) {
+        if (scripted.script.onPause) scripted.script.onPause(milliseconds);
         scripted.pauses.push_back(milliseconds);
         scripted.clockMs += milliseconds;
     }

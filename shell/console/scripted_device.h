@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -26,6 +27,7 @@ struct Script {
     uint32_t seed = 1;
     std::string levelFolder;        // host folder standing for "c:\games\vaultrun\"; empty: the usual one
     bool keepFrames = false;        // keep a copy of the grid at every flush
+    std::function<void(int milliseconds)> onPause;  // called at every pause, before the clock moves
 };
 
 // Chooses the scripted device with this script; the program entry (or startConsole) then starts it.
