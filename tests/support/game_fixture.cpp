@@ -1,5 +1,7 @@
 #include "support/game_fixture.h"
 
+#include <gtest/gtest.h>
+
 #include <filesystem>
 #include <fstream>
 
@@ -21,8 +23,11 @@ Layer<int32_t> filledLayer(int32_t code) {
     return layer;
 }
 
+// Each test has folders of its own, since CTest runs the tests side by side.
 std::string scratchFolder(const std::string& name) {
-    const std::filesystem::path folder = std::filesystem::path(VAULTRUN_TEST_SCRATCH) / name;
+    const auto* test = ::testing::UnitTest::GetInstance()->current_test_info();
+    const std::string owner = test == nullptr ? "outside-tests" : std::string(test->test_suite_name()) + "." + test->name();
+    const std::filesystem::path folder = std::filesystem::path(VAULTRUN_TEST_SCRATCH) / owner / name;
     std::filesystem::remove_all(folder);
     std::filesystem::create_directories(folder);
     return folder.string();
