@@ -1,0 +1,264 @@
+// Draws the whole 32 x 23 map of a level as an SVG picture for the README: walls as lines, doors in
+// brown, each piece of furniture as one labelled shape, the monsters and the hero's start square.
+// The level is read by the game's own reader, so the picture shows exactly what the game loads.
+//
+//     level_map <folder holding walls1.dat and pieces1.dat> <picture.svg>
+#include <cstdio>
+#include <fstream>
+#include <queue>
+#include <sstream>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "dungeon/level.h"
+#include "shell/console/console.h"
+#include "shell/console/scripted_device.h"
+
+namespace {
+
+constexpr int squarePx = 32;
+constexpr int marginPx = 24;  // room for the coordinates
+constexpr int mapPx = squarePx * mapWidth;
+constexpr int legendPx = 96;
+
+// One piece of furniture: its piece codes row by row from the north, and how the map shows it.
+struct Furniture {
+    const char* label;
+    const char* fill;
+    std::vector<std::vector<PieceCode>> codes;
+};
+
+const std::vector<Furniture> furniture = {
+    {"marked box", "#b07a3c", {{3, 4, 5}}},
+    {"marked box", "#b07a3c", {{6}, {7}, {8}}},
+    {"box table", "#f4f1ea", {{9, 10, 11}, {12, 13, 14}}},
+    {"box table", "#f4f1ea", {{15, 16}, {17, 18}, {19, 20}}},
+    {"stairs", "#c8c8c8", {{21, 22}, {23, 24}}},
+    {"edge table", "#f4f1ea", {{25, 26, 27}, {28, 29, 30}}},
+    {"edge table", "#f4f1ea", {{31, 32}, {33, 34}, {35, 36}}},
+    {"red block", "#b8322a", {{37}, {38}}},
+    {"grey box", "#8d8d8d", {{39, 40, 41}}},
+    {"grey box", "#8d8d8d", {{42}, {43}, {44}}},
+    {"sectioned box", "#c98f4e", {{45, 46, 47}}},
+    {"sectioned box", "#c98f4e", {{48}, {49}, {50}}},
+    {"tomb", "#dcdcd4", {{51, 52, 53}, {54, 55, 56}}},
+    {"tomb", "#dcdcd4", {{57, 58}, {59, 60}, {61, 62}}},
+};
+
+int widthOf(const Furniture& item) { return static_cast<int>(item.codes[0].size()); }
+int heightOf(const Furniture& item) { return static_cast<int>(item.codes.size()); }
+
+bool onMap(int x, int y) { return x >= 1 && x <= mapWidth && y >= 1 && y <= mapHeight; }
+
+// The scripted console stands the folder in for the game's own level folder. A level file that
+// cannot be read stops the reader as it stops the game, with the run-time error's ProgramStop.
+GameState readLevel(const std::string& folder) {
+    Script script;
+    script.levelFolder = folder;
+    useScript(script);
+    startConsole();
+    GameState state;
+    loadLevel(state);
+    return state;
+}
+
+// The floor: every square within the hero's bounds that he could walk to from his start if no
+// piece stood in his way.
+Layer<bool> floorSquares(const GameState& state) {
+    Layer<bool> floor{};
+    std::queue<std::pair<int, int>> todo;
+    auto visit = [&](int x, int y, bool open) {
+        if (!open || x < 4 || x > 29 || y < 3 || y > 21 || floor[x][y]) return;
+        floor[x][y] = true;
+        todo.push({x, y});
+    };
+    visit(11, 15, true);
+    while (!todo.empty()) {
+        const auto [x, y] = todo.front();
+        todo.pop();
+        visit(x + 1, y, eastOpenForMove(state.WallMap[x][y]));
+        visit(x - 1, y, eastOpenForMove(state.WallMap[x - 1][y]));
+        visit(x, y - 1, northOpenForMove(state.WallMap[x][y]));
+        visit(x, y + 1, northOpenForMove(state.WallMap[x][y + 1]));
+    }
+    return floor;
+}
+
+int px(int mapCoordinate) { return marginPx + (mapCoordinate - 1) * squarePx; }
+
+void drawSquares(std::ostream& svg, const GameState& state, const Layer<bool>& floor) {
+    svg << "<rect x='" << marginPx << "' y='" << marginPx << "' width='" << mapPx << "' height='"
+        << squarePx * mapHeight << "' fill='#3b3b3b'/>\n";
+    for (int y = 1; y <= mapHeight; ++y) {
+        for (int x = 1; x <= mapWidth; ++x) {
+            if (!floor[x][y]) continue;
+            // Open hall floor (code 5) is drawn without the tile lines, as the game draws it.
+            const bool hall = state.WallMap[x][y] == 5;
+            svg << "<rect x='" << px(x) << "' y='" << px(y) << "' width='" << squarePx << "' height='" << squarePx
+                << "' fill='" << (hall ? "#e4dccb" : "#efe8da") << "'" << (hall ? "" : " stroke='#d3c9b5'") << "/>\n";
+        }
+    }
+}
+
+// A side that stops the hero is a wall; a door lets him through and stops only his sight.
+void drawSide(std::ostream& svg, int x1, int y1, int x2, int y2, WallCode code, bool isEast) {
+    const bool closes = isEast ? !eastOpenForMove(code) : !northOpenForMove(code);
+    const bool door = code == (isEast ? 8 : 9);
+    if (!closes && !door) return;
+    svg << "<line x1='" << x1 << "' y1='" << y1 << "' x2='" << x2 << "' y2='" << y2 << "' stroke-linecap='square' "
+        << (door ? "stroke='#8b4a17' stroke-width='6'/>\n" : "stroke='#202020' stroke-width='4'/>\n");
+}
+
+// The side between two squares is shown where either of them is floor.
+void drawWalls(std::ostream& svg, const GameState& state, const Layer<bool>& floor) {
+    auto isFloor = [&](int x, int y) { return onMap(x, y) && floor[x][y]; };
+    for (int y = 1; y <= mapHeight; ++y) {
+        for (int x = 1; x <= mapWidth; ++x) {
+            const WallCode code = state.WallMap[x][y];
+            if (isFloor(x, y) || isFloor(x + 1, y)) drawSide(svg, px(x + 1), px(y), px(x + 1), px(y + 1), code, true);
+            if (isFloor(x, y) || isFloor(x, y - 1)) drawSide(svg, px(x), px(y), px(x + 1), px(y), code, false);
+        }
+    }
+}
+
+bool itemStartsAt(const GameState& state, const Furniture& item, int x, int y) {
+    for (int row = 0; row < heightOf(item); ++row) {
+        for (int col = 0; col < widthOf(item); ++col) {
+            if (!onMap(x + col, y + row) || state.PieceMap[x + col][y + row] != item.codes[row][col]) return false;
+        }
+    }
+    return true;
+}
+
+void drawItem(std::ostream& svg, const Furniture& item, int x, int y) {
+    const int w = widthOf(item) * squarePx, h = heightOf(item) * squarePx;
+    svg << "<rect x='" << px(x) + 3 << "' y='" << px(y) + 3 << "' width='" << w - 6 << "' height='" << h - 6
+        << "' rx='4' fill='" << item.fill << "' stroke='#2b2b2b' stroke-width='1.5'/>\n";
+    const int cx = px(x) + w / 2, cy = px(y) + h / 2;
+    // A one-square-wide item is labelled along its length.
+    const bool upright = w == squarePx;
+    svg << "<text x='" << cx << "' y='" << cy << "' font-size='9' text-anchor='middle' dominant-baseline='central'"
+        << (upright ? " transform='rotate(-90 " + std::to_string(cx) + " " + std::to_string(cy) + ")'" : "") << ">"
+        << item.label << "</text>\n";
+}
+
+// Each complete item becomes one shape; a share that belongs to none is marked with its code, so
+// a broken level shows its faults.
+void drawFurniture(std::ostream& svg, const GameState& state) {
+    Layer<bool> covered{};
+    for (int y = 1; y <= mapHeight; ++y) {
+        for (int x = 1; x <= mapWidth; ++x) {
+            for (const Furniture& item : furniture) {
+                if (!itemStartsAt(state, item, x, y)) continue;
+                drawItem(svg, item, x, y);
+                for (int row = 0; row < heightOf(item); ++row) {
+                    for (int col = 0; col < widthOf(item); ++col) covered[x + col][y + row] = true;
+                }
+            }
+        }
+    }
+    for (int y = 1; y <= mapHeight; ++y) {
+        for (int x = 1; x <= mapWidth; ++x) {
+            const PieceCode code = state.PieceMap[x][y];
+            if (covered[x][y] || code == emptyFloor || code == monsterPiece) continue;
+            svg << "<rect x='" << px(x) + 2 << "' y='" << px(y) + 2 << "' width='" << squarePx - 4 << "' height='"
+                << squarePx - 4 << "' fill='none' stroke='#e00000' stroke-width='2' stroke-dasharray='3 2'/>\n"
+                << "<text x='" << px(x) + squarePx / 2 << "' y='" << px(y) + squarePx / 2
+                << "' font-size='10' fill='#e00000' text-anchor='middle' dominant-baseline='central'>" << code
+                << "</text>\n";
+        }
+    }
+}
+
+void drawMonster(std::ostream& svg, int cx, int cy) {
+    svg << "<circle cx='" << cx << "' cy='" << cy << "' r='11' fill='#c0261d' stroke='#5a0f0a' stroke-width='1.5'/>\n"
+        << "<text x='" << cx << "' y='" << cy << "' font-size='13' font-weight='bold' fill='#ffffff' "
+        << "text-anchor='middle' dominant-baseline='central'>M</text>\n";
+}
+
+void drawStart(std::ostream& svg, int cx, int cy) {
+    svg << "<circle cx='" << cx << "' cy='" << cy << "' r='11' fill='#1f6fd1' stroke='#0b2f5c' stroke-width='1.5'/>\n"
+        << "<text x='" << cx << "' y='" << cy << "' font-size='13' font-weight='bold' fill='#ffffff' "
+        << "text-anchor='middle' dominant-baseline='central'>H</text>\n";
+}
+
+void drawFigures(std::ostream& svg, const GameState& state) {
+    for (int y = 1; y <= mapHeight; ++y) {
+        for (int x = 1; x <= mapWidth; ++x) {
+            if (state.PieceMap[x][y] == monsterPiece) drawMonster(svg, px(x) + squarePx / 2, px(y) + squarePx / 2);
+        }
+    }
+    drawStart(svg, px(11) + squarePx / 2, px(15) + squarePx / 2);
+}
+
+void drawCoordinates(std::ostream& svg) {
+    for (int x = 1; x <= mapWidth; ++x) {
+        svg << "<text x='" << px(x) + squarePx / 2 << "' y='" << marginPx - 8
+            << "' font-size='10' text-anchor='middle'>" << x << "</text>\n";
+    }
+    for (int y = 1; y <= mapHeight; ++y) {
+        svg << "<text x='" << marginPx - 4 << "' y='" << px(y) + squarePx / 2
+            << "' font-size='10' text-anchor='end' dominant-baseline='central'>" << y << "</text>\n";
+    }
+}
+
+void drawLegend(std::ostream& svg) {
+    const int top = marginPx + squarePx * mapHeight + 20;
+    drawStart(svg, marginPx + 12, top + 12);
+    svg << "<text x='" << marginPx + 30 << "' y='" << top + 12 << "' font-size='12' dominant-baseline='central'>"
+        << "the hero's start</text>\n";
+    drawMonster(svg, marginPx + 172, top + 12);
+    svg << "<text x='" << marginPx + 190 << "' y='" << top + 12 << "' font-size='12' dominant-baseline='central'>"
+        << "a monster</text>\n";
+    svg << "<line x1='" << marginPx + 300 << "' y1='" << top + 12 << "' x2='" << marginPx + 332 << "' y2='" << top + 12
+        << "' stroke='#202020' stroke-width='4'/>\n<text x='" << marginPx + 340 << "' y='" << top + 12
+        << "' font-size='12' dominant-baseline='central'>wall</text>\n";
+    svg << "<line x1='" << marginPx + 400 << "' y1='" << top + 12 << "' x2='" << marginPx + 432 << "' y2='" << top + 12
+        << "' stroke='#8b4a17' stroke-width='6'/>\n<text x='" << marginPx + 440 << "' y='" << top + 12
+        << "' font-size='12' dominant-baseline='central'>door (stops sight, not feet)</text>\n";
+    svg << "<rect x='" << marginPx + 640 << "' y='" << top << "' width='24' height='24' fill='#e4dccb'/>\n<text x='"
+        << marginPx + 672 << "' y='" << top + 12 << "' font-size='12' dominant-baseline='central'>"
+        << "open hall floor</text>\n";
+    svg << "<text x='" << marginPx << "' y='" << top + 48 << "' font-size='12'>Dark squares are solid rock. "
+        << "Coordinates are map x (west to east) and y (north to south).</text>\n";
+}
+
+std::string mapPicture(const GameState& state) {
+    const Layer<bool> floor = floorSquares(state);
+    std::ostringstream svg;
+    svg << "<svg xmlns='http://www.w3.org/2000/svg' width='" << 2 * marginPx + mapPx << "' height='"
+        << marginPx + squarePx * mapHeight + legendPx << "' font-family='DejaVu Sans, Arial, sans-serif'>\n"
+        << "<rect width='100%' height='100%' fill='#ffffff'/>\n";
+    drawSquares(svg, state, floor);
+    drawFurniture(svg, state);
+    drawWalls(svg, state, floor);
+    drawFigures(svg, state);
+    drawCoordinates(svg);
+    drawLegend(svg);
+    svg << "</svg>\n";
+    return svg.str();
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc != 3) {
+        std::fprintf(stderr, "usage: level_map <folder holding walls1.dat and pieces1.dat> <picture.svg>\n");
+        return 2;
+    }
+    std::string picture;
+    try {
+        picture = mapPicture(readLevel(argv[1]));
+    } catch (const ProgramStop& stop) {
+        std::fprintf(stderr, "level_map: cannot read the level in %s (run-time error %d)\n", argv[1], stop.exitCode);
+        return 1;
+    }
+    std::ofstream out(argv[2], std::ios::binary);
+    out << picture;
+    if (!out.flush()) {
+        std::fprintf(stderr, "level_map: cannot write %s\n", argv[2]);
+        return 1;
+    }
+    return 0;
+}
