@@ -11,44 +11,9 @@
 #include "screen/status_panel.h"
 #include "shell/console/devices.h"
 #include "support/game_fixture.h"
+#include "support/screen_fixture.h"
 
 namespace {
-
-void startBlank() {
-    useScript(Script{});
-    startConsole();
-}
-
-// Every cell shows "~" in blue, a character and a colour no picture uses, so every position a
-// picture writes shows, and so does every position it leaves alone.
-void fillWithMarker() {
-    startBlank();
-    setTextColor(1);
-    for (int row = 1; row <= 24; ++row) {
-        gotoXY(1, row);
-        writeText(std::string(80, '~'));
-    }
-}
-
-void drawPanelOnClearedScreen() {
-    startBlank();
-    setTextColor(15);
-    clearScreen();
-    drawStatusPanel(10, 2, 3, 100);
-}
-
-// The characters of a row from a column on, `count` of them.
-std::string textAt(int row, int column, int count) {
-    std::string text;
-    for (int at = column; at < column + count; ++at) {
-        appendUtf8OfCp437(text, consoleScreen().cells[row - 1][at - 1].code);
-    }
-    return text;
-}
-
-std::string coloursAt(int row, int column, int count) {
-    return rowColours(row).substr(static_cast<size_t>(column - 1), static_cast<size_t>(count));
-}
 
 // Drawn at ViewCell (2, 2), whose frame lines are column 10 and row 5, in yellow (14) until the
 // picture chooses a colour: rows 5 to 9, columns 10 to 20 (L to L+10).

@@ -11,30 +11,9 @@
 #include "screen/status_panel.h"
 #include "shell/console/devices.h"
 #include "support/game_fixture.h"
+#include "support/screen_fixture.h"
 
 namespace {
-
-void startBlank() {
-    useScript(Script{});
-    startConsole();
-}
-
-// Every cell shows "~" in blue, a character and a colour no picture uses.
-void fillWithMarker() {
-    startBlank();
-    setTextColor(1);
-    for (int row = 1; row <= 24; ++row) {
-        gotoXY(1, row);
-        writeText(std::string(80, '~'));
-    }
-}
-
-void drawPanelOnClearedScreen() {
-    startBlank();
-    setTextColor(15);
-    clearScreen();
-    drawStatusPanel(10, 2, 3, 100);
-}
 
 struct Placed {
     int col, row;
@@ -53,19 +32,6 @@ void drawViewport(const std::vector<Placed>& pieces, int32_t floorCode) {
             }
         }
     }
-}
-
-// The characters of a row from a column on, `count` of them.
-std::string textAt(int row, int column, int count) {
-    std::string text;
-    for (int at = column; at < column + count; ++at) {
-        appendUtf8OfCp437(text, consoleScreen().cells[row - 1][at - 1].code);
-    }
-    return text;
-}
-
-std::string coloursAt(int row, int column, int count) {
-    return rowColours(row).substr(static_cast<size_t>(column - 1), static_cast<size_t>(count));
 }
 
 // Where each picture writes, drawn alone at ViewCell (2, 2): for rows T to T+4 the first and last
