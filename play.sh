@@ -4,6 +4,6 @@ set -euo pipefail
 cd "$(dirname "$0")"
 generator=()
 command -v ninja >/dev/null && generator=(-G Ninja)
-[ -f build/CMakeCache.txt ] || cmake -S . -B build "${generator[@]}" -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+[ -f build/CMakeCache.txt ] || cmake -S . -B build "${generator[@]}" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVAULTRUN_TESTS=OFF >/dev/null
 cmake --build build --target vaultrun -j "$(nproc)" >/dev/null
 exec build/bin/vaultrun "$@"

@@ -6,6 +6,6 @@ generator=()
 command -v ninja >/dev/null && generator=(-G Ninja)
 werror=OFF
 [ -n "${CI:-}" ] && werror=ON
-cmake -S . -B build "${generator[@]}" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVAULTRUN_WERROR="$werror" >/dev/null
+cmake -S . -B build "${generator[@]}" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVAULTRUN_TESTS=ON -DVAULTRUN_WERROR="$werror" >/dev/null
 cmake --build build -j "$(nproc)"
 ctest --test-dir build --output-on-failure -j "$(nproc)" --timeout 600
