@@ -72,12 +72,16 @@ int errorOfOpen(int error) {
     }
 }
 
-// Opens without blocking (a FIFO in place of a level must not hang the game) and refuses what is
-// not a regular file, as a PC refuses to open a folder or a device as a file.
+// Refuses what is not a regular file, as a PC refuses to open a folder or a device as a file. It is
+// refused before it is opened, since opening a device or a FIFO can itself do something; and
+// opened without blocking and looked at again, in case the name was changed in between (a FIFO
+// in place of a level must not hang the game).
 int openRegularFile(const std::string& path) {
+    struct stat status {};
+    if (stat(path.c_str(), &status) != 0) return -errorOfOpen(errno);
+    if (!S_ISREG(status.st_mode)) return -errorAccessDenied;
     const int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) return -errorOfOpen(errno);
-    struct stat status {};
     if (fstat(fd, &status) != 0 || !S_ISREG(status.st_mode)) {
         close(fd);
         return -errorAccessDenied;
@@ -121,6 +125,21 @@ void takeByte() {
     ++file.next;
     ++file.position;
 }
+
+// Moves over the bytes for which `keep` holds (never code 26), a whole buffer at a time, so that
+// a file of gigabytes of blanks, or of one endless line, is passed over in a second or so each.
+template <typename Keep>
+void skipBytesWhile(Keep keep) {
+    while (peekByte() >= 0) {
+        const size_t start = file.next;
+        while (file.next < file.buffer.size() && keep(static_cast<uint8_t>(file.buffer[file.next]))) ++file.next;
+        file.position += file.next - start;
+        if (file.next < file.buffer.size()) return;
+    }
+}
+
+bool isBlank(uint8_t byte) { return byte <= ' ' && byte != endOfText; }
+bool isInLine(uint8_t byte) { return byte != '\r' && byte != endOfText; }
 
 int digitValue(char c, int base) {
     int value = c >= '0' && c <= '9' ? c - '0' : c >= 'a' && c <= 'f' ? c - 'a' + 10 : c >= 'A' && c <= 'F' ? c - 'A' + 10 : 99;
@@ -170,7 +189,7 @@ void openForReading(std::string_view dosPath) {
 }
 
 int32_t readNumber() {
-    while (peekByte() >= 0 && peekByte() <= ' ') takeByte();
+    skipBytesWhile(isBlank);
     if (peekByte() < 0) return 0;
     const uint64_t tokenStart = file.position;
     std::string token;
@@ -187,14 +206,10 @@ int32_t readNumber() {
 }
 
 void skipRestOfLine() {
-    while (peekByte() >= 0) {
-        const int byte = peekByte();
-        takeByte();
-        if (byte == '\r') {
-            if (peekByte() == '\n') takeByte();
-            return;
-        }
-    }
+    skipBytesWhile(isInLine);
+    if (peekByte() != '\r') return;
+    takeByte();
+    if (peekByte() == '\n') takeByte();
 }
 
 void closeFile() {

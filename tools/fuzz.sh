@@ -1,0 +1,32 @@
+#!/usr/bin/env bash
+# Builds the level reader's fuzz target (clang, libFuzzer, address and undefined-behaviour
+# sanitizers) and runs it for SECONDS on a copy of the seed corpus. A finding is kept in
+# build-fuzz/findings/ and ends the script with a failure.
+set -euo pipefail
+seconds="${1:?usage: tools/fuzz.sh SECONDS}"
+cd "$(dirname "$0")/.."
+build=build-fuzz
+generator=()
+command -v ninja >/dev/null && generator=(-G Ninja)
+cmake -S . -B "$build" "${generator[@]}" -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+  -DVAULTRUN_FUZZ=ON >/dev/null
+cmake --build "$build" --target level_reader_fuzz -j "$(nproc)"
+
+corpus="$build/corpus"
+mkdir -p "$corpus" "$build/findings"
+cp tests/fuzz/corpus/* "$corpus/"
+# Inputs stay within 256 KiB, which is four of the reader's buffers and keeps the runs quick. The
+# large seeds are made here to keep the repository small: a file of digits with no line end, and
+# 23 lines whose 33 numbers are followed by long runs of digits, so that tokens and skips cross the
+# reader's buffer boundaries.
+maxLength=262144
+head -c "$maxLength" /dev/zero | tr '\0' '0' >"$corpus/digits-no-line-end.dat"
+numbers="$(printf '7 %.0s' {1..33})"
+for _ in {1..23}; do
+  printf '%s' "$numbers"
+  head -c 11000 /dev/zero | tr '\0' '5'
+  printf '\r\n'
+done >"$corpus/digits-long-lines.dat"
+
+"$build/bin/level_reader_fuzz" -max_total_time="$seconds" -max_len="$maxLength" -print_final_stats=1 \
+  -artifact_prefix="$build/findings/" "$corpus"
