@@ -1,148 +1,181 @@
 #!/usr/bin/env bash
-# Plays the real binary in tmux, as a player would, and checks what the player and the shell see
-# afterwards: the exit code, the terminal modes given back, the cursor shown, the screen left.
-# Usage: terminal_e2e_test.sh path/to/vaultrun
+# Plays the real binary in tmux, as a player would, and checks what the player and the shell see:
+# every screen cell by cell against the screen the scripted console draws for the same level and
+# keys, the exit code, the terminal modes given back, the cursor shown and the last screen kept.
+# Usage: terminal_e2e_test.sh path/to/vaultrun path/to/renderer_check
 set -u
 
-binary=${1:?usage: terminal_e2e_test.sh path/to/vaultrun}
-levels="$(cd "$(dirname "$0")" && pwd)/e2e/open_level"
-prompt="Do you need instructions? [Y/N]"
+binary=${1:?usage: terminal_e2e_test.sh path/to/vaultrun path/to/renderer_check}
+renderer_check=${2:?usage: terminal_e2e_test.sh path/to/vaultrun path/to/renderer_check}
+for program in "$binary" "$renderer_check"; do
+    [ -x "$program" ] || { echo "terminal_e2e_test: no program at $program" >&2; exit 1; }
+done
+here="$(cd "$(dirname "$0")" && pwd)"
+# shellcheck source=e2e/tmux_helpers.sh
+. "$here/e2e/tmux_helpers.sh"
 
-if ! command -v tmux >/dev/null 2>&1; then
-    echo "terminal_e2e_test: tmux is not installed; it is needed to run the game in a terminal" >&2
-    exit 1
-fi
-[ -x "$binary" ] || { echo "terminal_e2e_test: no program at $binary" >&2; exit 1; }
+open_level="$here/e2e/open_level"
+room="$here/e2e/room_level"        # walls, doors and furniture around the hero; no monster
+watcher="$here/e2e/watcher_level"  # the same room with a monster in sight, three squares east and two north
+prompt="Do you need instructions? [Y/N]"  # capture-pane drops the blank behind it
 
-work=$(mktemp -d)
-socket="vaultrun-e2e-$$"
-on_tmux() { tmux -L "$socket" -f /dev/null "$@"; }
-trap 'on_tmux kill-server >/dev/null 2>&1; rm -rf "$work"' EXIT
-
-# The scenarios run side by side, each in its own tmux session; a failure is a line in this file.
-failures="$work/failures"
-touch "$failures"
-scenario=setup
-fail() {
-    echo "FAIL [$scenario]: $*" >&2
-    echo "$scenario" >> "$failures"
+start_game() {  # name columns rows level
+    start_in_session "$1" "$2" "$3" "VAULTRUN_LEVELS=$4" "$binary"
 }
 
-# Starts the game in its own session of this size. The shell around it keeps the terminal modes
-# from before and after, the game's process id and its exit code, then keeps the pane open.
-start_game() {  # name columns rows
-    scenario=$1
-    on_tmux new-session -d -s "$1" -x "$2" -y "$3" \
-        "stty -g > $work/$1.before; VAULTRUN_LEVELS=$levels sh -c 'echo \$\$ > $work/$1.pid; exec \"\$0\"' $binary;
-         echo EXIT=\$? > $work/$1.exit; stty -g > $work/$1.after; exec sleep 120"
-    on_tmux set-option -t "$1" window-size manual >/dev/null
-}
-
-screen_of() { on_tmux capture-pane -p -t "$1"; }
-
-# Polls the screen until it shows this text; the screens of a slow machine come in time too.
-wait_for_text() {  # name text
-    for _ in $(seq 100); do
-        screen_of "$1" | grep -qF -- "$2" && return 0
-        sleep 0.05
-    done
-    fail "the screen never showed \"$2\"; it shows:"
-    screen_of "$1" >&2
-    return 1
-}
-
-wait_for_text_gone() {  # name text
-    for _ in $(seq 100); do
-        screen_of "$1" | grep -qF -- "$2" || return 0
-        sleep 0.05
-    done
-    fail "the screen still shows \"$2\""
-    return 1
-}
-
-wait_for_exit() {  # name expected-code
-    for _ in $(seq 100); do
-        if [ -s "$work/$1.exit" ]; then
-            [ "$(cat "$work/$1.exit")" = "EXIT=$2" ] || fail "ended with $(cat "$work/$1.exit"), not EXIT=$2"
-            return 0
-        fi
-        sleep 0.05
-    done
-    fail "the game did not end"
-    return 1
-}
-
-# What every way out must leave: the shell's terminal modes as they were, the cursor shown,
-# autowrap on and the main screen (no alternate screen) with the game's last picture on it.
-expect_terminal_given_back() {  # name
-    cmp -s "$work/$1.before" "$work/$1.after" ||
-        fail "stty -g before: $(cat "$work/$1.before") after: $(cat "$work/$1.after")"
-    local flags
-    flags=$(on_tmux display-message -p -t "$1" '#{cursor_flag} #{wrap_flag} #{alternate_on}')
-    [ "$flags" = "1 1 0" ] || fail "cursor shown, autowrap, alternate screen: $flags, not 1 1 0"
-}
-
-expect_still_running() {  # name
-    [ -s "$work/$1.exit" ] && fail "the game ended early with $(cat "$work/$1.exit")"
-}
-
-# The opening screens: any key at the banner, any key at the credits, N at the prompt.
-pass_opening() {  # name
-    on_tmux send-keys -t "$1" x x
-    wait_for_text "$1" "$prompt" && on_tmux send-keys -t "$1" n
+# The screen the scripted console leaves after these keys, into a file named after the scenario.
+scene() {  # file level key...
+    local file="$work/$1.screen" level=$2
+    shift 2
+    "$renderer_check" scene "$level" "$@" > "$file" || fail "no scripted screen for: $*"
+    echo "$file"
 }
 
 # --- scenarios ---
 
-quit_with_q() {
-    start_game quit 80 25
-    pass_opening quit
-    on_tmux send-keys -t quit q
-    wait_for_exit quit 0 && expect_terminal_given_back quit
+# The banner, the credits, the prompt and the play screen after the first tick, each as the
+# scripted console draws it; q ends the game with the last screen left standing.
+opening_screens() {
+    start_game opening 80 25 "$room"
+    wait_for_screen opening "$(scene banner "$room")" "the banner" || return
+    on_tmux send-keys -t opening x
+    wait_for_screen opening "$(scene credits "$room" x)" "the credits" || return
+    on_tmux send-keys -t opening x
+    wait_for_screen opening "$(scene prompt "$room" x x)" "the prompt" || return
+    [ "$(row_of opening 1)" = "$prompt" ] || fail "row 1 is \"$(row_of opening 1)\", not the prompt"
+    on_tmux send-keys -t opening n
+    wait_for_screen opening "$(scene play "$room" x x n)" "the play screen after the first tick" || return
+    on_tmux send-keys -t opening q
+    wait_for_exit opening 0 && expect_terminal_given_back opening
+    wait_for_screen opening "$(scene quit "$room" x x n q)" "the last screen after q"
+}
+
+# A digit moves the hero one square, an arrow one more; an F-key, Home and End move nothing, and
+# neither do their bytes leak as keys (a stray Escape would quit, an H or P would move): the move
+# south after them lands where it would without them. A lone Escape quits.
+moves() {
+    start_game moves 80 25 "$room"
+    on_tmux send-keys -t moves x x
+    wait_for_text moves "$prompt" || return
+    on_tmux send-keys -t moves n
+    wait_for_text moves "Hit Pts:" || return
+    on_tmux send-keys -t moves 6
+    wait_for_screen moves "$(scene digit "$room" x x n 6)" "the hero one square east" || return
+    on_tmux send-keys -t moves Right
+    wait_for_screen moves "$(scene arrow "$room" x x n 6 right)" "the hero two squares east" || return
+    on_tmux send-keys -t moves F5 Home End 2
+    wait_for_screen moves "$(scene south "$room" x x n 6 right 2)" "only the move south after F5, Home, End" || return
+    expect_still_running moves
+    on_tmux send-keys -t moves Escape
+    wait_for_exit moves 0 && expect_terminal_given_back moves
+    wait_for_screen moves "$work/south.screen" "the last screen after Escape"
+}
+
+# Ctrl-C in play: "^C" where the cursor was, exit code 255, the screen kept.
+break_in_play() {
+    start_game play_break 80 25 "$room"
+    on_tmux send-keys -t play_break x x
+    wait_for_text play_break "$prompt" || return
+    on_tmux send-keys -t play_break n
+    wait_for_text play_break "Hit Pts:" || return
+    on_tmux send-keys -t play_break C-c
+    wait_for_exit play_break 255 && expect_terminal_given_back play_break
+    wait_for_screen play_break "$(scene play_break "$room" x x n break@60000)" "^C on the play screen"
+}
+
+# A level file that is not there: the report follows the prompt on its row, exit code 2.
+missing_level() {
+    local nowhere="$work/no_level"
+    mkdir -p "$nowhere"
+    start_game missing 80 25 "$nowhere"
+    on_tmux send-keys -t missing x x
+    wait_for_text missing "$prompt" || return
+    on_tmux send-keys -t missing n
+    wait_for_exit missing 2 && expect_terminal_given_back missing
+    wait_for_screen missing "$(scene missing "$nowhere" x x n)" "the run-time error report"
+    row_of missing 1 | grep -qE '^Do you need instructions\? \[Y/N\] Runtime error 002 at [0-9A-F]{4}:[0-9A-F]{4}\.$' ||
+        fail "row 1 is \"$(row_of missing 1)\""
+}
+
+# Polls the pane until its cells differ from (or, with "same", equal) those captured in the file.
+wait_for_cells() {  # name captured-file differ|same what
+    for _ in $(seq "$polls"); do
+        cells_of "$1" > "$work/$1.now"
+        if "$renderer_check" compare-panes "$2" "$work/$1.now" 2>/dev/null; then
+            [ "$3" = same ] && return 0
+        else
+            [ "$3" = differ ] && return 0
+        fi
+        sleep 0.05
+    done
+    fail "the pane never showed $4"
+    return 1
+}
+
+# Made too small in play, the terminal shows what size it needs and the game stands still. The
+# monster steps every fifth tick: right after its first step the terminal is made small for ten
+# ticks' time. Had the ticks run on, it would have taken two more steps, and the first frame after
+# the repaint would show them; held, it still stands where it stood, and its next step is more than
+# two ticks away.
+resized_in_play() {
+    start_game resize 80 25 "$watcher"
+    on_tmux send-keys -t resize x x
+    wait_for_text resize "$prompt" || return
+    on_tmux send-keys -t resize n
+    wait_for_screen resize "$(scene resize "$watcher" x x n)" "the first tick's screen" || return
+    cells_of resize > "$work/resize.first"
+    wait_for_cells resize "$work/resize.first" differ "the monster's first step" || return
+    on_tmux resize-window -t resize -x 70 -y 20
+    cp "$work/resize.now" "$work/resize.stepped"
+    wait_for_text resize "needs a terminal of at least 80 x 25" && wait_for_text resize "This one is 70 x 20" || return
+    sleep 2.5
+    on_tmux resize-window -t resize -x 80 -y 25
+    wait_for_cells resize "$work/resize.stepped" same "the screen of the first step again" || return
+    for _ in $(seq 12); do
+        sleep 0.05
+        cells_of resize > "$work/resize.now"
+        "$renderer_check" compare-panes "$work/resize.stepped" "$work/resize.now" 2>/dev/null ||
+            { fail "the monster stepped on at once: the ticks ran on while the game was held"; return; }
+    done
+    wait_for_cells resize "$work/resize.stepped" differ "the monster's next step" || return
+    on_tmux send-keys -t resize q
+    wait_for_exit resize 0 && expect_terminal_given_back resize
 }
 
 # An arrow at the banner gives two codes, so one press passes the credits too.
 arrow_passes_two_screens() {
-    start_game arrow 80 25
+    start_game arrow 80 25 "$open_level"
     on_tmux send-keys -t arrow Up
     wait_for_text arrow "$prompt"
     on_tmux send-keys -t arrow C-c
     wait_for_exit arrow 255 && expect_terminal_given_back arrow
 }
 
-# Keys sent as escape sequences must not leak: a stray Escape byte would end the game.
-escape_sequences_do_not_leak() {
-    start_game keys 80 25
-    pass_opening keys
-    on_tmux send-keys -t keys F12 F1
-    sleep 1.2  # each key is two codes, each code a turn of at least one 250 ms tick
-    expect_still_running keys
-    on_tmux send-keys -t keys Escape
-    wait_for_exit keys 0 && expect_terminal_given_back keys
-}
-
 break_at_the_banner() {
-    start_game break 80 25
+    start_game break 80 25 "$open_level"
     on_tmux send-keys -t break C-c
     wait_for_exit break 255
     screen_of break | grep -qF "^C" || fail "no ^C on the screen"
     expect_terminal_given_back break
 }
 
+# The last screen stays, raised by a row so the shell's words come below it.
 killed_by_sigterm() {
-    start_game term 80 25
-    wait_for_text term "█" || return
+    start_game term 80 25 "$open_level"
+    wait_for_screen term "$(scene term "$open_level")" "the banner" || return
     kill -TERM "$(cat "$work/term.pid")"
     wait_for_exit term 143 && expect_terminal_given_back term
+    screen_of term | grep -qF "█" || fail "the banner is gone from the screen"
 }
 
-# Too small a terminal holds the game with a message; made large enough, the game goes on.
+# Too small a terminal from the start holds the game with a message; made large enough, it goes on.
 held_while_too_small() {
-    start_game small 70 20
+    start_game small 70 20 "$open_level"
     wait_for_text small "needs a terminal of at least 80 x 25" && wait_for_text small "This one is 70 x 20"
     on_tmux resize-window -t small -x 80 -y 25
     wait_for_text small "█"
-    pass_opening small
+    on_tmux send-keys -t small x x
+    wait_for_text small "$prompt" && on_tmux send-keys -t small n
     on_tmux send-keys -t small q
     wait_for_exit small 0 && expect_terminal_given_back small
 }
@@ -154,7 +187,7 @@ suspended_and_resumed() {
     on_tmux new-session -d -s suspend -x 80 -y 25 "env PS1='$ ' bash --norc --noprofile -i"
     on_tmux set-option -t suspend window-size manual >/dev/null
     on_tmux send-keys -t suspend "stty -g > $work/suspend.before; \
-VAULTRUN_LEVELS=$levels sh -c 'echo \$\$ > $work/suspend.pid; exec \"\$0\"' $binary" Enter
+VAULTRUN_LEVELS=$open_level sh -c 'echo \$\$ > $work/suspend.pid; exec \"\$0\"' $binary" Enter
     on_tmux send-keys -t suspend x x
     wait_for_text suspend "$prompt" || return
     on_tmux send-keys -t suspend C-z
@@ -162,11 +195,11 @@ VAULTRUN_LEVELS=$levels sh -c 'echo \$\$ > $work/suspend.pid; exec \"\$0\"' $bin
     on_tmux send-keys -t suspend "stty -g > $work/suspend.stopped; fg" Enter
     # The prompt waits for a key and draws nothing more: only the repaint can wipe the shell's words.
     wait_for_text_gone suspend "Stopped"
-    [ "$(screen_of suspend | head -1)" = "$prompt" ] || fail "the prompt is not back on row 1"
+    [ "$(row_of suspend 1)" = "$prompt" ] || fail "the prompt is not back on row 1"
     cmp -s "$work/suspend.before" "$work/suspend.stopped" ||
         fail "the shell got other terminal modes while stopped"
     on_tmux send-keys -t suspend n q
-    for _ in $(seq 100); do kill -0 "$(cat "$work/suspend.pid")" 2>/dev/null || break; sleep 0.05; done
+    for _ in $(seq "$polls"); do kill -0 "$(cat "$work/suspend.pid")" 2>/dev/null || break; sleep 0.05; done
     on_tmux send-keys -t suspend "echo EXIT=\$? > $work/suspend.exit; stty -g > $work/suspend.after" Enter
     wait_for_exit suspend 0 && expect_terminal_given_back suspend
 }
@@ -180,11 +213,5 @@ not_a_terminal() {
     [ -s "$work/pipe.out" ] && fail "wrote to standard output: $(od -c "$work/pipe.out" | head -3)"
 }
 
-scenarios=(quit_with_q arrow_passes_two_screens escape_sequences_do_not_leak break_at_the_banner
-           killed_by_sigterm held_while_too_small suspended_and_resumed not_a_terminal)
-for each in "${scenarios[@]}"; do "$each" & done
-wait
-
-failed=$(sort -u "$failures" | wc -l)
-echo "$((${#scenarios[@]} - failed)) passed, $failed failed"
-[ "$failed" -eq 0 ]
+run_scenarios opening_screens moves break_in_play missing_level resized_in_play arrow_passes_two_screens \
+    break_at_the_banner killed_by_sigterm held_while_too_small suspended_and_resumed not_a_terminal
