@@ -154,6 +154,33 @@ TEST(Pursuit, WithNoMonsterSeenAPassChangesNothingButTheStepMarks) {
     EXPECT_EQ(running, 1);
 }
 
+// Which of the four monsters still stand while a fight pauses shows the order the fights came in.
+TEST(Pursuit, FourMonstersBesideTheHeroFightNorthWestEastSouthInOnePass) {
+    GameState s = openDungeon();
+    placePicture(s, 10, 14, {".M.", "MHM", ".M."});
+    std::vector<std::string> standing;
+    Script script;
+    for (int i = 1; i <= enterKeys; ++i) script.keys.push_back(key(13, i * 1'000'000LL));
+    script.randomValues.assign(100, 0);
+    script.onPause = [&](int) {
+        std::string now;
+        if (s.PieceMap[11][14] == monsterPiece) now += 'N';
+        if (s.PieceMap[10][15] == monsterPiece) now += 'W';
+        if (s.PieceMap[12][15] == monsterPiece) now += 'E';
+        if (s.PieceMap[11][16] == monsterPiece) now += 'S';
+        if (standing.empty() || standing.back() != now) standing.push_back(now);
+    };
+    useScript(std::move(script));
+    startConsole();
+    s.armor = 0;
+    s.weapon = 0;
+    int16_t running = 1;
+    moveMonsters(s, running);
+    EXPECT_EQ(standing, (std::vector<std::string>{"NWES", "WES", "ES", "S"}));
+    EXPECT_EQ(fightsRun(), 4);
+    EXPECT_EQ(running, 0);
+}
+
 // The pauses after the opening screens, as runs: ticks of 250 ms, and fights (2000 and 1500 ms).
 std::vector<std::pair<char, int>> pauseRuns() {
     std::vector<std::pair<char, int>> runs;
