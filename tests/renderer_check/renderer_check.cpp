@@ -183,15 +183,15 @@ int draw(const std::filesystem::path& folder, int frames, uint32_t seed) {
 const std::map<std::string_view, uint8_t> arrowScanCodes = {{"up", 72}, {"down", 80}, {"left", 75}, {"right", 77}};
 
 // A key by its name, at once or, after an "@", when the virtual clock reaches that many ms.
-ScriptedKey keyNamed(std::string_view spec) {
-    const size_t at = spec.find('@');
-    const std::string_view name = spec.substr(0, at);
+ScriptedKey keyNamed(std::string_view written) {
+    const size_t at = written.find('@');
+    const std::string_view name = written.substr(0, at);
     ScriptedKey named;
     if (name == "break") named = breakKey();
     else if (const auto scan = arrowScanCodes.find(name); scan != arrowScanCodes.end()) named = extendedKey(scan->second);
     else if (name.size() == 1) named = key(static_cast<uint8_t>(name[0]));
     else throw std::invalid_argument("no such key: " + std::string(name));
-    if (at != std::string_view::npos) named.atMs = std::stoll(std::string(spec.substr(at + 1)));
+    if (at != std::string_view::npos) named.atMs = std::stoll(std::string(written.substr(at + 1)));
     return named;
 }
 
