@@ -23,6 +23,15 @@ start_game() {  # name columns rows level
     start_in_session "$1" "$2" "$3" "VAULTRUN_LEVELS=$4" "$binary"
 }
 
+# Starts the game at 80 x 25 and takes it past the banner, the credits and the prompt into play.
+start_in_play() {  # name level
+    start_game "$1" 80 25 "$2"
+    on_tmux send-keys -t "$1" x x
+    wait_for_text "$1" "$prompt" || return
+    on_tmux send-keys -t "$1" n
+    wait_for_text "$1" "Hit Pts:"
+}
+
 # The screen the scripted console leaves after these keys, into a file named after the scenario.
 scene() {  # file level key...
     local file="$work/$1.screen" level=$2
@@ -54,11 +63,7 @@ opening_screens() {
 # neither do their bytes leak as keys (a stray Escape would quit, an H or P would move): the move
 # south after them lands where it would without them. A lone Escape quits.
 moves() {
-    start_game moves 80 25 "$room"
-    on_tmux send-keys -t moves x x
-    wait_for_text moves "$prompt" || return
-    on_tmux send-keys -t moves n
-    wait_for_text moves "Hit Pts:" || return
+    start_in_play moves "$room" || return
     on_tmux send-keys -t moves 6
     wait_for_screen moves "$(scene digit "$room" x x n 6)" "the hero one square east" || return
     on_tmux send-keys -t moves Right
@@ -73,11 +78,7 @@ moves() {
 
 # Ctrl-C in play: "^C" where the cursor was, exit code 255, the screen kept.
 break_in_play() {
-    start_game play_break 80 25 "$room"
-    on_tmux send-keys -t play_break x x
-    wait_for_text play_break "$prompt" || return
-    on_tmux send-keys -t play_break n
-    wait_for_text play_break "Hit Pts:" || return
+    start_in_play play_break "$room" || return
     on_tmux send-keys -t play_break C-c
     wait_for_exit play_break 255 && expect_terminal_given_back play_break
     wait_for_screen play_break "$(scene play_break "$room" x x n break@60000)" "^C on the play screen"
