@@ -26,7 +26,7 @@
 #include "dungeon/game_state.h"
 #include "shell/console/screen_grid.h"
 #include "shell/console/scripted_device.h"
-#include "shell/console/terminal_device.h"
+#include "shell/console/frame_builder.h"
 #include "shell/program.h"
 
 namespace {

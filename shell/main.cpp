@@ -1,8 +1,4 @@
-// Vault Run: the game in the terminal it is started from.
-#include "shell/console/devices.h"
+// Vault Run: the game in the terminal it is started from (the device this program is linked with).
 #include "shell/program.h"
 
-int main() {
-    chooseDevice(DeviceKind::terminal);
-    return runProgram();
-}
+int main() { return runProgram(); }

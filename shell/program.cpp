@@ -8,7 +8,7 @@
 #include "dungeon/game_state.h"
 #include "dungeon/turn.h"
 #include "shell/console/console.h"
-#include "shell/console/devices.h"
+#include "shell/console/device.h"
 #include "shell/title.h"
 
 namespace {

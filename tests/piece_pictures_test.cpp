@@ -9,7 +9,7 @@
 #include "screen/floor_pictures.h"
 #include "screen/piece_pictures.h"
 #include "screen/status_panel.h"
-#include "shell/console/devices.h"
+#include "shell/console/device.h"
 #include "support/game_fixture.h"
 #include "support/screen_fixture.h"
 

@@ -8,7 +8,7 @@
 
 #include "screen/piece_pictures.h"
 #include "screen/status_panel.h"
-#include "shell/console/devices.h"
+#include "shell/console/device.h"
 #include "support/game_fixture.h"
 
 namespace {

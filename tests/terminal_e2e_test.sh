@@ -2,12 +2,14 @@
 # Plays the real binary in tmux, as a player would, and checks what the player and the shell see:
 # every screen cell by cell against the screen the scripted console draws for the same level and
 # keys, the exit code, the terminal modes given back, the cursor shown and the last screen kept.
-# Usage: terminal_e2e_test.sh path/to/vaultrun path/to/renderer_check
+# Usage: terminal_e2e_test.sh path/to/vaultrun path/to/renderer_check path/to/scripted_scene
 set -u
 
-binary=${1:?usage: terminal_e2e_test.sh path/to/vaultrun path/to/renderer_check}
-renderer_check=${2:?usage: terminal_e2e_test.sh path/to/vaultrun path/to/renderer_check}
-for program in "$binary" "$renderer_check"; do
+usage="usage: terminal_e2e_test.sh path/to/vaultrun path/to/renderer_check path/to/scripted_scene"
+binary=${1:?$usage}
+renderer_check=${2:?$usage}
+scripted_scene=${3:?$usage}
+for program in "$binary" "$renderer_check" "$scripted_scene"; do
     [ -x "$program" ] || { echo "terminal_e2e_test: no program at $program" >&2; exit 1; }
 done
 here="$(cd "$(dirname "$0")" && pwd)"
@@ -36,7 +38,7 @@ start_in_play() {  # name level
 scene() {  # file level key...
     local file="$work/$1.screen" level=$2
     shift 2
-    "$renderer_check" scene "$level" "$@" > "$file" || fail "no scripted screen for: $*"
+    "$scripted_scene" "$level" "$@" > "$file" || fail "no scripted screen for: $*"
     echo "$file"
 }
 

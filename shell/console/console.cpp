@@ -1,15 +1,16 @@
 // The console core: the screen grid and what each console procedure does to it, the type-ahead
-// buffer, the break key, random numbers and the run-time error stop. The devices only show the grid
-// and bring keys; everything a player could tell apart happens here, the same on both devices.
+// buffer, the break key, random numbers and the run-time error stop. The device only shows the grid
+// and brings keys; everything a player could tell apart happens here, the same on every device.
 #include <cstdio>
 #include <deque>
 #include <random>
 #include <string>
+#include <vector>
 
 #include "shell/console/console.h"
-#include "shell/console/devices.h"
-#include "shell/console/scripted_device.h"
-#include "shell/console/terminal_device.h"
+#include "shell/console/cp437.h"
+#include "shell/console/device.h"
+#include "shell/console/level_files.h"
 
 namespace {
 
@@ -17,20 +18,18 @@ namespace {
 constexpr size_t typeAheadLimit = 15;
 
 struct ConsoleState {
-    DeviceKind device = DeviceKind::terminal;
     ScreenGrid grid;
     std::deque<KeyPress> typeAhead;
     int pendingScan = -1;  // the second code of an extended key already read
     bool breakPending = false;
     std::mt19937 generator{1};
+    std::vector<int> fixedDice;
+    size_t nextFixedDie = 0;
 };
 
 ConsoleState console;
 
-void showScreen() {
-    if (console.device == DeviceKind::scripted) scriptedShow(console.grid);
-    else terminalShow(console.grid);
-}
+void showScreen() { deviceShow(console.grid); }
 
 void scrollUp() {
     auto& cells = console.grid.cells;
@@ -85,15 +84,9 @@ void checkBreak() {
     throw ProgramStop{255};
 }
 
-void lookForKeys() {
-    if (console.device == DeviceKind::scripted) scriptedWait(0);
-    else terminalWait(0);
-}
-
 void waitForInput() {
     showScreen();
-    if (console.device == DeviceKind::scripted) scriptedWaitForInput();
-    else terminalWaitForInput();
+    deviceWaitForInput();
 }
 
 std::string fourHexDigits(unsigned value) {
@@ -104,16 +97,22 @@ std::string fourHexDigits(unsigned value) {
 
 }  // namespace
 
-// --- devices and life ---
-
-DeviceKind activeDevice() { return console.device; }
-void chooseDevice(DeviceKind kind) { console.device = kind; }
+// --- the device's side, settings and life ---
 
 void deliverKey(KeyPress key) {
     if (console.typeAhead.size() < typeAheadLimit) console.typeAhead.push_back(key);
 }
 
 void deliverBreak() { console.breakPending = true; }
+
+bool inputWaiting() { return !console.typeAhead.empty() || console.breakPending; }
+
+void seedRandom(uint32_t seed) { console.generator.seed(seed); }
+
+void setFixedDice(std::vector<int> values) {
+    console.fixedDice = std::move(values);
+    console.nextFixedDie = 0;
+}
 
 const ScreenGrid& consoleScreen() { return console.grid; }
 
@@ -123,15 +122,13 @@ void startConsole() {
     console.pendingScan = -1;
     console.breakPending = false;
     console.generator.seed(1);
+    setFixedDice({});
     resetLevelFiles();
-    if (console.device == DeviceKind::scripted) scriptedStart();
-    else terminalStart();
+    setLevelFolder("");
+    deviceStart();
 }
 
-void stopConsole() {
-    if (console.device == DeviceKind::scripted) scriptedShow(console.grid);
-    else terminalStop(console.grid);
-}
+void stopConsole() { deviceStop(console.grid); }
 
 // --- screen ---
 
@@ -171,19 +168,14 @@ void writeLineEnd() {
 void pauseMs(int milliseconds) {
     if (milliseconds <= 0) return;
     showScreen();
-    if (console.device == DeviceKind::scripted) scriptedWait(milliseconds);
-    else terminalWait(milliseconds);
+    deviceWait(milliseconds);
 }
 
 bool keyWaiting() {
     checkBreak();
     if (console.pendingScan >= 0) return true;
-    lookForKeys();
+    deviceWait(0);
     checkBreak();
-    // A script that has no keys left would tick for ever: its run is over.
-    if (console.typeAhead.empty() && console.device == DeviceKind::scripted && keysLeft() == 0) {
-        throw ProgramStop{scriptEndedExitCode, true};
-    }
     return !console.typeAhead.empty();
 }
 
@@ -232,22 +224,17 @@ void waitForEnter() {
 
 // --- random numbers ---
 
+// Fixed dice come first, each brought into range as a die of that many faces would show it.
 int randomBelow(int limit) {
     if (limit <= 1) return 0;
-    if (console.device == DeviceKind::scripted) {
-        bool answered = false;
-        const int value = scriptedRandomBelow(limit, answered);
-        if (answered) return value;
+    if (console.nextFixedDie < console.fixedDice.size()) {
+        const int value = console.fixedDice[console.nextFixedDie++];
+        return ((value % limit) + limit) % limit;
     }
     return std::uniform_int_distribution<int>(0, limit - 1)(console.generator);
 }
 
-void seedRandomFromClock() {
-    if (console.device == DeviceKind::scripted) return;  // a script's dice come from its own seed
-    console.generator.seed(terminalTimeOfDaySeed());
-}
-
-void seedScriptedRandom(uint32_t seed) { console.generator.seed(seed); }
+void seedRandomFromClock() { console.generator.seed(deviceClockSeed()); }
 
 // --- the run-time error stop ---
 

@@ -1,7 +1,7 @@
-// Code page 437 as Unicode, both ways, and the screen rows as text for tests and tools.
-#include <array>
+// Code page 437 as Unicode, both ways.
+#include "shell/console/cp437.h"
 
-#include "shell/console/screen_grid.h"
+#include <array>
 
 namespace {
 
@@ -57,15 +57,3 @@ bool cp437OfUnicode(char32_t character, uint8_t& code) {
 }
 
 void appendUtf8OfCp437(std::string& out, uint8_t code) { appendUtf8(out, cp437Glyphs[code]); }
-
-std::string screenRowText(const ScreenGrid& grid, int row) {
-    std::string text;
-    for (const Cell& cell : grid.cells[static_cast<size_t>(row - 1)]) appendUtf8OfCp437(text, cell.code);
-    return text;
-}
-
-std::string screenRowColours(const ScreenGrid& grid, int row) {
-    std::string colours;
-    for (const Cell& cell : grid.cells[static_cast<size_t>(row - 1)]) colours += "0123456789abcdef"[cell.colour & 15];
-    return colours;
-}

@@ -10,10 +10,10 @@
 #include <cstdint>
 #include <cstdlib>
 #include <string>
+#include <utility>
 
 #include "shell/console/console.h"
-#include "shell/console/devices.h"
-#include "shell/console/scripted_device.h"
+#include "shell/console/level_files.h"
 
 namespace {
 
@@ -32,6 +32,7 @@ struct OpenFile {
 
 OpenFile file;
 unsigned filesOpened = 0;
+std::string chosenFolder;
 
 bool sameFolderName(std::string_view a, std::string_view b) {
     if (a.size() != b.size()) return false;
@@ -50,10 +51,11 @@ std::string executableFolder() {
     return slash == std::string::npos ? "." : exe.substr(0, slash);
 }
 
-// VAULTRUN_LEVELS when it is set; otherwise share/vaultrun beside the bin/ folder of the program,
-// which is where both the build tree and an installed copy keep the shipped levels.
+// The folder set for this run; else VAULTRUN_LEVELS when it is set; otherwise share/vaultrun beside
+// the bin/ folder of the program, which is where both the build tree and an installed copy keep the
+// shipped levels.
 std::string hostLevelFolder() {
-    if (activeDevice() == DeviceKind::scripted && !scriptedLevelFolder().empty()) return scriptedLevelFolder();
+    if (!chosenFolder.empty()) return chosenFolder;
     const char* chosen = std::getenv("VAULTRUN_LEVELS");
     if (chosen != nullptr && *chosen != '\0') return chosen;
     return executableFolder() + "/../share/vaultrun";
@@ -170,6 +172,8 @@ bool parseNumber(std::string_view token, int32_t& number) {
 }
 
 }  // namespace
+
+void setLevelFolder(std::string hostFolder) { chosenFolder = std::move(hostFolder); }
 
 uint32_t openFileAddress() { return (file.ordinal << 16) | static_cast<uint32_t>(file.position & 0xFFFF); }
 

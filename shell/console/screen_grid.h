@@ -7,6 +7,7 @@
 #include <string>
 
 #include "shell/console/console.h"
+#include "shell/console/cp437.h"
 
 struct Cell {
     uint8_t code = 32;   // code-page-437 glyph
@@ -23,13 +24,6 @@ struct ScreenGrid {
 
 // The grid the console procedures write.
 const ScreenGrid& consoleScreen();
-
-// Code page 437 and Unicode: code 15 is "☼", 177 "▒", 254 "■", and so on for all 256 codes.
-char32_t unicodeOfCp437(uint8_t code);
-// Returns false for a character that code page 437 cannot show.
-bool cp437OfUnicode(char32_t character, uint8_t& code);
-// Appends the UTF-8 form of the glyph of a code-page-437 code.
-void appendUtf8OfCp437(std::string& out, uint8_t code);
 
 // One screen row as UTF-8 text and as colour digits ("0".."9", "a".."f" for 10..15), for tests and tools.
 std::string screenRowText(const ScreenGrid& grid, int row);

@@ -3,12 +3,13 @@
 
 #include <utility>
 
+#include "shell/console/level_files.h"
+
 namespace {
 
 struct ScriptedState {
     Script script;
     size_t nextKey = 0;
-    size_t nextRandom = 0;
     int64_t clockMs = 0;
     std::vector<int> pauses;
     std::vector<ScreenGrid> frames;
@@ -33,7 +34,6 @@ void deliverDueKeys() {
 void useScript(Script script) {
     scripted = ScriptedState{};
     scripted.script = std::move(script);
-    chooseDevice(DeviceKind::scripted);
 }
 
 int64_t virtualClockMs() { return scripted.clockMs; }
@@ -51,43 +51,42 @@ std::vector<ScriptedKey> typed(std::string_view text) {
     return keys;
 }
 
-void scriptedStart() {
+// The dice and the level folder are the script's; a seed from the clock is the script's seed too.
+void deviceStart() {
     scripted.nextKey = 0;
-    scripted.nextRandom = 0;
     scripted.clockMs = 0;
     scripted.pauses.clear();
     scripted.frames.clear();
-    seedScriptedRandom(scripted.script.seed);
+    seedRandom(scripted.script.seed);
+    setFixedDice(scripted.script.randomValues);
+    setLevelFolder(scripted.script.levelFolder);
 }
 
-void scriptedShow(const ScreenGrid& grid) {
+void deviceShow(const ScreenGrid& grid) {
     if (scripted.script.keepFrames) scripted.frames.push_back(grid);
 }
 
-// A pause moves the clock at once; keys that arrive meanwhile go into the type-ahead buffer in order.
-void scriptedWait(int milliseconds) {
+// A pause moves the clock at once; keys that arrive meanwhile go into the type-ahead buffer in
+// order. A look for keys when the script has none left and none waits would tick for ever: the
+// run is over.
+void deviceWait(int milliseconds) {
     if (milliseconds > 0) {
         if (scripted.script.onPause) scripted.script.onPause(milliseconds);
         scripted.pauses.push_back(milliseconds);
         scripted.clockMs += milliseconds;
     }
     deliverDueKeys();
+    if (milliseconds == 0 && keysLeft() == 0 && !inputWaiting()) throw ProgramStop{scriptEndedExitCode, true};
 }
 
 // Waiting for a key jumps the clock to the next key's arrival; with no keys left the run is over.
-void scriptedWaitForInput() {
-    if (scripted.nextKey >= scripted.script.keys.size()) throw ProgramStop{scriptEndedExitCode, true};
+void deviceWaitForInput() {
+    if (keysLeft() == 0) throw ProgramStop{scriptEndedExitCode, true};
     const int64_t arrival = arrivalOf(scripted.script.keys[scripted.nextKey]);
     if (arrival > scripted.clockMs) scripted.clockMs = arrival;
     deliverDueKeys();
 }
 
-int scriptedRandomBelow(int limit, bool& answered) {
-    const auto& values = scripted.script.randomValues;
-    answered = scripted.nextRandom < values.size();
-    if (!answered) return 0;
-    const int value = values[scripted.nextRandom++];
-    return ((value % limit) + limit) % limit;
-}
+void deviceStop(const ScreenGrid& grid) { deviceShow(grid); }
 
-const std::string& scriptedLevelFolder() { return scripted.script.levelFolder; }
+uint32_t deviceClockSeed() { return scripted.script.seed; }

@@ -1,6 +1,7 @@
-// The scripted device, for tests: keys given in advance (each at once or at a time on a virtual
-// clock), dice from a list or a seed, pauses that only move the virtual clock. When the keys run
-// out the run ends, so a test can look at the screen and the state it left.
+// The scripted device, for tests and tools: keys given in advance (each at once or at a time on a
+// virtual clock), dice from a list or a seed, pauses that only move the virtual clock. When the keys
+// run out the run ends, so a test can look at the screen and the state it left. It is linked into
+// tests and tools only, never into the game.
 #pragma once
 
 #include <cstdint>
@@ -9,7 +10,7 @@
 #include <string_view>
 #include <vector>
 
-#include "shell/console/devices.h"
+#include "shell/console/device.h"
 #include "shell/console/screen_grid.h"
 
 // What the program entry returns when a script ran out of keys before the game ended.
@@ -30,7 +31,7 @@ struct Script {
     std::function<void(int milliseconds)> onPause;  // called at every pause, before the clock moves
 };
 
-// Chooses the scripted device with this script; the program entry (or startConsole) then starts it.
+// The script for the next run; the program entry (or startConsole) then starts it.
 void useScript(Script script);
 
 // What a test reads after a run.
@@ -44,11 +45,3 @@ ScriptedKey key(uint8_t code, int64_t atMs = -1);
 ScriptedKey extendedKey(uint8_t scan, int64_t atMs = -1);
 ScriptedKey breakKey(int64_t atMs = -1);
 std::vector<ScriptedKey> typed(std::string_view text);  // one ordinary key per character, at once
-
-// Used by the console core.
-void scriptedStart();
-void scriptedShow(const ScreenGrid& grid);
-void scriptedWait(int milliseconds);
-void scriptedWaitForInput();
-int scriptedRandomBelow(int limit, bool& answered);
-const std::string& scriptedLevelFolder();

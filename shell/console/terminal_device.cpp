@@ -1,8 +1,6 @@
 // The terminal device: shows the console's grid in the terminal the game runs in, sending only
 // what changed, and brings the keys typed there. It alone knows termios, escape sequences, the
 // terminal's size and the signals that concern the terminal.
-#include "shell/console/terminal_device.h"
-
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/ioctl.h>
@@ -22,14 +20,17 @@
 #include <utility>
 #include <vector>
 
-#include "shell/console/devices.h"
+#include "shell/console/device.h"
+#include "shell/console/frame_builder.h"
 #include "shell/console/key_decoder.h"
 
 namespace {
 
 using Clock = std::chrono::steady_clock;
-using Cells = decltype(ScreenGrid::cells);
-using Row = Cells::value_type;
+using Cells = ScreenCells;
+
+// The exit code when standard input or output is not a terminal, or the terminal goes away.
+constexpr int exitWithoutTerminal = 1;
 
 // How long the start waits for the terminal to say where the width probe left its cursor.
 constexpr std::chrono::milliseconds widthProbeTimeout{200};
@@ -43,31 +44,12 @@ constexpr std::string_view playModes = "\x1b[?7l\x1b[?25l\x1b[r";
 constexpr std::string_view restoreModes = "\x18\x1b[?2026l\x1b" "7\x1b[r\x1b" "8\x1b[0m\x1b[?7h\x1b[?25h";
 // After a signal or on Ctrl-Z the shell's words go below the last row of the game's screen.
 constexpr std::string_view belowTheScreen = "\x1b[25;1H\r\n";
-// Each frame is drawn off screen and shown at once, where the terminal can do that.
-constexpr std::string_view frameBegin = "\x1b[?2026h";
-constexpr std::string_view frameEnd = "\x1b[?2026l";
-// A full repaint first wipes whatever lies outside the 80 x 25 cells, in the terminal's own colours.
-constexpr std::string_view wipeTerminal = "\x1b[0m\x1b[H\x1b[2J";
-
-// The classic VGA text palette, as the game's colours look on a PC.
-constexpr std::array<uint32_t, 16> vgaPalette = {
-    0x000000, 0x0000AA, 0x00AA00, 0x00AAAA, 0xAA0000, 0xAA00AA, 0xAA5500, 0xAAAAAA,
-    0x555555, 0x5555FF, 0x55FF55, 0x55FFFF, 0xFF5555, 0xFF55FF, 0xFFFF55, 0xFFFFFF};
-// The same colours among a terminal's sixteen: it numbers red and blue the other way round.
-constexpr std::array<int, 16> sixteenColourForeground = {30, 34, 32, 36, 31, 35, 33, 37,
-                                                         90, 94, 92, 96, 91, 95, 93, 97};
-
-// The code-page-437 glyphs that Unicode gives East Asian ambiguous width: box drawing, shades and
-// blocks, Greek and most accented letters, arrows, card suits and some signs. A terminal set up
-// for East Asian text draws them two cells wide.
-constexpr std::array<std::pair<uint8_t, uint8_t>, 23> ambiguousWidthCodes = {{
-    {3, 3}, {5, 7}, {9, 9}, {11, 13}, {18, 18}, {20, 21}, {24, 31}, {129, 130}, {133, 133},
-    {136, 136}, {138, 138}, {141, 141}, {145, 146}, {149, 149}, {151, 151}, {160, 163}, {166, 168},
-    {171, 173}, {177, 221}, {223, 229}, {231, 243}, {246, 248}, {250, 254}}};
-
-// Signals that end the process: the terminal is given back first, then the signal does what it
-// would have done.
-constexpr std::array<int, 8> endingSignals = {SIGTERM, SIGHUP, SIGQUIT, SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT};
+// Every signal whose default action ends the process, sent from outside (an interrupt sent with
+// kill, not Ctrl-C typed, which is the break), met on a write or raised by a crash: the terminal is
+// given back first, then the signal does what it would have done.
+constexpr std::array endingSignals = {SIGINT,  SIGTERM, SIGHUP,  SIGQUIT,  SIGUSR1, SIGUSR2, SIGALRM,
+                                      SIGPIPE, SIGVTALRM, SIGPROF, SIGXCPU, SIGXFSZ, SIGSEGV, SIGBUS,
+                                      SIGFPE,  SIGILL,  SIGABRT, SIGTRAP, SIGSYS};
 
 struct TerminalState {
     bool taken = false;
@@ -247,197 +229,6 @@ void showSizeMessage() {
     terminal.pen = TerminalPen{};
 }
 
-// --- frames ---
-
-bool ambiguousWidth(uint8_t code) {
-    return std::any_of(ambiguousWidthCodes.begin(), ambiguousWidthCodes.end(),
-                       [code](const auto& range) { return code >= range.first && code <= range.second; });
-}
-
-// The background is black under every glyph, so a blank shows no colour: one blank looks like
-// another, and a blank can be written in whatever colour is in force. Code 0 shows as
-// a blank too.
-bool isBlank(const Cell& cell) { return cell.code == ' ' || cell.code == 0; }
-
-bool looksSame(const Cell& a, const Cell& b) {
-    if (a == b) return true;
-    return isBlank(a) && isBlank(b);
-}
-
-// One frame under construction: its bytes so far and where they leave the terminal's pen.
-struct Frame {
-    const FrameStyle& style;
-    TerminalPen& pen;
-    std::string& bytes;
-};
-
-bool drawnWide(const FrameStyle& style, const Cell& cell) { return style.wideAmbiguous && ambiguousWidth(cell.code); }
-
-// Every colour sent keeps the background black, so once one is in force only the foreground changes.
-std::string colourChange(const FrameStyle& style, int from, int to) {
-    if (to == from) return {};
-    const bool backgroundSet = from >= 0;
-    const size_t index = static_cast<size_t>(to & 15);
-    if (style.trueColour) {
-        const uint32_t rgb = vgaPalette[index];
-        return "\x1b[38;2;" + std::to_string(rgb >> 16) + ";" + std::to_string((rgb >> 8) & 0xFF) + ";" +
-               std::to_string(rgb & 0xFF) + (backgroundSet ? "m" : ";48;2;0;0;0m");
-    }
-    return "\x1b[" + std::to_string(sixteenColourForeground[index]) + (backgroundSet ? "m" : ";40m");
-}
-
-// A blank takes any of our colours, as each of them has the black background.
-int colourToWrite(const TerminalPen& pen, const Cell& cell) {
-    return isBlank(cell) && pen.colour >= 0 ? pen.colour : cell.colour;
-}
-
-// A glyph at column 80 leaves the cursor there or, in a wider terminal, past it; a glyph drawn two
-// cells wide leaves it one further than the grid counts. Either way the column is then not known.
-void appendCell(Frame& frame, const Cell& cell) {
-    const int colour = colourToWrite(frame.pen, cell);
-    frame.bytes += colourChange(frame.style, frame.pen.colour, colour);
-    frame.pen.colour = colour;
-    appendUtf8OfCp437(frame.bytes, cell.code);
-    const int column = frame.pen.column;
-    frame.pen.column = column == 0 || column == screenColumns || drawnWide(frame.style, cell) ? 0 : column + 1;
-}
-
-std::string controlSequence(int count, char final) {
-    return count == 1 ? std::string("\x1b[") + final : "\x1b[" + std::to_string(count) + final;
-}
-
-void keepShorter(std::string& best, const std::string& candidate) {
-    if (candidate.size() < best.size()) best = candidate;
-}
-
-// Along the cursor's row: back to its start, forward or back by a count, or straight to the column.
-std::string horizontalMove(int fromColumn, int toColumn) {
-    if (fromColumn == toColumn) return {};
-    std::string best = controlSequence(toColumn, 'G');
-    if (toColumn == 1) keepShorter(best, "\r");
-    else keepShorter(best, std::string("\r").append(controlSequence(toColumn - 1, 'C')));
-    if (fromColumn > 0 && toColumn > fromColumn) keepShorter(best, controlSequence(toColumn - fromColumn, 'C'));
-    if (fromColumn > 0 && toColumn < fromColumn) keepShorter(best, controlSequence(fromColumn - toColumn, 'D'));
-    return best;
-}
-
-// The shortest way there: to the place itself, or relative to where the cursor is. A line feed
-// only moves down (the terminal's output processing is off) and never scrolls: no move goes below
-// row 25, and no scrolling region is left standing (see playModes and appendScroll).
-std::string cursorMove(const TerminalPen& pen, int row, int column) {
-    std::string best = "\x1b[" + std::to_string(row);
-    if (column > 1) best.append(";").append(std::to_string(column));
-    best += 'H';
-    if (pen.row == row) keepShorter(best, horizontalMove(pen.column, column));
-    if (pen.row > 0 && row > pen.row) {
-        const auto down = static_cast<size_t>(row - pen.row);
-        std::string vertical = controlSequence(row - pen.row, 'B');
-        keepShorter(vertical, std::string(down, '\n'));
-        keepShorter(best, vertical + horizontalMove(pen.column, column));
-    }
-    return best;
-}
-
-// One row of the frame: which of its cells look different from what the terminal shows.
-struct RowChange {
-    int row;
-    const Row& wanted;
-    const Row& shown;
-    bool everything;
-    bool changed(size_t column) const { return everything || !looksSame(wanted[column], shown[column]); }
-};
-
-// The unchanged cells from the cursor up to the column, sent again where that, and the colour the
-// cell there then needs, is shorter than the move; they show what they showed.
-bool resendIfShorter(Frame& frame, const RowChange& line, size_t column, const std::string& move) {
-    const Cell& target = line.wanted[column];
-    const size_t byMove = move.size() + colourChange(frame.style, frame.pen.colour, colourToWrite(frame.pen, target)).size();
-    std::string again;
-    TerminalPen penAfter = frame.pen;
-    Frame resend{frame.style, penAfter, again};
-    for (size_t gap = static_cast<size_t>(frame.pen.column - 1); gap < column; ++gap) {
-        if (drawnWide(frame.style, line.wanted[gap]) || again.size() >= byMove) return false;
-        appendCell(resend, line.wanted[gap]);
-    }
-    if (again.size() + colourChange(frame.style, penAfter.colour, colourToWrite(penAfter, target)).size() >= byMove)
-        return false;
-    frame.bytes += again;
-    frame.pen = penAfter;
-    return true;
-}
-
-void reachCell(Frame& frame, const RowChange& line, size_t column) {
-    const int target = static_cast<int>(column) + 1;
-    if (frame.pen.row == line.row && frame.pen.column == target) return;
-    const std::string move = cursorMove(frame.pen, line.row, target);
-    const bool behindOnRow = frame.pen.row == line.row && frame.pen.column > 0 && frame.pen.column < target;
-    if (behindOnRow && resendIfShorter(frame, line, column, move)) return;
-    frame.bytes += move;
-    frame.pen.row = line.row;
-    frame.pen.column = target;
-}
-
-// The cells of one row that look different from what the terminal shows, each reached the
-// shortest way. Blanks are painted, never erased: an erase would show the terminal's own
-// background where it does not erase in the colour in force.
-void appendRowChanges(Frame& frame, const RowChange& line) {
-    for (size_t column = 0; column < line.wanted.size(); ++column) {
-        if (!line.changed(column)) continue;
-        reachCell(frame, line, column);
-        appendCell(frame, line.wanted[column]);
-    }
-}
-
-void appendChanges(Frame& frame, const ScreenCells& wanted, const ScreenCells& shown, bool everything) {
-    for (size_t row = 0; row < wanted.size(); ++row)
-        appendRowChanges(frame, RowChange{static_cast<int>(row) + 1, wanted[row], shown[row], everything});
-}
-
-bool rowLooksSame(const Row& a, const Row& b) {
-    for (size_t column = 0; column < a.size(); ++column)
-        if (!looksSame(a[column], b[column])) return false;
-    return true;
-}
-
-bool rowIsBlank(const Row& row) { return std::all_of(row.begin(), row.end(), isBlank); }
-
-// By how many rows the screen looks scrolled up: the count under which most of the rows that
-// changed (blank ones aside) show what the rows that many below them showed; 0 when none do.
-int linesScrolled(const ScreenCells& wanted, const ScreenCells& shown) {
-    std::array<bool, screenRows> moving{};
-    for (size_t row = 0; row < wanted.size(); ++row)
-        moving[row] = !rowLooksSame(wanted[row], shown[row]) && !rowIsBlank(wanted[row]);
-    int best = 0;
-    int bestMatches = 0;
-    for (size_t lines = 1; lines < wanted.size(); ++lines) {
-        int matches = 0;
-        for (size_t row = 0; row + lines < wanted.size(); ++row)
-            if (moving[row] && rowLooksSame(wanted[row], shown[row + lines])) ++matches;
-        if (matches > bestMatches) {
-            best = static_cast<int>(lines);
-            bestMatches = matches;
-        }
-    }
-    return best;
-}
-
-// The terminal scrolls the game's 25 rows, and no more, by line feeds at the foot of a scrolling
-// region over them. The rows that come in show whatever background the terminal scrolls in, so
-// they count as unknown and are painted in full. Giving the region back puts the cursor at the
-// top left. Returns what the terminal then shows.
-ScreenCells appendScroll(Frame& frame, const ScreenCells& shown, int lines) {
-    const Cell unknown{1, 0xFF};  // looks like no cell of the grid
-    frame.bytes += "\x1b[1;" + std::to_string(screenRows) + "r\x1b[" + std::to_string(screenRows) + "H";
-    frame.bytes.append(static_cast<size_t>(lines), '\n');
-    frame.bytes += "\x1b[r";
-    frame.pen.row = 1;
-    frame.pen.column = 1;
-    ScreenCells after = shown;
-    std::rotate(after.begin(), after.begin() + lines, after.end());
-    for (auto row = after.end() - lines; row != after.end(); ++row) row->fill(unknown);
-    return after;
-}
-
 void sendChangedCells(const Cells& wanted) {
     if (terminal.tooSmall) return;
     const std::string frame = frameBytes(wanted, terminal.shown, terminal.stale, terminal.style, terminal.pen);
@@ -573,39 +364,7 @@ bool wantsTrueColour() {
 
 }  // namespace
 
-// One write per frame, so the terminal draws it at once; a full repaint first wipes the terminal,
-// which leaves its own colours in force and the cursor at the top left. When the screen scrolled
-// (the fight's narration does), the terminal scrolls too where that makes the frame shorter.
-std::string frameBytes(const ScreenCells& wanted, const ScreenCells& shown, bool everything, const FrameStyle& style,
-                       TerminalPen& pen) {
-    std::string bytes(frameBegin);
-    bytes.reserve(4096);
-    if (everything) {
-        bytes += wipeTerminal;
-        pen = TerminalPen{-1, 1, 1};
-    }
-    const size_t nothingChanged = bytes.size();
-    TerminalPen penAfter = pen;
-    Frame frame{style, penAfter, bytes};
-    appendChanges(frame, wanted, shown, everything);
-    if (bytes.size() == nothingChanged) return {};
-    const int lines = everything ? 0 : linesScrolled(wanted, shown);
-    if (lines > 0) {
-        std::string scrolled(frameBegin);
-        TerminalPen penAfterScroll = pen;
-        Frame scrolling{style, penAfterScroll, scrolled};
-        appendChanges(scrolling, wanted, appendScroll(scrolling, shown, lines), false);
-        if (scrolled.size() < bytes.size()) {
-            bytes.swap(scrolled);
-            penAfter = penAfterScroll;
-        }
-    }
-    pen = penAfter;
-    bytes += frameEnd;
-    return bytes;
-}
-
-void terminalStart() {
+void deviceStart() {
     terminal = TerminalState{};
     takeTerminal();
     terminal.style.trueColour = wantsTrueColour();
@@ -616,13 +375,13 @@ void terminalStart() {
     paintAfterChange();
 }
 
-void terminalShow(const ScreenGrid& grid) {
+void deviceShow(const ScreenGrid& grid) {
     if (takeResizeNotice()) paintAfterChange();
     holdWhileTooSmall(nullptr);
     sendChangedCells(grid.cells);
 }
 
-void terminalWait(int milliseconds) {
+void deviceWait(int milliseconds) {
     auto deadline = Clock::now() + std::chrono::milliseconds(std::max(milliseconds, 0));
     for (;;) {
         holdWhileTooSmall(&deadline);
@@ -631,7 +390,7 @@ void terminalWait(int milliseconds) {
     }
 }
 
-void terminalWaitForInput() {
+void deviceWaitForInput() {
     for (;;) {
         holdWhileTooSmall(nullptr);
         if (actOn(takeInput(nullptr), true)) return;
@@ -639,7 +398,7 @@ void terminalWaitForInput() {
 }
 
 // The last screen stays visible, with the shell's cursor where the console's cursor was.
-void terminalStop(const ScreenGrid& grid) {
+void deviceStop(const ScreenGrid& grid) {
     if (!terminal.taken) return;
     if (takeResizeNotice()) paintAfterChange();
     sendChangedCells(grid.cells);
@@ -651,7 +410,7 @@ void terminalStop(const ScreenGrid& grid) {
     giveTerminalBack();
 }
 
-uint32_t terminalTimeOfDaySeed() {
+uint32_t deviceClockSeed() {
     const auto now = std::chrono::system_clock::now().time_since_epoch();
     const auto micros = static_cast<uint64_t>(std::chrono::duration_cast<std::chrono::microseconds>(now).count());
     return static_cast<uint32_t>(micros) ^ static_cast<uint32_t>(micros >> 32);

@@ -1,16 +1,13 @@
-// What the tmux tests need from inside the game, in one small program:
+// What the tmux tests need of the terminal device, in one small program:
 //
 //     renderer_check draw <folder> <frames> <seed>     random screens through the terminal device
-//     renderer_check scene <level folder> [key...]     the screen the game leaves after these keys
 //     renderer_check compare <expected> <pane>         a pane captured from tmux against a screen
 //     renderer_check compare-panes <pane> <pane>       two captured panes against each other
 //
-// A screen is written as its 25 rows of text and then its 25 rows of colour digits ("0".."f").
-// draw paints a frame, writes it as frame-<n> in the folder, and waits for a key before the next;
-// the test compares the terminal's pane with each. scene plays the game on the scripted console
-// (keys: single characters, the arrows up down left right, and break for Ctrl-C, each at
-// once or at a time as in "break@60000") and prints the screen the run leaves. The panes are
-// captured with `tmux capture-pane -p -e -N`.
+// A screen is written as its 25 rows of text and then its 25 rows of colour digits ("0".."f")
+// (screen_text.h). draw paints a frame, writes it as frame-<n> in the folder, and waits for a key
+// before the next; the test compares the terminal's pane with each. The panes are captured with
+// `tmux capture-pane -p -e -N`. The screens the game itself leaves come from scripted_scene.
 #include <algorithm>
 #include <array>
 #include <cstdint>
@@ -25,20 +22,13 @@
 #include <string_view>
 #include <vector>
 
+#include "renderer_check/screen_text.h"
 #include "shell/console/console.h"
-#include "shell/console/devices.h"
+#include "shell/console/device.h"
+#include "shell/console/palette.h"
 #include "shell/console/screen_grid.h"
-#include "shell/console/scripted_device.h"
-#include "shell/program.h"
 
 namespace {
-
-std::string screenText(const ScreenGrid& grid) {
-    std::string text;
-    for (int row = 1; row <= screenRows; ++row) text += screenRowText(grid, row) + "\n";
-    for (int row = 1; row <= screenRows; ++row) text += screenRowColours(grid, row) + "\n";
-    return text;
-}
 
 // --- draw: random screens, frame after frame ---
 
@@ -162,7 +152,6 @@ void writeExpected(const std::filesystem::path& folder, int frame) {
 
 int draw(const std::filesystem::path& folder, int frames, uint32_t seed) {
     Dice dice(seed);
-    chooseDevice(DeviceKind::terminal);
     int exitCode = 0;
     try {
         startConsole();
@@ -178,33 +167,6 @@ int draw(const std::filesystem::path& folder, int frames, uint32_t seed) {
     return exitCode;
 }
 
-// --- scene: the game on the scripted console ---
-
-const std::map<std::string_view, uint8_t> arrowScanCodes = {{"up", 72}, {"down", 80}, {"left", 75}, {"right", 77}};
-
-// A key by its name, at once or, after an "@", when the virtual clock reaches that many ms.
-ScriptedKey keyNamed(std::string_view written) {
-    const size_t at = written.find('@');
-    const std::string_view name = written.substr(0, at);
-    ScriptedKey named;
-    if (name == "break") named = breakKey();
-    else if (const auto scan = arrowScanCodes.find(name); scan != arrowScanCodes.end()) named = extendedKey(scan->second);
-    else if (name.size() == 1) named = key(static_cast<uint8_t>(name[0]));
-    else throw std::invalid_argument("no such key: " + std::string(name));
-    if (at != std::string_view::npos) named.atMs = std::stoll(std::string(written.substr(at + 1)));
-    return named;
-}
-
-int scene(const std::string& levelFolder, const std::vector<std::string>& keys) {
-    Script script;
-    script.levelFolder = levelFolder;
-    for (const std::string& name : keys) script.keys.push_back(keyNamed(name));
-    useScript(std::move(script));
-    runProgram();
-    std::cout << screenText(consoleScreen());
-    return 0;
-}
-
 // --- compare: a tmux pane against a screen ---
 
 struct PaneCell {
@@ -213,11 +175,8 @@ struct PaneCell {
     bool blackBackground = false;
 };
 
-// The game's colour of each of the terminal's sixteen, and the game's colours as 24-bit values.
+// The game's colour of each of the terminal's sixteen.
 constexpr std::array<int, 16> gameColourOfTerminal = {0, 4, 2, 6, 1, 5, 3, 7, 8, 12, 10, 14, 9, 13, 11, 15};
-constexpr std::array<uint32_t, 16> vgaPalette = {
-    0x000000, 0x0000AA, 0x00AA00, 0x00AAAA, 0xAA0000, 0xAA00AA, 0xAA5500, 0xAAAAAA,
-    0x555555, 0x5555FF, 0x55FF55, 0x55FFFF, 0xFF5555, 0xFF55FF, 0xFFFF55, 0xFFFFFF};
 
 int gameColourOfRgb(uint32_t rgb) {
     for (size_t colour = 0; colour < vgaPalette.size(); ++colour)
@@ -362,7 +321,6 @@ int comparePanes(const std::string& firstPath, const std::string& secondPath) {
 
 int usage() {
     std::cerr << "usage: renderer_check draw <folder> <frames> <seed>\n"
-                 "       renderer_check scene <level folder> [key...]\n"
                  "       renderer_check compare <expected> <pane>\n"
                  "       renderer_check compare-panes <pane> <pane>\n";
     return 2;
@@ -374,7 +332,6 @@ int main(int argc, char** argv) {
     const std::vector<std::string> args(argv + 1, argv + argc);
     if (args.size() == 4 && args[0] == "draw")
         return draw(args[1], std::stoi(args[2]), static_cast<uint32_t>(std::stoul(args[3])));
-    if (args.size() >= 2 && args[0] == "scene") return scene(args[1], {args.begin() + 2, args.end()});
     if (args.size() == 3 && args[0] == "compare") return compare(args[1], args[2]);
     if (args.size() == 3 && args[0] == "compare-panes") return comparePanes(args[1], args[2]);
     return usage();
