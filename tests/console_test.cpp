@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "shell/console/console.h"
+#include "shell/console/scan_codes.h"
 #include "shell/console/scripted_device.h"
 #include "support/game_fixture.h"
 
@@ -94,11 +95,11 @@ TEST(Console, NumbersAreDecimalWithAMinusAndNoPadding) {
 }
 
 TEST(Console, ExtendedKeysGiveZeroThenTheScanCode) {
-    startWith({extendedKey(72), key('a')});
+    startWith({extendedKey(scanUp), key('a')});
     EXPECT_TRUE(keyWaiting());
     EXPECT_EQ(readKey(), 0);
     EXPECT_TRUE(keyWaiting());
-    EXPECT_EQ(readKey(), 72);
+    EXPECT_EQ(readKey(), scanUp);
     EXPECT_EQ(readKey(), 'a');
     EXPECT_THROW(keyWaiting(), ProgramStop);  // the script is over
 }
@@ -140,7 +141,7 @@ TEST(Console, UpCaseChangesOnlyLetters) {
 TEST(Console, WaitForEnterEchoesBackspaceErasesAndTheLineIsForgotten) {
     std::vector<ScriptedKey> keys = typed("ab");
     keys.push_back(key(8));
-    keys.push_back(extendedKey(80));
+    keys.push_back(extendedKey(scanDown));
     keys.push_back(key('c'));
     keys.push_back(key(13));
     keys.push_back(key('z'));

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "shell/console/key_decoder.h"
+#include "shell/console/scan_codes.h"
 
 // Readable failures: "key 0/72", "break", "cursor 2;3".
 static void PrintTo(const DecodedInput& input, std::ostream* out) {
@@ -52,33 +53,31 @@ std::vector<DecodedInput> decode(const DecoderCase& c) {
     return out;
 }
 
-constexpr uint8_t up = 72, left = 75, right = 77, down = 80, home = 71, end = 79, pageUp = 73, pageDown = 81,
-                  insert = 82, del = 83, f1 = 59, f11 = 133, f12 = 134;
 
 const std::vector<DecoderCase> decoderCases = {
     // The cursor keys in both forms, with and without modifiers.
     {"CSI arrows", {bytes("\x1b[A\x1b[B\x1b[C\x1b[D")},
-     {extended(up), extended(down), extended(right), extended(left)}},
+     {extended(scanUp), extended(scanDown), extended(scanRight), extended(scanLeft)}},
     {"SS3 arrows", {bytes("\x1bOA\x1bOB\x1bOC\x1bOD")},
-     {extended(up), extended(down), extended(right), extended(left)}},
+     {extended(scanUp), extended(scanDown), extended(scanRight), extended(scanLeft)}},
     {"modified arrows", {bytes("\x1b[1;5A\x1b[1;2D\x1b[5C\x1bO5B")},
-     {extended(up), extended(left), extended(right), extended(down)}},
+     {extended(scanUp), extended(scanLeft), extended(scanRight), extended(scanDown)}},
     {"Home in every form", {bytes("\x1b[H\x1b[1~\x1b[7~\x1bOH\x1b[1;5H")},
-     {extended(home), extended(home), extended(home), extended(home), extended(home)}},
+     {extended(scanHome), extended(scanHome), extended(scanHome), extended(scanHome), extended(scanHome)}},
     {"End in every form", {bytes("\x1b[F\x1b[4~\x1b[8~\x1bOF")},
-     {extended(end), extended(end), extended(end), extended(end)}},
+     {extended(scanEnd), extended(scanEnd), extended(scanEnd), extended(scanEnd)}},
     {"paging and editing keys", {bytes("\x1b[5~\x1b[6~\x1b[2~\x1b[3~\x1b[3;2~")},
-     {extended(pageUp), extended(pageDown), extended(insert), extended(del), extended(del)}},
+     {extended(scanPageUp), extended(scanPageDown), extended(scanInsert), extended(scanDelete), extended(scanDelete)}},
     {"F1 to F4 in SS3 form", {bytes("\x1bOP\x1bOQ\x1bOR\x1bOS")},
-     {extended(f1), extended(f1 + 1), extended(f1 + 2), extended(f1 + 3)}},
+     {extended(scanF1), extended(scanF1 + 1), extended(scanF1 + 2), extended(scanF1 + 3)}},
     {"F1 to F4 as numbers and modified", {bytes("\x1b[11~\x1b[12~\x1b[13~\x1b[14~\x1b[1;2P\x1b[1;5R")},
-     {extended(f1), extended(f1 + 1), extended(f1 + 2), extended(f1 + 3), extended(f1), extended(f1 + 2)}},
+     {extended(scanF1), extended(scanF1 + 1), extended(scanF1 + 2), extended(scanF1 + 3), extended(scanF1), extended(scanF1 + 2)}},
     {"F1 to F5 of the Linux console", {bytes("\x1b[[A\x1b[[B\x1b[[C\x1b[[D\x1b[[E")},
-     {extended(f1), extended(f1 + 1), extended(f1 + 2), extended(f1 + 3), extended(f1 + 4)}},
+     {extended(scanF1), extended(scanF1 + 1), extended(scanF1 + 2), extended(scanF1 + 3), extended(scanF1 + 4)}},
     {"F5 to F12", {bytes("\x1b[15~\x1b[17~\x1b[18~\x1b[19~\x1b[20~\x1b[21~\x1b[23~\x1b[24~")},
-     {extended(63), extended(64), extended(65), extended(66), extended(67), extended(68), extended(f11),
-      extended(f12)}},
-    {"a modified F12", {bytes("\x1b[24;5~")}, {extended(f12)}},
+     {extended(63), extended(64), extended(65), extended(66), extended(67), extended(68), extended(scanF11),
+      extended(scanF12)}},
+    {"a modified F12", {bytes("\x1b[24;5~")}, {extended(scanF12)}},
 
     // A lone Escape is told from the start of a sequence by time alone.
     {"Escape not yet given up on", {bytes("\x1b"), quiet(24)}, {}},
@@ -87,16 +86,16 @@ const std::vector<DecoderCase> decoderCases = {
     {"Escape, then a digit after the delay", {bytes("\x1b"), quiet(25), bytes("6")}, {key(27), key('6')}},
     {"Escape and a digit at once are Alt-6", {bytes("\x1b" "6"), bytes("q")}, {key('q')}},
     {"Escape twice at once is one Escape", {bytes("\x1b\x1b"), quiet(25)}, {key(27)}},
-    {"Alt with an arrow", {bytes("\x1b\x1b[A")}, {extended(up)}},
+    {"Alt with an arrow", {bytes("\x1b\x1b[A")}, {extended(scanUp)}},
     {"a longer ESCDELAY, just short", {bytes("\x1b"), quiet(99)}, {}, 100},
     {"a longer ESCDELAY, reached", {bytes("\x1b"), quiet(99), quiet(1)}, {key(27)}, 100},
-    {"a longer ESCDELAY keeps a slow sequence whole", {bytes("\x1b["), quiet(60), bytes("A")}, {extended(up)},
+    {"a longer ESCDELAY keeps a slow sequence whole", {bytes("\x1b["), quiet(60), bytes("A")}, {extended(scanUp)},
      100},
 
     // Sequences that arrive in pieces.
     {"F12 split across three reads", {bytes("\x1b["), quiet(10), bytes("2"), quiet(10), bytes("4~")},
-     {extended(f12)}},
-    {"Escape alone in the first read", {bytes("\x1b"), quiet(24), bytes("[B")}, {extended(down)}},
+     {extended(scanF12)}},
+    {"Escape alone in the first read", {bytes("\x1b"), quiet(24), bytes("[B")}, {extended(scanDown)}},
     {"a sequence broken off leaves nothing", {bytes("\x1b[2"), quiet(25), bytes("x")}, {key('x')}},
     {"an OSC broken off leaves nothing", {bytes("\x1b]11;rgb:00"), quiet(25)}, {}},
 
@@ -118,7 +117,7 @@ const std::vector<DecoderCase> decoderCases = {
     {"printable ASCII", {bytes(" 9qK~")}, {key(' '), key('9'), key('q'), key('K'), key('~')}},
     {"another control key", {bytes("\x01")}, {key(1)}},
     {"Ctrl-C", {bytes("\x03")}, {breakIn}},
-    {"Ctrl-C inside a sequence", {bytes("\x1b[2\x03" "4~")}, {breakIn, extended(f12)}},
+    {"Ctrl-C inside a sequence", {bytes("\x1b[2\x03" "4~")}, {breakIn, extended(scanF12)}},
     {"Ctrl-Z", {bytes("\x1a")}, {suspend}},
     {"UTF-8 characters are dropped", {bytes("a\xc3\xa9\xe2\x96\x92" "b")}, {key('a'), key('b')}},
     {"a UTF-8 character in two reads", {bytes("\xe2\x96"), quiet(5), bytes("\x92" "c")},
@@ -143,7 +142,7 @@ TEST(KeyDecoder, SaysHowLongItMayStillWaitForASequence) {
     EXPECT_EQ(msUntilDecoderGivesUp(decoder), 25);
     decodeBytes(decoder, "~", out);
     EXPECT_EQ(msUntilDecoderGivesUp(decoder), -1);
-    EXPECT_EQ(out, std::vector<DecodedInput>{extended(home)});
+    EXPECT_EQ(out, std::vector<DecodedInput>{extended(scanHome)});
 }
 
 TEST(KeyDecoder, TakesTheEscapeDelayFromTheSetting) {

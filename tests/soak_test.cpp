@@ -7,6 +7,7 @@
 #include "dungeon/level.h"
 #include "dungeon/turn.h"
 #include "shell/console/console.h"
+#include "shell/console/scan_codes.h"
 #include "support/game_fixture.h"
 
 namespace {
@@ -25,7 +26,7 @@ std::string randomLayerFile(std::mt19937& dice, const std::vector<int32_t>& code
 
 std::vector<ScriptedKey> randomKeys(std::mt19937& dice, int count) {
     const std::vector<uint8_t> plain = {'4', '6', '8', '2', 'K', 'M', 'H', 'P', 13, 13, 'x', 'h', 'q', 27, 'Q'};
-    const std::vector<uint8_t> scans = {72, 75, 77, 80, 71, 134};
+    const std::vector<uint8_t> scans = {scanUp, scanLeft, scanRight, scanDown, scanHome, scanF12};
     std::vector<ScriptedKey> keys;
     int64_t at = 0;
     for (int i = 0; i < count; ++i) {

@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "shell/console/console.h"
+#include "shell/console/scan_codes.h"
 #include "shell/console/scripted_device.h"
 #include "shell/title.h"
 #include "shell/title_art.h"
@@ -193,7 +194,7 @@ TEST(ShowTitle, TheSecondKeyLeavesAClearScreenHalfASecondLater) {
 
 // Both of an arrow's codes wait at once: the banner takes the 0 and the credits the scan code.
 TEST(ShowTitle, OneArrowAtTheBannerAlsoPassesTheCredits) {
-    startWith({extendedKey(72)});
+    startWith({extendedKey(scanUp)});
     showTitle();
     EXPECT_EQ(virtualClockMs(), bannerMs + creditsMs + 500);
     EXPECT_EQ(rowText(10), blankRow);
@@ -229,7 +230,7 @@ TEST(AskInstructions, NInEitherCaseReturnsAtOnceAndOtherKeysAreIgnoredSilently) 
     for (uint8_t answer : {'N', 'n'}) {
         SCOPED_TRACE(std::string(1, static_cast<char>(answer)));
         // Escape, Enter, Backspace and the up arrow (0, then 72, an H) go unanswered too.
-        const std::vector others = {key(27), key(13), key(8), extendedKey(72)};
+        const std::vector others = {key(27), key(13), key(8), extendedKey(scanUp)};
         startWith(typed("x1 ?") + others + std::vector{key(answer), key('y')});
         writeText("left over");
         askInstructions();

@@ -3,6 +3,7 @@
 
 #include "dungeon/turn.h"
 #include "shell/console/console.h"
+#include "shell/console/scan_codes.h"
 #include "shell/console/scripted_device.h"
 #include "support/game_fixture.h"
 
@@ -105,7 +106,7 @@ TEST(HeroMoves, OtherKeysDoNothingAndOnlyLowerQOrEscapeQuit) {
 }
 
 TEST(Turn, ADigitTakesOneTurnAndAnArrowTwo) {
-    Turns turns({key('8'), extendedKey(75)});
+    Turns turns({key('8'), extendedKey(scanLeft)});
     turns.play();
     EXPECT_EQ(turns.state.heroY, 14);
     turns.play();

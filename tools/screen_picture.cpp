@@ -7,6 +7,7 @@
 #include <fstream>
 #include <string>
 
+#include "shell/console/palette.h"
 #include "shell/console/screen_grid.h"
 #include "shell/console/scripted_device.h"
 #include "shell/program.h"
@@ -16,10 +17,12 @@ namespace {
 constexpr int cellWidthPx = 12;
 constexpr int cellHeightPx = 24;
 
-constexpr const char* vgaColours[16] = {
-    "#000000", "#0000AA", "#00AA00", "#00AAAA", "#AA0000", "#AA00AA", "#AA5500", "#AAAAAA",
-    "#555555", "#5555FF", "#55FF55", "#55FFFF", "#FF5555", "#FF55FF", "#FFFF55", "#FFFFFF",
-};
+// A colour of the screen as SVG writes it, "#AA5500" for brown.
+std::string vgaColour(int colour) {
+    char written[8];
+    std::snprintf(written, sizeof written, "#%06X", static_cast<unsigned>(vgaPalette[static_cast<size_t>(colour & 15)]));
+    return written;
+}
 
 // The opening screens take any key, any key and "n"; then five turns of one tick each pass, the
 // first four on keys that do nothing (the monsters step once), and "q" ends the game.
@@ -40,7 +43,7 @@ std::string rect(int x, int y, int width, int height, const std::string& fill) {
 // The block characters are drawn as rectangles, so they fill their cells in any font; the shade
 // is a fine checkerboard.
 bool appendBlock(std::string& svg, uint8_t code, int x, int y, int colour) {
-    const std::string fill = code == 177 ? "url(#shade" + std::to_string(colour) + ")" : vgaColours[colour];
+    const std::string fill = code == 177 ? "url(#shade" + std::to_string(colour) + ")" : vgaColour(colour);
     if (code == 219 || code == 177) svg += rect(x, y, cellWidthPx, cellHeightPx, fill);              // █ ▒
     else if (code == 223) svg += rect(x, y, cellWidthPx, cellHeightPx / 2, fill);                    // ▀
     else if (code == 220) svg += rect(x, y + cellHeightPx / 2, cellWidthPx, cellHeightPx / 2, fill);  // ▄
@@ -62,15 +65,15 @@ constexpr LineArms lineCharacters[] = {
     {217, true, false, true, false},  {218, false, true, false, true},
 };
 
-std::string line(double x1, double y1, double x2, double y2, const char* stroke) {
+std::string line(double x1, double y1, double x2, double y2, const std::string& stroke) {
     char text[160];
     std::snprintf(text, sizeof text,
                   "<line x1=\"%g\" y1=\"%g\" x2=\"%g\" y2=\"%g\" stroke=\"%s\" stroke-width=\"2\"/>\n", x1, y1, x2,
-                  y2, stroke);
+                  y2, stroke.c_str());
     return text;
 }
 
-bool appendLines(std::string& svg, uint8_t code, int x, int y, const char* stroke) {
+bool appendLines(std::string& svg, uint8_t code, int x, int y, const std::string& stroke) {
     const double middleX = x + cellWidthPx / 2.0, middleY = y + cellHeightPx / 2.0;
     if (code == 186) {  // ║
         svg += line(middleX - 2, y, middleX - 2, y + cellHeightPx, stroke);
@@ -92,13 +95,13 @@ std::string shadePatterns() {
     std::string defs = "<defs>\n";
     for (int colour = 0; colour < 16; ++colour) {
         defs += "<pattern id=\"shade" + std::to_string(colour) +
-                "\" width=\"4\" height=\"4\" patternUnits=\"userSpaceOnUse\">" + rect(0, 0, 2, 2, vgaColours[colour]) +
-                rect(2, 2, 2, 2, vgaColours[colour]) + "</pattern>\n";
+                "\" width=\"4\" height=\"4\" patternUnits=\"userSpaceOnUse\">" + rect(0, 0, 2, 2, vgaColour(colour)) +
+                rect(2, 2, 2, 2, vgaColour(colour)) + "</pattern>\n";
     }
     return defs + "</defs>\n";
 }
 
-void appendGlyph(std::string& svg, uint8_t code, int x, int y, const char* fill) {
+void appendGlyph(std::string& svg, uint8_t code, int x, int y, const std::string& fill) {
     std::string glyph;
     appendUtf8OfCp437(glyph, code);
     if (glyph == "&") glyph = "&amp;";
@@ -106,7 +109,7 @@ void appendGlyph(std::string& svg, uint8_t code, int x, int y, const char* fill)
     if (glyph == ">") glyph = "&gt;";
     char text[200];
     std::snprintf(text, sizeof text, "<text x=\"%d\" y=\"%d\" fill=\"%s\">%s</text>\n", x + cellWidthPx / 2,
-                  y + cellHeightPx * 3 / 4, fill, glyph.c_str());
+                  y + cellHeightPx * 3 / 4, fill.c_str(), glyph.c_str());
     svg += text;
 }
 
@@ -116,7 +119,7 @@ std::string screenSvg(const ScreenGrid& grid) {
                       std::to_string(height) + "\" viewBox=\"0 0 " + std::to_string(width) + " " +
                       std::to_string(height) + "\">\n";
     svg += shadePatterns();
-    svg += rect(0, 0, width, height, vgaColours[0]);
+    svg += rect(0, 0, width, height, vgaColour(0));
     svg += "<g font-family=\"DejaVu Sans Mono, Consolas, monospace\" font-size=\"20\" text-anchor=\"middle\">\n";
     for (int row = 0; row < screenRows; ++row) {
         for (int column = 0; column < screenColumns; ++column) {
@@ -125,8 +128,8 @@ std::string screenSvg(const ScreenGrid& grid) {
             const int colour = cell.colour & 15;
             if (cell.code == ' ' || cell.code == 0) continue;
             if (appendBlock(svg, cell.code, x, y, colour)) continue;
-            if (appendLines(svg, cell.code, x, y, vgaColours[colour])) continue;
-            appendGlyph(svg, cell.code, x, y, vgaColours[colour]);
+            if (appendLines(svg, cell.code, x, y, vgaColour(colour))) continue;
+            appendGlyph(svg, cell.code, x, y, vgaColour(colour));
         }
     }
     return svg + "</g>\n</svg>\n";

@@ -8,6 +8,8 @@
 #include <climits>
 #include <cstdlib>
 
+#include "shell/console/scan_codes.h"
+
 namespace {
 
 constexpr uint8_t breakByte = 3;     // Ctrl-C
@@ -15,20 +17,6 @@ constexpr uint8_t suspendByte = 26;  // Ctrl-Z
 constexpr uint8_t escapeByte = 27;
 constexpr uint8_t bellByte = 7;
 
-constexpr uint8_t scanF1 = 59;
-constexpr uint8_t scanF6 = 64;
-constexpr uint8_t scanF11 = 133;
-constexpr uint8_t scanF12 = 134;
-constexpr uint8_t scanHome = 71;
-constexpr uint8_t scanUp = 72;
-constexpr uint8_t scanPageUp = 73;
-constexpr uint8_t scanLeft = 75;
-constexpr uint8_t scanRight = 77;
-constexpr uint8_t scanEnd = 79;
-constexpr uint8_t scanDown = 80;
-constexpr uint8_t scanPageDown = 81;
-constexpr uint8_t scanInsert = 82;
-constexpr uint8_t scanDelete = 83;
 
 // Longer parameters than this belong to no key; the sequence is still swallowed to its end.
 constexpr size_t longestKeyParameters = 16;

@@ -14,12 +14,14 @@
 #include <vector>
 
 #include "renderer_check/screen_text.h"
+#include "shell/console/scan_codes.h"
 #include "shell/console/scripted_device.h"
 #include "shell/program.h"
 
 namespace {
 
-const std::map<std::string_view, uint8_t> arrowScanCodes = {{"up", 72}, {"down", 80}, {"left", 75}, {"right", 77}};
+const std::map<std::string_view, uint8_t> arrowScanCodes = {
+    {"up", scanUp}, {"down", scanDown}, {"left", scanLeft}, {"right", scanRight}};
 
 // A key by its name, at once or, after an "@", when the virtual clock reaches that many ms.
 ScriptedKey keyNamed(std::string_view written) {
