@@ -25,11 +25,6 @@ constexpr std::array<std::pair<uint8_t, uint8_t>, 23> ambiguousWidthCodes = {{
     {136, 136}, {138, 138}, {141, 141}, {145, 146}, {149, 149}, {151, 151}, {160, 163}, {166, 168},
     {171, 173}, {177, 221}, {223, 229}, {231, 243}, {246, 248}, {250, 254}}};
 
-bool ambiguousWidth(uint8_t code) {
-    return std::any_of(ambiguousWidthCodes.begin(), ambiguousWidthCodes.end(),
-                       [code](const auto& range) { return code >= range.first && code <= range.second; });
-}
-
 // The background is black under every glyph, so a blank shows no colour: one blank looks like
 // another, and a blank can be written in whatever colour is in force. Code 0 shows as
 // a blank too.
@@ -215,6 +210,11 @@ ScreenCells appendScroll(Frame& frame, const ScreenCells& shown, int lines) {
 }
 
 }  // namespace
+
+bool ambiguousWidth(uint8_t code) {
+    return std::any_of(ambiguousWidthCodes.begin(), ambiguousWidthCodes.end(),
+                       [code](const auto& range) { return code >= range.first && code <= range.second; });
+}
 
 // One write per frame, so the terminal draws it at once; a full repaint first wipes the terminal,
 // which leaves its own colours in force and the cursor at the top left. When the screen scrolled

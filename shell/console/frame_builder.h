@@ -5,6 +5,7 @@
 // sequences) builds its frames here, and tests and benchmarks can check them without one.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -32,6 +33,10 @@ constexpr std::string_view frameBegin = "\x1b[?2026h";
 constexpr std::string_view frameEnd = "\x1b[?2026l";
 // A full repaint first wipes whatever lies outside the 80 x 25 cells, in the terminal's own colours.
 constexpr std::string_view wipeTerminal = "\x1b[0m\x1b[H\x1b[2J";
+
+// Whether Unicode gives the glyph of this code East Asian ambiguous width, which a terminal set up
+// for East Asian text draws two cells wide.
+bool ambiguousWidth(uint8_t code);
 
 // The bytes that turn what the terminal shows into the cells wanted (every cell, after a wipe, when
 // `everything` is set); nothing at all when no cell looks different. The pen is where the terminal
