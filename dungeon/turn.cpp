@@ -69,7 +69,7 @@ void playTurn(GameState& state, int16_t& running, int16_t& heroPlaced, int16_t& 
         loadLevel(state);
         levelLoaded = 1;
     }
-    setTextColor(15);
+    setTextColor(white);
     clearScreen();
     drawStatusPanel(state.hitPoints, state.armor, state.weapon, state.gold);
     if (heroPlaced == 0) {
