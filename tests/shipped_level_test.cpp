@@ -42,7 +42,9 @@ const std::vector<Furniture> furnitureList = {
 };
 
 bool isFurniture(PieceCode code) { return code >= 3 && code <= 62; }
-bool inHeroBounds(int x, int y) { return x >= 4 && x <= 29 && y >= 3 && y <= 21; }
+bool inHeroBounds(int x, int y) {
+    return x >= heroWestBound && x <= heroEastBound && y >= heroNorthBound && y <= heroSouthBound;
+}
 
 std::string fileBytes(const std::string& name) {
     std::ifstream file(dataFolder + "/" + name, std::ios::binary);
@@ -86,8 +88,8 @@ protected:
     void walkFromStart() {
         for (auto& column : stepsFromStart) column.fill(-1);
         std::queue<std::pair<int, int>> todo;
-        stepsFromStart[11][15] = 0;
-        todo.push({11, 15});
+        stepsFromStart[heroStartX][heroStartY] = 0;
+        todo.push({heroStartX, heroStartY});
         while (!todo.empty()) {
             const auto [x, y] = todo.front();
             todo.pop();
@@ -184,7 +186,7 @@ TEST_F(ShippedLevel, BothFilesKeepTheLayoutAndReadAsWritten) {
 }
 
 TEST_F(ShippedLevel, TheHeroStartsOnEmptyFloorAndTheWallsHoldHimInsideHisBounds) {
-    EXPECT_EQ(level.PieceMap[11][15], emptyFloor);
+    EXPECT_EQ(level.PieceMap[heroStartX][heroStartY], emptyFloor);
     EXPECT_FALSE(leftTheBounds);
     int walkableSquares = 0;
     for (int x = 1; x <= mapWidth; ++x) {
