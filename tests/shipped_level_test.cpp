@@ -14,6 +14,7 @@
 #include "dungeon/level.h"
 #include "dungeon/reveal.h"
 #include "shell/console/scripted_device.h"
+#include "support/game_fixture.h"
 
 namespace {
 
@@ -77,8 +78,7 @@ protected:
     void SetUp() override {
         Script script;
         script.levelFolder = dataFolder;
-        useScript(script);
-        startConsole();
+        startScript(script);
         loadLevel(level);
         walkFromStart();
     }

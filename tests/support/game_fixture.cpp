@@ -58,6 +58,21 @@ GameState openDungeon() {
     return state;
 }
 
+void startScript(Script script) {
+    useScript(std::move(script));
+    startConsole();
+}
+
+ProgramStop stopFrom(const std::function<void()>& step) {
+    try {
+        step();
+    } catch (const ProgramStop& stop) {
+        return stop;
+    }
+    ADD_FAILURE() << "the program went on where it should have stopped";
+    return ProgramStop{-2};
+}
+
 int runScripted(Script script) {
     useScript(std::move(script));
     return runProgram();
