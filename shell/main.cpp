@@ -1,8 +1,10 @@
-// Vault Run: the game in the terminal it is started from.
+// Vault Run: the game in the terminal it is started from, or the answer to its command line.
+#include "shell/command_line.h"
 #include "shell/console/devices.h"
 #include "shell/program.h"
 
-int main() {
+int main(int argc, char** argv) {
+    if (argc > 1) return answerCommandLine(argc, argv);
     chooseDevice(DeviceKind::terminal);
     return runProgram();
 }

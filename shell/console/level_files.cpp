@@ -50,13 +50,18 @@ std::string executableFolder() {
     return slash == std::string::npos ? "." : exe.substr(0, slash);
 }
 
+bool folderExists(const std::string& folder);
+
 // VAULTRUN_LEVELS when it is set; otherwise share/vaultrun beside the bin/ folder of the program,
-// which is where both the build tree and an installed copy keep the shipped levels.
+// where the build tree and `cmake --install` keep the shipped levels; failing that the games data
+// folder share/games/vaultrun beside it, where the package puts them for /usr/games/vaultrun.
 std::string hostLevelFolder() {
     if (activeDevice() == DeviceKind::scripted && !scriptedLevelFolder().empty()) return scriptedLevelFolder();
     const char* chosen = std::getenv("VAULTRUN_LEVELS");
     if (chosen != nullptr && *chosen != '\0') return chosen;
-    return executableFolder() + "/../share/vaultrun";
+    const std::string besideProgram = executableFolder() + "/../share/vaultrun";
+    if (folderExists(besideProgram)) return besideProgram;
+    return executableFolder() + "/../share/games/vaultrun";
 }
 
 bool isPlainFileName(std::string_view name) {
