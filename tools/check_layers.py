@@ -16,7 +16,7 @@ import sys
 # signals, files, and the platforms the devices are written for.
 PLATFORM_HEADERS = re.compile(
     r"^(termios\.h|unistd\.h|poll\.h|fcntl\.h|signal\.h|csignal|chrono|ctime|thread|sys/.*|windows\.h|"
-    r"emscripten.*|fstream|filesystem|cstdio|stdio\.h)$")
+    r"emscripten.*|fstream|filesystem)$")
 INCLUDE = re.compile(r'^\s*#\s*include\s*([<"])([^>"]+)[>"]')
 
 

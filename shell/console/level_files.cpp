@@ -51,14 +51,22 @@ std::string executableFolder() {
     return slash == std::string::npos ? "." : exe.substr(0, slash);
 }
 
+bool folderExists(const std::string& folder) {
+    struct stat status {};
+    return stat(folder.c_str(), &status) == 0 && S_ISDIR(status.st_mode);
+}
+
 // The folder set for this run; else VAULTRUN_LEVELS when it is set; otherwise share/vaultrun beside
-// the bin/ folder of the program, which is where both the build tree and an installed copy keep the
-// shipped levels.
+// the bin/ folder of the program, where the build tree and `cmake --install` keep the shipped levels;
+// failing that the games data folder share/games/vaultrun beside it, where the package puts them for
+// /usr/games/vaultrun.
 std::string hostLevelFolder() {
     if (!chosenFolder.empty()) return chosenFolder;
     const char* chosen = std::getenv("VAULTRUN_LEVELS");
     if (chosen != nullptr && *chosen != '\0') return chosen;
-    return executableFolder() + "/../share/vaultrun";
+    const std::string besideProgram = executableFolder() + "/../share/vaultrun";
+    if (folderExists(besideProgram)) return besideProgram;
+    return executableFolder() + "/../share/games/vaultrun";
 }
 
 bool isPlainFileName(std::string_view name) {
@@ -90,11 +98,6 @@ int openRegularFile(const std::string& path) {
     }
     fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
     return fd;
-}
-
-bool folderExists(const std::string& folder) {
-    struct stat status {};
-    return stat(folder.c_str(), &status) == 0 && S_ISDIR(status.st_mode);
 }
 
 bool refill() {

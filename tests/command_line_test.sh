@@ -1,0 +1,56 @@
+#!/usr/bin/env bash
+# The game's command line without a terminal (standard input and output are files here): --help
+# and --version answer on standard output with exit code 0, anything else is refused in one line
+# on standard error with exit code 64, and none of them starts the game.
+# Usage: command_line_test.sh path/to/vaultrun version
+set -u
+binary=${1:?usage: command_line_test.sh path/to/vaultrun version}
+version=${2:?usage: command_line_test.sh path/to/vaultrun version}
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+failed=0
+fail() { echo "FAIL: $*" >&2; failed=1; }
+
+# Runs the game with these arguments; leaves its output in $work/out and $work/err, its code in $code.
+run() {
+    "$binary" "$@" < /dev/null > "$work/out" 2> "$work/err"
+    code=$?
+}
+
+expect() {  # what expected-code expected-stdout expected-stderr
+    [ "$code" = "$2" ] || fail "$1: exit code $code, not $2"
+    [ "$(cat "$work/out")" = "$3" ] || fail "$1: standard output is \"$(cat "$work/out")\", not \"$3\""
+    [ "$(cat "$work/err")" = "$4" ] || fail "$1: standard error is \"$(cat "$work/err")\", not \"$4\""
+}
+
+run --version
+expect "--version" 0 "vaultrun $version" ""
+
+run --help
+[ "$code" = 0 ] || fail "--help: exit code $code, not 0"
+[ -s "$work/err" ] && fail "--help wrote on standard error: $(cat "$work/err")"
+[ "$(head -n 1 "$work/out")" = "Usage: vaultrun [--help | --version]" ] || fail "--help starts with \"$(head -n 1 "$work/out")\""
+for part in "walk west" "q or Escape" "Ctrl-C" VAULTRUN_LEVELS ESCDELAY COLORTERM /usr/share/games/vaultrun "vaultrun(6)"; do
+    grep -qF -- "$part" "$work/out" || fail "--help says nothing of $part"
+done
+awk 'length > 80 { exit 1 }' "$work/out" || fail "--help has lines wider than 80 columns"
+# As the start of a pipe (vaultrun --help | less), the usage comes whole.
+[ "$("$binary" --help | wc -l)" = "$(wc -l < "$work/out")" ] || fail "--help into a pipe is not the whole usage"
+
+# Anything else: the argument named, the way to --help, nothing on standard output.
+refused() {  # shown-argument arguments...
+    local shown=$1
+    shift
+    run "$@"
+    expect "$*" 64 "" "vaultrun: unexpected argument '$shown' (see vaultrun --help)"
+}
+refused --foo --foo
+refused -h -h
+refused play play
+refused "" ""
+refused --version --help --version
+refused extra --version extra
+refused "a?b" "$(printf 'a\033b')"
+
+[ "$failed" = 0 ] && echo "command line: all cases pass"
+exit "$failed"
