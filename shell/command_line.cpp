@@ -1,14 +1,22 @@
-// The answers to --help and --version, and the refusal of anything else.
+// The command line: the answers to --help and --version, a game played and recorded, a recording
+// played back, and the refusal of anything else.
 #include "shell/command_line.h"
 
+#include <charconv>
 #include <cstdio>
 #include <string>
 #include <string_view>
+#include <vector>
+
+#include "shell/console/recording.h"
+#include "shell/program.h"
 
 namespace {
 
 constexpr std::string_view usage =
     "Usage: vaultrun [--help | --version]\n"
+    "       vaultrun --record FILE\n"
+    "       vaultrun --replay FILE [--speed N]\n"
     "\n"
     "Vault Run is a real-time dungeon game for an 80 x 25 colour text screen.\n"
     "One hero explores a dungeon of 32 by 23 squares; the monsters he has seen\n"
@@ -22,6 +30,11 @@ constexpr std::string_view usage =
     "  2, down arrow, P    walk south\n"
     "  q or Escape         quit\n"
     "  Ctrl-C              break off at once (exit code 255)\n"
+    "\n"
+    "Recordings:\n"
+    "  --record FILE       play, and write the game to FILE as it goes\n"
+    "  --replay FILE       show the recorded game; q or Escape stops it\n"
+    "  --speed N           replay N times faster (1 to 100)\n"
     "\n"
     "Environment:\n"
     "  VAULTRUN_LEVELS     the folder of the level files walls1.dat and pieces1.dat\n"
@@ -43,6 +56,72 @@ std::string printable(std::string_view argument) {
     return shown;
 }
 
+// What the arguments after the program's name ask for.
+struct Request {
+    std::string record;
+    std::string replay;
+    int speed = 1;
+    bool understood = true;
+    std::string refused;  // the first argument not understood
+};
+
+bool speedOf(std::string_view written, int& speed) {
+    const auto [end, error] = std::from_chars(written.data(), written.data() + written.size(), speed);
+    return error == std::errc{} && end == written.data() + written.size() && speed >= 1 && speed <= 100;
+}
+
+// Each option once, each with its value; --speed only with --replay, and --record not with it.
+Request requestOf(const std::vector<std::string_view>& arguments) {
+    Request request;
+    bool speedGiven = false;
+    const auto notUnderstood = [&request](std::string_view argument) {
+        request.understood = false;
+        request.refused = argument;
+    };
+    for (size_t at = 0; at < arguments.size() && request.understood; ++at) {
+        const std::string_view option = arguments[at];
+        const bool hasValue = at + 1 < arguments.size();
+        if (option == "--record" && hasValue && request.record.empty()) request.record = arguments[++at];
+        else if (option == "--replay" && hasValue && request.replay.empty()) request.replay = arguments[++at];
+        else if (option == "--speed" && hasValue && !speedGiven && speedOf(arguments[at + 1], request.speed)) speedGiven = true, ++at;
+        else notUnderstood(option);
+    }
+    if (request.understood && (request.record.empty() == request.replay.empty() || (speedGiven && request.replay.empty())))
+        notUnderstood(arguments.back());
+    return request;
+}
+
+int refuse(std::string_view argument) {
+    std::fprintf(stderr, "vaultrun: unexpected argument '%s' (see vaultrun --help)\n", printable(argument).c_str());
+    return usageErrorExitCode;
+}
+
+int playRecorded(const std::string& path) {
+    std::string problem;
+    if (!recordNextRun(path, problem)) {
+        std::fprintf(stderr, "vaultrun: cannot write %s: %s\n", printable(path).c_str(), problem.c_str());
+        return recordingNotWrittenExitCode;
+    }
+    const int exitCode = runProgram();
+    finishRun(exitCode, problem);
+    return exitCode;
+}
+
+// The replayed game's own exit code, unless it went another way than the recorded one.
+int replay(const std::string& path, int speed) {
+    Recording recording;
+    std::string problem;
+    if (!readRecordingFile(path, recording, problem)) {
+        std::fprintf(stderr, "vaultrun: %s: %s\n", printable(path).c_str(), problem.c_str());
+        return damagedRecordingExitCode;
+    }
+    replayNextRun(std::move(recording), speed);
+    const int exitCode = runProgram();
+    if (finishRun(exitCode, problem)) return exitCode;
+    std::fprintf(stderr, "vaultrun: %s: %s\n", printable(path).c_str(), problem.c_str());
+    return damagedRecordingExitCode;
+}
+
 }  // namespace
 
 int answerCommandLine(int argc, const char* const* argv) {
@@ -56,7 +135,9 @@ int answerCommandLine(int argc, const char* const* argv) {
         return 0;
     }
     const bool firstKnown = first == "--help" || first == "--version";
-    const std::string refused = printable(firstKnown ? argv[2] : argv[1]);
-    std::fprintf(stderr, "vaultrun: unexpected argument '%s' (see vaultrun --help)\n", refused.c_str());
-    return usageErrorExitCode;
+    if (firstKnown) return refuse(argv[2]);
+    const Request request = requestOf({argv + 1, argv + argc});
+    if (!request.understood) return refuse(request.refused);
+    if (!request.record.empty()) return playRecorded(request.record);
+    return replay(request.replay, request.speed);
 }

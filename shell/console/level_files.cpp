@@ -14,6 +14,7 @@
 
 #include "shell/console/console.h"
 #include "shell/console/level_files.h"
+#include "shell/console/recording.h"
 
 namespace {
 
@@ -22,6 +23,7 @@ constexpr uint8_t endOfText = 26;
 constexpr size_t longestToken = 32;
 
 struct OpenFile {
+    std::string name;
     int fd = -1;
     unsigned ordinal = 0;  // 1 for the first file opened in this run, and so on
     uint64_t position = 0;  // bytes consumed so far
@@ -107,6 +109,7 @@ bool refill() {
     while (got < 0 && errno == EINTR);
     if (got < 0) runtimeErrorStop(errorDiskRead);
     file.buffer.resize(static_cast<size_t>(got));
+    noteLevelBytes(file.name, file.buffer);
     file.next = 0;
     return got > 0;
 }
@@ -189,10 +192,16 @@ void openForReading(std::string_view dosPath) {
     }
     const std::string_view name = dosPath.substr(gameFolder.size());
     const std::string folder = hostLevelFolder();
-    if (!isPlainFileName(name) || !folderExists(folder)) runtimeErrorStop(errorPathNotFound);
-    const int fd = openRegularFile(folder + "/" + std::string(name));
-    if (fd < 0) runtimeErrorStop(-fd);
+    const int fd = !isPlainFileName(name) || !folderExists(folder) ? -errorPathNotFound
+                   : replayedOpenError(name) != 0                  ? -replayedOpenError(name)
+                                                                   : openRegularFile(folder + "/" + std::string(name));
+    if (fd < 0) {
+        noteLevelOpenError(name, -fd);
+        runtimeErrorStop(-fd);
+    }
+    file.name = name;
     file.fd = fd;
+    noteLevelBytes(name, "");
 }
 
 int32_t readNumber() {
@@ -222,6 +231,7 @@ void skipRestOfLine() {
 void closeFile() {
     if (file.fd >= 0) close(file.fd);
     file.fd = -1;
+    noteLevelClosed(file.name);
 }
 
 void resetLevelFiles() {
