@@ -120,14 +120,16 @@
     await loadLevel(walls, pieces);
   }
 
-  // The largest whole-pixel font size at which the 80 x 25 cells fit the room beside the keys.
+  // The largest whole-pixel font size at which the 80 x 25 cells fit the room beside the keys: the
+  // size scaled from the present one, then smaller while it does not fit (cells round to pixels).
+  // Each size costs the renderer a new set of glyphs, so few are tried.
   function fitScreen() {
     const room = document.getElementById("screen").getBoundingClientRect();
     const screen = terminal.element.querySelector(".xterm-screen");
-    for (let size = 48; size >= 6; --size) {
-      terminal.options.fontSize = size;
-      if (screen.offsetWidth <= room.width && screen.offsetHeight <= room.height) return;
-    }
+    const fits = () => screen.offsetWidth <= room.width && screen.offsetHeight <= room.height;
+    const scale = Math.min(room.width / screen.offsetWidth, room.height / screen.offsetHeight);
+    terminal.options.fontSize = Math.max(6, Math.floor(terminal.options.fontSize * scale));
+    while (!fits() && terminal.options.fontSize > 6) terminal.options.fontSize -= 1;
   }
 
   function openTerminal() {

@@ -3,6 +3,7 @@
 import { after, before, test } from "node:test";
 import assert from "node:assert/strict";
 import { join, resolve } from "node:path";
+import { pathToFileURL } from "node:url";
 import { intoPlay, levelFolder, levelText, loadLevel, nativeScreen, openGame, roomLevel, shippedLevel, site,
   startBrowser, waitForExit, waitForScreen } from "./support.mjs";
 
@@ -52,4 +53,11 @@ test("loadLevel gives up the game under way; the player's own files are played o
   await page.waitForFunction((before) => window.vaultrun.frames < before, started);
   await intoPlay(page, roomLevel);
   assert.equal(await page.evaluate(() => window.vaultrun.exitCode), null);
+});
+
+test("the one-file page opens straight from disk with the shipped dungeon inside", async () => {
+  const page = await session.browser.newPage({ viewport: { width: 1280, height: 720 } });
+  await page.goto(pathToFileURL(resolve(site, "../vaultrun.html")).href);
+  await page.waitForFunction(() => window.vaultrun && window.vaultrun.frames > 0);
+  await intoPlay(page, shippedLevel);
 });
