@@ -90,7 +90,7 @@ void writeFrame(std::string_view bytes) {
     if (!bytes.empty()) pageWriteFrame(bytes.data(), static_cast<int>(bytes.size()));
 }
 
-// A full repaint sets the play modes too, in case the page's widget was reset.
+// A game's first frame paints every cell and sets the play modes: the widget may still show another game.
 void sendChangedCells(const ScreenCells& wanted) {
     std::string frame = frameBytes(wanted, web.shown, web.stale, FrameStyle{}, web.pen);
     if (web.stale) frame.insert(0, playModes);
