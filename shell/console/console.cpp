@@ -128,7 +128,11 @@ void startConsole() {
     deviceStart();
 }
 
-void stopConsole() { deviceStop(console.grid); }
+// The level file is closed too: a file left open would keep its folder from being removed on some hosts.
+void stopConsole() {
+    closeFile();
+    deviceStop(console.grid);
+}
 
 // --- screen ---
 
