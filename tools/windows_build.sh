@@ -44,4 +44,18 @@ cmake -S . -B "$build/game" "${generator[@]}" -DCMAKE_TOOLCHAIN_FILE="$toolchain
 cmake --build "$build/game" -j "$jobs"
 ctest --test-dir "$build/game" --output-on-failure -j "$jobs" --timeout 300
 
+# vaultrun.exe in tmux under wine, held against the screens of the native build's scripted console.
+native=$root/build
+[ -f "$native/CMakeCache.txt" ] ||
+    cmake -S . -B "$native" "${generator[@]}" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVAULTRUN_WERROR="$werror" >/dev/null
+cmake --build "$native" -j "$jobs" --target scripted_scene renderer_check >/dev/null
+echo "windows_e2e_test: vaultrun.exe under wine in tmux"
+bash tests/windows_e2e_test.sh "$build/game/bin/vaultrun.exe" "$build/game/bin/console_state.exe" "$prefix" \
+    "$native/bin/renderer_check" "$native/bin/scripted_scene"
+
+# The release zip.
+(cd "$build/game" && cpack -G ZIP >/dev/null)
+zip=$(ls "$build/game"/vaultrun-*-windows-x86_64.zip)
+unzip -l "$zip"
+
 echo "windows_build: done in $((SECONDS - started)) s"

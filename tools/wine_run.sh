@@ -4,7 +4,8 @@
 # through it (CMAKE_CROSSCOMPILING_EMULATOR).
 # Usage: wine_run.sh <wine prefix folder> program.exe [argument...]
 set -euo pipefail
-export WINEPREFIX=${1:?usage: wine_run.sh <wine prefix folder> program.exe [argument...]}
+WINEPREFIX=$(realpath -m "${1:?usage: wine_run.sh <wine prefix folder> program.exe [argument...]}")
+export WINEPREFIX
 shift
 export WINEDEBUG=${WINEDEBUG:--all}
 # No offer to install Mono or Gecko into the prefix: the game needs neither.

@@ -27,6 +27,9 @@ using Cells = ScreenCells;
 // The exit code when standard input or output is not a console.
 constexpr int exitWithoutConsole = 1;
 
+// How often the window's size is looked at while the game is held for it.
+constexpr std::chrono::milliseconds windowLookInterval{250};
+
 // The break as the key decoder knows it; Ctrl-Break is handed in as this too.
 constexpr wchar_t breakCharacter = 3;
 constexpr uint8_t escapeCode = 27;
@@ -391,9 +394,14 @@ bool actOn(const std::vector<DecodedInput>& inputs, bool keysWanted) {
 bool holding() { return device.tooSmall && !device.breakDelivered; }
 
 // While the window is too small no tick passes and only the break is taken, as in the terminal.
+// A console tells of a new buffer size but not always of a window resized within its buffer, so
+// the window is looked at again every little while too.
 void holdWhileTooSmall(Clock::time_point* deadline) {
     const auto start = Clock::now();
-    while (holding()) actOn(takeInput(nullptr), false);
+    while (holding()) {
+        const auto nextLook = Clock::now() + windowLookInterval;
+        actOn(takeInput(&nextLook), false);
+    }
     if (deadline != nullptr) *deadline += Clock::now() - start;
 }
 

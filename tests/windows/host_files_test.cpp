@@ -62,6 +62,8 @@ TEST(WindowsHostFiles, ReadsAFileToItsEnd) {
     closeHostFile(file);
     closeHostFile(file);  // a second close does nothing
     EXPECT_EQ(file.handle, -1);
+    EXPECT_FALSE(hostFolderExists(folder + "/n.dat"));  // a file is no folder
+    EXPECT_TRUE(hostFolderExists(folder));
 }
 
 // A run-time error stop in the middle of a file, and a game that ends with the file read, leave no
