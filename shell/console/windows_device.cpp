@@ -8,6 +8,7 @@
 #include <array>
 #include <chrono>
 #include <climits>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -58,6 +59,7 @@ struct ConsoleDevice {
     HANDLE output = INVALID_HANDLE_VALUE;
     FoundConsole found;
     LPTOP_LEVEL_EXCEPTION_FILTER previousFilter = nullptr;
+    void (*previousAbort)(int) = SIG_DFL;
     Renderer renderer = Renderer::cells;
 
     SMALL_RECT window{};  // the visible part of the screen buffer
@@ -108,10 +110,14 @@ BOOL WINAPI onConsoleControl(DWORD event) {
     return FALSE;
 }
 
+// A crash (an access violation, say) and an abort (a C++ exception nobody catches) end the
+// process with the console given back; the crash then goes on to whoever handled it before.
 LONG WINAPI restoreOnCrash(EXCEPTION_POINTERS* exception) {
     restoreFoundConsole();
     return device.previousFilter != nullptr ? device.previousFilter(exception) : EXCEPTION_CONTINUE_SEARCH;
 }
+
+extern "C" void restoreOnAbort(int) { restoreFoundConsole(); }
 
 [[noreturn]] void stopWithoutConsole() {
     std::fprintf(stderr, "vaultrun: standard input and output must be a console (a terminal window)\n");
@@ -129,6 +135,7 @@ void takeConsole() {
     found.outputCodePage = GetConsoleOutputCP();
     SetConsoleCtrlHandler(onConsoleControl, TRUE);
     device.previousFilter = SetUnhandledExceptionFilter(restoreOnCrash);
+    device.previousAbort = std::signal(SIGABRT, restoreOnAbort);
     device.taken = true;
     SetConsoleCP(CP_UTF8);
     SetConsoleOutputCP(CP_UTF8);
@@ -141,6 +148,7 @@ void takeConsole() {
 void giveConsoleBack() {
     restoreFoundConsole();
     SetUnhandledExceptionFilter(device.previousFilter);
+    std::signal(SIGABRT, device.previousAbort);
     SetConsoleCtrlHandler(onConsoleControl, FALSE);
     device.taken = false;
 }
