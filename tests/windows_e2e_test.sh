@@ -134,6 +134,14 @@ break_at_the_banner() {
     screen_of break | grep -qF "^C" || fail "no ^C on the screen"
 }
 
+# With no level folder named, the game plays the shipped levels from share\vaultrun beside its bin folder.
+shipped_levels() {
+    start_in_play shipped "" || return
+    wait_for_screen shipped "$(scene shipped "$here/../data" x x n)" "the play screen of the shipped levels" || return
+    on_tmux send-keys -t shipped q
+    wait_for_exit shipped 0 && expect_console_given_back shipped
+}
+
 # Too small a window from the start holds the game with a message, and the break still ends it.
 # (wine's console does not pass a resize of the terminal on to the program, so the game going on
 # once the window is large enough is not tried here.)
@@ -156,5 +164,5 @@ not_a_console() {
     grep -q "console" "$work/pipe.err" || fail "no word on standard error: $(cat "$work/pipe.err")"
 }
 
-run_scenarios opening_screens moves break_in_play missing_level break_at_the_banner held_while_too_small \
-    not_a_console
+run_scenarios opening_screens moves break_in_play missing_level shipped_levels break_at_the_banner \
+    held_while_too_small not_a_console

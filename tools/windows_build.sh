@@ -8,15 +8,16 @@ root=$PWD
 build=$root/build-windows
 started=$SECONDS
 
-need() {  # command package...
-    command -v "$1" >/dev/null 2>&1 && return
+need() {  # file-or-command package
+    [ -e "$1" ] || command -v "$1" >/dev/null 2>&1 && return
     apt-get update -qq
-    DEBIAN_FRONTEND=noninteractive apt-get install -y -qq "${@:2}"
+    DEBIAN_FRONTEND=noninteractive apt-get install -y -qq "$2"
 }
 need x86_64-w64-mingw32-g++-posix g++-mingw-w64-x86-64-posix
-need wine wine wine64
+need wine wine
+need /usr/lib/wine/wine64 wine64
 need tmux tmux
-[ -f /usr/src/googletest/CMakeLists.txt ] || { apt-get update -qq && apt-get install -y -qq googletest; }
+need /usr/src/googletest/CMakeLists.txt googletest
 
 generator=()
 command -v ninja >/dev/null && generator=(-G Ninja)
@@ -44,18 +45,23 @@ cmake -S . -B "$build/game" "${generator[@]}" -DCMAKE_TOOLCHAIN_FILE="$toolchain
 cmake --build "$build/game" -j "$jobs"
 ctest --test-dir "$build/game" --output-on-failure -j "$jobs" --timeout 300
 
-# vaultrun.exe in tmux under wine, held against the screens of the native build's scripted console.
+# The release zip, unpacked as a player would.
+(cd "$build/game" && cpack -G ZIP >/dev/null)
+zip=$(ls "$build/game"/vaultrun-*-windows-x86_64.zip)
+rm -rf "$build/release" && mkdir -p "$build/release"
+(cd "$build/release" && cmake -E tar xf "$zip")
+echo "windows_build: $(basename "$zip") holds:"
+(cd "$build/release" && find . -type f | sort)
+released=$(ls "$build/release"/*/bin/vaultrun.exe)
+
+# The released vaultrun.exe in tmux under wine, held against the screens of the native build's
+# scripted console.
 native=$root/build
 [ -f "$native/CMakeCache.txt" ] ||
     cmake -S . -B "$native" "${generator[@]}" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVAULTRUN_WERROR="$werror" >/dev/null
 cmake --build "$native" -j "$jobs" --target scripted_scene renderer_check >/dev/null
 echo "windows_e2e_test: vaultrun.exe under wine in tmux"
-bash tests/windows_e2e_test.sh "$build/game/bin/vaultrun.exe" "$build/game/bin/console_state.exe" "$prefix" \
+bash tests/windows_e2e_test.sh "$released" "$build/game/bin/console_state.exe" "$prefix" \
     "$native/bin/renderer_check" "$native/bin/scripted_scene"
-
-# The release zip.
-(cd "$build/game" && cpack -G ZIP >/dev/null)
-zip=$(ls "$build/game"/vaultrun-*-windows-x86_64.zip)
-unzip -l "$zip"
 
 echo "windows_build: done in $((SECONDS - started)) s"
