@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# Cross-builds Vault Run for Windows with mingw-w64, runs its tests under wine (ctest), plays
-# vaultrun.exe under wine in tmux, and packs the release zip; all in build-windows. Whatever is
-# missing of the tool chain is installed first. Warnings are errors under CI, as in test.sh.
+# Cross-builds Vault Run for Windows with mingw-w64, runs its tests under wine (ctest), packs the
+# release zip and plays the vaultrun.exe from it under wine in tmux; all in build-windows, with the
+# native build in build for the screens to compare with. Whatever is missing of the tool chain is
+# installed first. Warnings are errors under CI, as in test.sh.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$PWD
@@ -35,13 +36,18 @@ fi
 
 # The wine prefix of this build, made before the tests run side by side.
 prefix=$build/wine
-"$root/tools/wine_run.sh" "$prefix" cmd /c exit 0 >/dev/null 2>&1 || true
+"$root/tools/wine_run.sh" "$prefix" cmd /c exit 0 >/dev/null 2>&1 || { echo "windows_build: wine does not start" >&2; exit 1; }
 
 werror=OFF
 [ -n "${CI:-}" ] && werror=ON
-cmake -S . -B "$build/game" "${generator[@]}" -DCMAKE_TOOLCHAIN_FILE="$toolchain" -DCMAKE_BUILD_TYPE=Release \
+mkdir -p "$build"
+if ! cmake -S . -B "$build/game" "${generator[@]}" -DCMAKE_TOOLCHAIN_FILE="$toolchain" -DCMAKE_BUILD_TYPE=Release \
     -DVAULTRUN_TESTS=ON -DVAULTRUN_WERROR="$werror" -DGTest_DIR="$gtest/lib/cmake/GTest" \
-    -DCMAKE_CROSSCOMPILING_EMULATOR="$root/tools/wine_run.sh;$prefix" | grep "Left out" || true
+    -DCMAKE_CROSSCOMPILING_EMULATOR="$root/tools/wine_run.sh;$prefix" > "$build/configure.log" 2>&1; then
+    cat "$build/configure.log" >&2
+    exit 1
+fi
+grep "Left out" "$build/configure.log" || true
 cmake --build "$build/game" -j "$jobs"
 ctest --test-dir "$build/game" --output-on-failure -j "$jobs" --timeout 300
 
