@@ -28,6 +28,7 @@ std::vector<int64_t> numbersOf(const std::string& text, int count) {
     } catch (const ProgramStop& stop) {
         got.push_back(-stop.exitCode);
     }
+    closeFile();  // Windows cannot remove the folder of an open file, and the next case wipes it
     return got;
 }
 

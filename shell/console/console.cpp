@@ -172,7 +172,9 @@ void startConsole() {
     recordingStart();
 }
 
+// The level file is closed too: a file left open would keep its folder from being removed on some hosts.
 void stopConsole() {
+    closeFile();
     deviceStop(console.grid);
     recordingStop();
 }
