@@ -1,5 +1,6 @@
 // The page around the game: the terminal widget the web device draws in, the bytes typed into it,
-// starting a game (again, or on a level of the player's own) and saying how the last one ended.
+// starting a game (again, or on a level of the player's own), saying how the last one ended and
+// offering its recording for saving, and replaying a recording the player gives.
 // The game itself is the WebAssembly module loaded after this script; it reads what this script
 // keeps on Module (the typed bytes, the level folder, whether to give up for a new game).
 "use strict";
@@ -24,11 +25,15 @@
     5: "A level file cannot be opened.",
     100: "A level file could not be read.",
     106: "A level file holds something that is not a whole number in range.",
+    65: "The recording cannot be replayed.",
     255: "Broken off with Ctrl-C.",
   };
 
   const shippedLevel = "/share/vaultrun";
   const levelFileNames = ["walls1.dat", "pieces1.dat"];
+  // Every game played is recorded into the one file; a recording given to replay goes into the other.
+  const playedRecording = "/recordings/played.vrr";
+  const givenRecording = "/recordings/given.vrr";
 
   const terminal = new Terminal({
     cols: 80, rows: 25, scrollback: 0, theme, cursorBlink: false,
@@ -50,11 +55,15 @@
     vaultrunRestartWanted: false,
     vaultrunGameStarted: () => {},
     vaultrunShowFrame: showFrame,
-    onRuntimeInitialized: () => startGame(shippedLevel),
+    onRuntimeInitialized: () => {
+      Module.FS.mkdirTree("/recordings");
+      startGame(shippedLevel);
+    },
   };
 
   let game = null;         // the running game's promise of its exit code
   let levelsLoaded = 0;
+  let savedRecordingUrl = null;
 
   function showFrame(bytes) {
     vaultrun.frameBytes.push(bytes.length);
@@ -64,9 +73,9 @@
     });
   }
 
-  // Gives up the game under way, if any, and starts one on the level in this folder; resolves once
-  // it has started.
-  async function startGame(folder) {
+  // Gives up the game under way, if any, and starts one on the level in this folder, or the replay
+  // of the given recording (by the name the player knows it by); resolves once it has started.
+  async function startGame(folder, replayName = null) {
     if (game) {
       Module.vaultrunRestartWanted = true;
       await game;
@@ -78,21 +87,59 @@
     vaultrun.frames = 0;
     vaultrun.frameBytes = [];
     document.getElementById("ending").hidden = true;
+    document.getElementById("recording-note").textContent =
+      replayName === null ? "" : `Replaying ${replayName}; q or Esc stops it.`;
     const started = new Promise((resolve) => { Module.vaultrunGameStarted = resolve; });
-    game = Module.ccall("playVaultRun", "number", [], [], { async: true }).then((code) => {
+    const run = replayName === null
+      ? Module.ccall("playVaultRun", "number", ["string"], [playedRecording], { async: true })
+      : Module.ccall("replayVaultRun", "number", ["string"], [givenRecording], { async: true });
+    game = run.then((code) => {
       game = null;
-      if (!Module.vaultrunRestartWanted) showEnding(code);
+      if (!Module.vaultrunRestartWanted) showEnding(code, replayName);
     });
     await started;
     terminal.focus();
   }
 
-  function showEnding(code) {
+  function showEnding(code, replayName) {
     vaultrun.exitCode = code;
-    document.getElementById("ending-text").textContent =
-      `${endings[code] || "The game has ended."} (Exit code ${code}.)`;
+    let text = `${endings[code] || "The game has ended."} (Exit code ${code}.)`;
+    if (replayName !== null) {
+      const problem = code === 65 ? ` ${replayName}: ${Module.ccall("lastReplayProblem", "string", [], [])}.` : "";
+      text = `The replay of ${replayName} is over. ${text}${problem}`;
+    }
+    document.getElementById("ending-text").textContent = text;
+    offerRecording(replayName === null);
     document.getElementById("ending").hidden = false;
     document.getElementById("play-again").focus();
+  }
+
+  // The game just played, as a file to save, named by when it ended; a replay offers none.
+  function offerRecording(offered) {
+    const link = document.getElementById("save-recording");
+    if (savedRecordingUrl) URL.revokeObjectURL(savedRecordingUrl);
+    savedRecordingUrl = null;
+    link.hidden = !offered;
+    if (!offered) return;
+    const bytes = Module.FS.readFile(playedRecording);
+    savedRecordingUrl = URL.createObjectURL(new Blob([bytes], { type: "application/octet-stream" }));
+    const now = new Date();
+    const two = (n) => String(n).padStart(2, "0");
+    link.href = savedRecordingUrl;
+    link.download = `vaultrun-${now.getFullYear()}-${two(now.getMonth() + 1)}-${two(now.getDate())}-` +
+      `${two(now.getHours())}${two(now.getMinutes())}${two(now.getSeconds())}.vrr`;
+  }
+
+  // A recording picked or dropped replays when the game's reader takes it; else the player is told,
+  // in the reader's words, what is wrong with it, and the game under way goes on.
+  async function replayRecording(file) {
+    Module.FS.writeFile(givenRecording, new Uint8Array(await file.arrayBuffer()));
+    const problem = Module.ccall("recordingProblem", "string", ["string"], [givenRecording]);
+    if (problem !== "") {
+      document.getElementById("recording-note").textContent = `${file.name}: ${problem}`;
+      return;
+    }
+    await startGame(Module.vaultrunLevelFolder, file.name);
   }
 
   // The level's two files go into a folder of their own, so a game never reads half of one level
@@ -103,6 +150,12 @@
     Module.FS.writeFile(`${folder}/walls1.dat`, wallsText);
     Module.FS.writeFile(`${folder}/pieces1.dat`, piecesText);
     return startGame(folder);
+  }
+
+  // Files dropped: one that is no level file is a recording.
+  function filesDropped(files) {
+    if (files.length === 1 && !levelFileNames.includes(files[0].name.toLowerCase())) return replayRecording(files[0]);
+    return playOwnLevel(files);
   }
 
   // Files picked or dropped: both level files are needed, by name, in any letter case.
@@ -151,6 +204,9 @@
   function watchControls() {
     document.getElementById("play-again").addEventListener("click", () => startGame(Module.vaultrunLevelFolder));
     document.getElementById("level-files").addEventListener("change", (event) => playOwnLevel(event.target.files));
+    document.getElementById("recording-file").addEventListener("change", (event) => {
+      if (event.target.files.length === 1) replayRecording(event.target.files[0]);
+    });
     document.addEventListener("dragover", (event) => {
       event.preventDefault();
       document.body.classList.add("dragging");
@@ -159,7 +215,7 @@
     document.addEventListener("drop", (event) => {
       event.preventDefault();
       document.body.classList.remove("dragging");
-      playOwnLevel(event.dataTransfer.files);
+      filesDropped(event.dataTransfer.files);
     });
   }
 
