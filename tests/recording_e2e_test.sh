@@ -26,7 +26,7 @@ now() { date +%s.%N; }
 seconds_since() { awk -v from="$1" -v to="$(now)" 'BEGIN { printf "%.1f\n", to - from }'; }
 
 record() {  # name level
-    start_in_session "$1" 80 25 "VAULTRUN_LEVELS=$2" "$binary" --record "$work/$1.vrec"
+    start_in_session "$1" 80 25 "VAULTRUN_LEVELS=$2" "$binary" --record "$work/$1.vrr"
     on_tmux send-keys -t "$1" x x
     wait_for_text "$1" "$prompt" && on_tmux send-keys -t "$1" n && wait_for_text "$1" "Hit Pts:"
 }
@@ -36,7 +36,7 @@ record() {  # name level
 replay() {  # name recorded exit-code speed [key to send while it plays]
     local name=$1 recorded=$2 code=$3 speed=$4 started
     started=$(now)
-    start_in_session "$name" 80 25 "VAULTRUN_LEVELS=$no_levels" "$binary" --replay "$work/$recorded.vrec" --speed "$speed"
+    start_in_session "$name" 80 25 "VAULTRUN_LEVELS=$no_levels" "$binary" --replay "$work/$recorded.vrr" --speed "$speed"
     [ $# -lt 5 ] || { wait_for_text "$name" "Hit Pts:" && on_tmux send-keys -t "$name" "$5" "$5" "$5"; }
     polls=$((polls * 8)) wait_for_exit "$name" "$code" || return
     seconds_since "$started" > "$work/$name.seconds"
@@ -49,7 +49,7 @@ replay() {  # name recorded exit-code speed [key to send while it plays]
 ended() {  # name exit-code
     wait_for_exit "$1" "$2" || return
     cells_of "$1" > "$work/$1.last"
-    grep -q "^end $2 #" "$work/$1.vrec" || fail "the recording does not end with the exit code $2"
+    grep -q "^end $2 #" "$work/$1.vrr" || fail "the recording does not end with the exit code $2"
 }
 
 # --- scenarios ---
@@ -86,7 +86,7 @@ stopped() {
     polls=$((polls * 4)) wait_for_text stop-recorded "The monster approaches" || return
     on_tmux send-keys -t stop-recorded C-c
     ended stop-recorded 255 || return
-    start_in_session stop 80 25 "VAULTRUN_LEVELS=$no_levels" "$binary" --replay "$work/stop-recorded.vrec"
+    start_in_session stop 80 25 "VAULTRUN_LEVELS=$no_levels" "$binary" --replay "$work/stop-recorded.vrr"
     wait_for_text stop "Hit Pts:" || return
     on_tmux send-keys -t stop q
     wait_for_exit stop 0 && expect_terminal_given_back stop
