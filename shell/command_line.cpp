@@ -58,8 +58,8 @@ std::string printable(std::string_view argument) {
 
 // What the arguments after the program's name ask for.
 struct Request {
-    std::string record;
-    std::string replay;
+    std::string file;     // the recording to write, or to replay
+    bool replay = false;
     int speed = 1;
     bool understood = true;
     std::string refused;  // the first argument not understood
@@ -70,9 +70,12 @@ bool speedOf(std::string_view written, int& speed) {
     return error == std::errc{} && end == written.data() + written.size() && speed >= 1 && speed <= 100;
 }
 
-// Each option once, each with its value; --speed only with --replay, and --record not with it.
+// Each option once, each with its value; --speed only with --replay, and --record not with it. The
+// argument refused is the first that does not fit with those before it.
 Request requestOf(const std::vector<std::string_view>& arguments) {
     Request request;
+    bool recordGiven = false;
+    bool replayGiven = false;
     bool speedGiven = false;
     const auto notUnderstood = [&request](std::string_view argument) {
         request.understood = false;
@@ -81,13 +84,22 @@ Request requestOf(const std::vector<std::string_view>& arguments) {
     for (size_t at = 0; at < arguments.size() && request.understood; ++at) {
         const std::string_view option = arguments[at];
         const bool hasValue = at + 1 < arguments.size();
-        if (option == "--record" && hasValue && request.record.empty()) request.record = arguments[++at];
-        else if (option == "--replay" && hasValue && request.replay.empty()) request.replay = arguments[++at];
-        else if (option == "--speed" && hasValue && !speedGiven && speedOf(arguments[at + 1], request.speed)) speedGiven = true, ++at;
-        else notUnderstood(option);
+        const bool gameChosen = recordGiven || replayGiven;
+        if (option == "--record" && hasValue && !gameChosen && !speedGiven) {
+            recordGiven = true;
+            request.file = arguments[++at];
+        } else if (option == "--replay" && hasValue && !gameChosen) {
+            replayGiven = true;
+            request.replay = true;
+            request.file = arguments[++at];
+        } else if (option == "--speed" && hasValue && !speedGiven && !recordGiven && speedOf(arguments[at + 1], request.speed)) {
+            speedGiven = true;
+            ++at;
+        } else {
+            notUnderstood(option);
+        }
     }
-    if (request.understood && (request.record.empty() == request.replay.empty() || (speedGiven && request.replay.empty())))
-        notUnderstood(arguments.back());
+    if (request.understood && !recordGiven && !replayGiven) notUnderstood("--speed");
     return request;
 }
 
@@ -138,6 +150,5 @@ int answerCommandLine(int argc, const char* const* argv) {
     if (firstKnown) return refuse(argv[2]);
     const Request request = requestOf({argv + 1, argv + argc});
     if (!request.understood) return refuse(request.refused);
-    if (!request.record.empty()) return playRecorded(request.record);
-    return replay(request.replay, request.speed);
+    return request.replay ? replay(request.file, request.speed) : playRecorded(request.file);
 }

@@ -52,5 +52,29 @@ refused --version --help --version
 refused extra --version extra
 refused "a?b" "$(printf 'a\033b')"
 
+refused --speed --replay game.vrr --speed 0
+refused --speed --replay game.vrr --speed 101
+refused --speed --replay game.vrr --speed 2x
+refused --speed --record game.vrr --speed 2
+refused --replay --record game.vrr --replay game.vrr
+refused --record --record a.vrr --record b.vrr
+refused --record --record
+refused --speed --speed 2
+
+# A recording that cannot be replayed is named with what is wrong with it, before any terminal is
+# needed, and nothing is played; one that cannot be written likewise.
+printf 'vaultrun-recording 9 #00000000\n' > "$work/future.vrr"
+printf 'a game\n' > "$work/other.vrr"
+run --replay "$work/missing.vrr"
+expect "--replay missing" 65 "" "vaultrun: $work/missing.vrr: no such file"
+run --replay "$work"
+expect "--replay folder" 65 "" "vaultrun: $work: not a regular file"
+run --replay "$work/other.vrr"
+expect "--replay other" 65 "" "vaultrun: $work/other.vrr: not a Vault Run recording"
+run --replay "$work/future.vrr" --speed 3
+expect "--replay future" 65 "" "vaultrun: $work/future.vrr: line 1: recording format 9; this game reads format 1"
+run --record "$work/no-folder/game.vrr"
+expect "--record into no folder" 73 "" "vaultrun: cannot write $work/no-folder/game.vrr: No such file or directory"
+
 [ "$failed" = 0 ] && echo "command line: all cases pass"
 exit "$failed"

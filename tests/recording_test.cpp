@@ -2,6 +2,7 @@
 // same way; a damaged recording is refused with what is wrong with it.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 #include <random>
 #include <sstream>
@@ -180,6 +181,14 @@ const Damage damages[] = {
     {"a level byte changed", [](const std::string& good) { return replaced(good, "99 ", "98 "); },
      "changed or damaged (its check does not match)"},
     {"a check missing", [](const std::string& good) { return replaced(good, " #", " "); }, "has no check at its end"},
+    {"a level byte changed in a file cut off after it",
+     [](const std::string& good) {
+         const size_t level = good.find('\n', good.find("level pieces1.dat")) + 1;
+         std::string cut = good.substr(0, good.find("\n", good.find(" #", level)) + 1);
+         cut[level + 4] ^= 1;
+         return cut;
+     },
+     "the level file pieces1.dat is changed or damaged (its check does not match)"},
 };
 
 TEST(Recording, DamagedRecordingsAreRefusedWithWhatIsWrong) {
@@ -194,6 +203,18 @@ TEST(Recording, DamagedRecordingsAreRefusedWithWhatIsWrong) {
         EXPECT_FALSE(parseRecording(damaged, recording, problem)) << d.what;
         EXPECT_NE(problem.find(d.problem), std::string::npos) << d.what << ": \"" << problem << "\"";
     }
+}
+
+// A problem names the line of the file it is on, counting the lines of the level files in it.
+TEST(Recording, AProblemNamesItsLineInTheFile) {
+    const std::string good = goodRecording();
+    const std::string damaged = replaced(good, " 54 0 #", " 52 0 #");
+    const size_t at = damaged.find(" 52 0 #");
+    const auto line = std::count(damaged.begin(), damaged.begin() + static_cast<std::ptrdiff_t>(at), '\n') + 1;
+    Recording recording;
+    std::string problem;
+    EXPECT_FALSE(parseRecording(damaged, recording, problem));
+    EXPECT_EQ(problem, "line " + std::to_string(line) + ": changed or damaged (its check does not match)");
 }
 
 // Up to where it was cut off at a line's end (a game ended by a signal), a recording replays.

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# Builds the level reader's fuzz target (clang, libFuzzer, address and undefined-behaviour
-# sanitizers) and runs it for SECONDS on a copy of the seed corpus. A finding is kept in
-# build-fuzz/findings/ and ends the script with a failure.
+# Builds the fuzz targets (clang, libFuzzer, address and undefined-behaviour sanitizers) and runs
+# each for SECONDS: the level reader on a copy of its seed corpus, the recording reader from
+# nothing (it writes its own recordings). A finding is kept in build-fuzz/findings/ and ends the
+# script with a failure.
 set -euo pipefail
 seconds="${1:?usage: tools/fuzz.sh SECONDS}"
 cd "$(dirname "$0")/.."
@@ -10,7 +11,7 @@ generator=()
 command -v ninja >/dev/null && generator=(-G Ninja)
 cmake -S . -B "$build" "${generator[@]}" -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DVAULTRUN_FUZZ=ON >/dev/null
-cmake --build "$build" --target level_reader_fuzz -j "$(nproc)"
+cmake --build "$build" --target level_reader_fuzz recording_reader_fuzz -j "$(nproc)"
 
 corpus="$build/corpus"
 mkdir -p "$corpus" "$build/findings"
@@ -30,3 +31,7 @@ done >"$corpus/digits-long-lines.dat"
 
 "$build/bin/level_reader_fuzz" -max_total_time="$seconds" -max_len="$maxLength" -print_final_stats=1 \
   -artifact_prefix="$build/findings/" "$corpus"
+
+mkdir -p "$build/recordings"
+"$build/bin/recording_reader_fuzz" -max_total_time="$seconds" -max_len=65536 -print_final_stats=1 \
+  -artifact_prefix="$build/findings/" "$build/recordings"

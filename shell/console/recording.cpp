@@ -2,6 +2,7 @@
 // and the replay that hands the recorded inputs to the console at their steps.
 #include "shell/console/recording.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cstdio>
 #include <filesystem>
@@ -24,6 +25,7 @@ constexpr size_t largestRecordedLevel = 16u << 20;
 // --- the check ---
 
 constexpr uint32_t fnvOffset = 2166136261u;
+constexpr size_t checkLength = 11;  // " #", eight hexadecimal digits and the line end
 
 uint32_t fnv1a(uint32_t hash, std::string_view bytes) {
     for (const char c : bytes) hash = (hash ^ static_cast<unsigned char>(c)) * 16777619u;
@@ -64,8 +66,7 @@ void putLevel(Writer& writer) {
         putEntry(writer, "level-unkept " + writer.levelName);
     } else {
         putEntry(writer, "level " + writer.levelName + " " + std::to_string(writer.levelBytes.size()));
-        put(writer, writer.levelBytes + "\n");
-        std::fflush(writer.file);
+        putEntry(writer, writer.levelBytes);
     }
     writer.levelName.clear();
     writer.levelBytes.clear();
@@ -94,7 +95,7 @@ bool nextLine(Reader& reader, std::string_view& body) {
     if (end == std::string_view::npos) return fail(reader, "cut off (the file ends inside it)");
     const std::string_view line = reader.text.substr(reader.at, end - reader.at);
     const size_t mark = line.rfind(" #");
-    if (mark == std::string_view::npos || line.size() - mark != 10) return fail(reader, "has no check at its end");
+    if (mark == std::string_view::npos || line.size() - mark != checkLength - 1) return fail(reader, "has no check at its end");
     reader.hash = fnv1a(reader.hash, line.substr(0, mark + 1));
     if (line.substr(mark + 2) != hexOf(reader.hash)) return fail(reader, "changed or damaged (its check does not match)");
     reader.hash = fnv1a(reader.hash, line.substr(mark + 1));
@@ -157,6 +158,21 @@ bool readInput(Reader& reader, Recording& recording, const std::vector<std::stri
     return true;
 }
 
+// A level's bytes, which may hold line ends of their own, and their check after them: what is wrong
+// with them, or nothing.
+std::string readLevelBytes(Reader& reader, size_t length, std::string& bytes) {
+    const std::string_view rest = reader.text.substr(reader.at);
+    if (rest.size() < length || rest.size() - length < checkLength) return "is cut off";
+    if (rest.substr(length, 2) != " #" || rest[length + checkLength - 1] != '\n') return "is not followed by its check";
+    bytes = rest.substr(0, length);
+    reader.hash = fnv1a(reader.hash, rest.substr(0, length + 1));
+    if (rest.substr(length + 2, 8) != hexOf(reader.hash)) return "is changed or damaged (its check does not match)";
+    reader.hash = fnv1a(reader.hash, rest.substr(length + 1, checkLength - 1));
+    reader.at += length + checkLength;
+    reader.line += static_cast<int>(std::count(bytes.begin(), bytes.end(), '\n')) + 1;
+    return "";
+}
+
 bool readLevel(Reader& reader, Recording& recording, const std::vector<std::string_view>& fields) {
     RecordedLevel level;
     size_t length = 0;
@@ -168,15 +184,10 @@ bool readLevel(Reader& reader, Recording& recording, const std::vector<std::stri
                                 " was too large to be kept in the recording");
     } else if (fields.size() != 3 || !numberOf(fields[2], length)) {
         return fail(reader, "a level entry not understood");
-    } else if (reader.text.size() - reader.at < length + 1 || reader.text[reader.at + length] != '\n') {
-        return fail(reader, "the level file " + std::string(fields[1]) + " is cut off");
+    } else if (const std::string wrong = readLevelBytes(reader, length, level.bytes); !wrong.empty()) {
+        return fail(reader, "the level file " + std::string(fields[1]) + " " + wrong);
     }
     level.name = fields[1];
-    level.bytes = reader.text.substr(reader.at, length);
-    if (level.openError == 0) {
-        reader.hash = fnv1a(reader.hash, reader.text.substr(reader.at, length + 1));
-        reader.at += length + 1;
-    }
     recording.levels.push_back(std::move(level));
     return true;
 }
@@ -237,7 +248,7 @@ void laySetLevels() {
 }
 
 bool isPlainLevelName(std::string_view name) {
-    return !name.empty() && name != "." && name != ".." && name.find_first_of("/\\:") == std::string_view::npos;
+    return !name.empty() && name != "." && name != ".." && name.find_first_of(std::string_view("/\\:\0", 4)) == std::string_view::npos;
 }
 
 }  // namespace

@@ -10,12 +10,14 @@
 //     key 41 54 0 #…               at step 41 the key of code 54 (a 6) arrived; "key 77 0 72" is the up arrow
 //     break 90 #…                  at step 90 the break (Ctrl-C)
 //     seed 3141592653 #…           the seed of the dice, taken from the clock
-//     level walls1.dat 2553 #…     a level file as the game read it: the 2553 bytes follow, then a line end
+//     level walls1.dat 2553 #…     a level file as the game read it: the 2553 bytes follow, ended by a check
+//     <the 2553 bytes> #…           as a line is (the bytes may hold line ends of their own)
 //     level-error pieces1.dat 2 #… a level file that could not be opened, and the error code
 //     end 0 #…                     the game ended with this exit code (missing when it was cut off)
 //
-// The check ("#" and 8 hexadecimal digits) is the 32-bit FNV-1a hash of every byte of the file before
-// the "#", level bytes included, so no line can be changed, left out or moved unseen.
+// The check (" #", 8 lower-case hexadecimal digits and the line end) is the 32-bit FNV-1a hash of
+// every byte of the file before the "#", level bytes included, so no line and no byte of a level can
+// be changed, left out or moved unseen. A file cut off after a check is a game cut off there.
 #pragma once
 
 #include <cstdint>
