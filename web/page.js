@@ -29,6 +29,7 @@
     255: "Broken off with Ctrl-C.",
   };
 
+  const damagedRecordingCode = 65;
   const shippedLevel = "/share/vaultrun";
   const levelFileNames = ["walls1.dat", "pieces1.dat"];
   // Every game played is recorded into the one file; a recording given to replay goes into the other.
@@ -103,15 +104,21 @@
 
   function showEnding(code, replayName) {
     vaultrun.exitCode = code;
-    let text = `${endings[code] || "The game has ended."} (Exit code ${code}.)`;
-    if (replayName !== null) {
-      const problem = code === 65 ? ` ${replayName}: ${Module.ccall("lastReplayProblem", "string", [], [])}.` : "";
-      text = `The replay of ${replayName} is over. ${text}${problem}`;
-    }
-    document.getElementById("ending-text").textContent = text;
+    const meaning = `${endings[code] || "The game has ended."} (Exit code ${code}.)`;
+    document.getElementById("ending-text").textContent =
+      replayName === null ? meaning : replayEnding(code, replayName, meaning);
+    document.getElementById("recording-note").textContent = "";
     offerRecording(replayName === null);
     document.getElementById("ending").hidden = false;
     document.getElementById("play-again").focus();
+  }
+
+  // A replay ends as the recorded game did, or where the player stopped it, or (in the terminal's
+  // words) where it went another way than the recording.
+  function replayEnding(code, replayName, meaning) {
+    if (Module._lastReplayStopped()) return `You stopped the replay of ${replayName}. (Exit code ${code}.)`;
+    if (code === damagedRecordingCode) return `${replayName}: ${Module.UTF8ToString(Module._lastReplayProblem())}. (Exit code ${code}.)`;
+    return `The replay of ${replayName} is over. ${meaning}`;
   }
 
   // The game just played, as a file to save, named by when it ended; a replay offers none.
@@ -130,11 +137,22 @@
       `${two(now.getHours())}${two(now.getMinutes())}${two(now.getSeconds())}.vrr`;
   }
 
+  // What is wrong with the recording in this file, in the terminal's words; "" when nothing is. The
+  // game under way may be asleep: ccall would wait for it to end, so the call is made straight.
+  function recordingProblem(path) {
+    const size = Module.lengthBytesUTF8(path) + 1;
+    const pathInMemory = Module._malloc(size);
+    Module.stringToUTF8(path, pathInMemory, size);
+    const problem = Module.UTF8ToString(Module._recordingProblem(pathInMemory));
+    Module._free(pathInMemory);
+    return problem;
+  }
+
   // A recording picked or dropped replays when the game's reader takes it; else the player is told,
   // in the reader's words, what is wrong with it, and the game under way goes on.
   async function replayRecording(file) {
     Module.FS.writeFile(givenRecording, new Uint8Array(await file.arrayBuffer()));
-    const problem = Module.ccall("recordingProblem", "string", ["string"], [givenRecording]);
+    const problem = recordingProblem(givenRecording);
     if (problem !== "") {
       document.getElementById("recording-note").textContent = `${file.name}: ${problem}`;
       return;
@@ -204,8 +222,11 @@
   function watchControls() {
     document.getElementById("play-again").addEventListener("click", () => startGame(Module.vaultrunLevelFolder));
     document.getElementById("level-files").addEventListener("change", (event) => playOwnLevel(event.target.files));
+    // Emptied once read, so the same recording can be picked again to watch it once more.
     document.getElementById("recording-file").addEventListener("change", (event) => {
-      if (event.target.files.length === 1) replayRecording(event.target.files[0]);
+      const [file] = event.target.files;
+      event.target.value = "";
+      if (file) replayRecording(file);
     });
     document.addEventListener("dragover", (event) => {
       event.preventDefault();
