@@ -234,7 +234,9 @@ export async function waitForPane(page, paneFile, what, timeoutMs = 10000) {
     writeFileSync(screenFile, [...shown.text, ...shown.colours, ""].join("\n"));
     const check = spawnSync(rendererCheck, ["compare", screenFile, paneFile], { encoding: "utf8" });
     if (check.status === 0) return;
-    if (Date.now() > deadline) throw new Error(`the page never showed ${what}:\n${check.stderr}${shown.text.join("\n")}`);
+    if (Date.now() > deadline)
+      throw new Error(`the page never showed ${what} ("wanted" is the page's cell, "shown" the pane's):\n${check.stderr}` +
+                      shown.text.join("\n"));
     await page.waitForTimeout(100);
   }
 }
