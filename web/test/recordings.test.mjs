@@ -47,7 +47,7 @@ test("a game played in the page and saved replays in the terminal to the same la
   const page = await openGame(session);
   await loadLevel(page, watcherLevel);
   await page.keyboard.type("xxn");
-  await waitForText(page, firstBlowTold, 30000);
+  await waitForText(page, firstBlowTold);
   await page.keyboard.press("Control+c");
   assert.equal(await waitForExit(page), 255);
 
@@ -60,11 +60,11 @@ test("a game played in the page and saved replays in the terminal to the same la
   assert.deepEqual(page.errors, []);
 });
 
-test("a recording made in the terminal, dropped on the page, replays at its pace to the same last screen", async () => {
+test("a recording made in the terminal, dropped on the page, replays at its pace to the same last screen", async (t) => {
   const page = await openGame(session);
   const started = Date.now();
   await dropFile(page, "fight.vrr", readFileSync(recorded.path));
-  await waitForText(page, /Hit Pts:/, 30000);
+  await waitForText(page, /Hit Pts:/);
   assert.match(await page.textContent("#recording-note"), /Replaying fight\.vrr; q or Esc stops it/);
   // The hero would walk away from the monster, and the fight would not come.
   await page.keyboard.type("2222");
@@ -75,6 +75,7 @@ test("a recording made in the terminal, dropped on the page, replays at its pace
   assert.equal(await page.isVisible("#save-recording"), false, "a replay is no game of the player's to save");
   // Each opening screen shows for a second in a replay, where the keys were typed ahead in the game.
   assert.ok(took > recorded.ms * 0.8, `the replay took ${took} ms, the recorded game ${recorded.ms} ms`);
+  t.diagnostic(`the recorded game took ${recorded.ms} ms in the terminal, its replay ${took} ms in the page`);
   assert.deepEqual(page.errors, []);
 });
 
@@ -115,13 +116,13 @@ test("a damaged recording is refused with the terminal's line; the game under wa
 test("q stops a replay picked with the file input, other keys do not; then the player's own game", async () => {
   const page = await openGame(session);
   await page.setInputFiles("#recording-file", recorded.path);
-  await waitForText(page, /Hit Pts:/, 30000);
+  await waitForText(page, /Hit Pts:/);
   await page.keyboard.type("x6");
   await page.keyboard.press("Enter");
   await page.waitForTimeout(300);
   assert.equal(await page.evaluate(() => window.vaultrun.exitCode), null, "a key other than q stopped the replay");
   await page.keyboard.press("q");
-  assert.equal(await waitForExit(page, 2000), 0);
+  assert.equal(await waitForExit(page, 5000), 0);
   assert.equal(await page.textContent("#ending-text"), "You stopped the replay of fight.vrr. (Exit code 0.)");
 
   // Ctrl-C reaches the next game: it is the player's own, with its recording to save.

@@ -125,8 +125,13 @@ export function differences(wanted, shown) {
   return found;
 }
 
+// How long a wait on the page lasts before it fails. The opening screens alone take 8 to 10 s in
+// headless chromium drawing WebGL in software (their fades draw a frame every 25 ms), more on a
+// busy machine; a wait that succeeds ends as soon as it can.
+const patienceMs = 30000;
+
 // Polls the page until every cell looks as wanted; fails with the cells that never did.
-export async function waitForScreen(page, wanted, what, timeoutMs = 10000) {
+export async function waitForScreen(page, wanted, what, timeoutMs = patienceMs) {
   const deadline = Date.now() + timeoutMs;
   for (;;) {
     const shown = await pageScreen(page);
@@ -139,7 +144,7 @@ export async function waitForScreen(page, wanted, what, timeoutMs = 10000) {
   }
 }
 
-export async function waitForExit(page, timeoutMs = 10000) {
+export async function waitForExit(page, timeoutMs = patienceMs) {
   await page.waitForFunction(() => window.vaultrun.exitCode !== null, null, { timeout: timeoutMs });
   return page.evaluate(() => window.vaultrun.exitCode);
 }
@@ -157,7 +162,7 @@ export async function intoPlay(page, folder) {
 }
 
 // Waits until some row of the widget matches the pattern.
-export async function waitForText(page, pattern, timeoutMs = 10000) {
+export async function waitForText(page, pattern, timeoutMs = patienceMs) {
   await page.waitForFunction(([source, flags]) => {
     const buffer = window.vaultrun.terminal.buffer.active;
     const wanted = new RegExp(source, flags);
@@ -227,7 +232,7 @@ export function startTmux() {
 
 // Polls the page until its screen is the captured pane's, cell by cell, glyphs and colours (as
 // renderer_check compares a pane); fails with the cells that never matched.
-export async function waitForPane(page, paneFile, what, timeoutMs = 10000) {
+export async function waitForPane(page, paneFile, what, timeoutMs = patienceMs) {
   const screenFile = `${paneFile}.page`;
   for (const deadline = Date.now() + timeoutMs; ;) {
     const shown = await pageScreen(page);
