@@ -46,6 +46,7 @@ export async function startBrowser() {
 // A fresh page with the game started on the shipped level.
 export async function openGame(session, viewport = { width: 1280, height: 720 }) {
   const page = await session.browser.newPage({ viewport });
+  page.setDefaultTimeout(patienceMs);
   const errors = [];
   page.on("pageerror", (error) => errors.push(error));
   page.errors = errors;
@@ -123,8 +124,12 @@ export function differences(wanted, shown) {
   return found;
 }
 
+// How long a wait lasts before it counts as a failure. A page on a busy machine of two cores took
+// more than 10 s to load and start; a wait that succeeds costs no more for being long.
+export const patienceMs = 60000;
+
 // Polls the page until every cell looks as wanted; fails with the cells that never did.
-export async function waitForScreen(page, wanted, what, timeoutMs = 10000) {
+export async function waitForScreen(page, wanted, what, timeoutMs = patienceMs) {
   const deadline = Date.now() + timeoutMs;
   for (;;) {
     const shown = await pageScreen(page);
@@ -138,7 +143,7 @@ export async function waitForScreen(page, wanted, what, timeoutMs = 10000) {
 }
 
 export async function waitForExit(page) {
-  await page.waitForFunction(() => window.vaultrun.exitCode !== null, null, { timeout: 10000 });
+  await page.waitForFunction(() => window.vaultrun.exitCode !== null, null, { timeout: patienceMs });
   return page.evaluate(() => window.vaultrun.exitCode);
 }
 
