@@ -324,7 +324,8 @@ bool actOn(const std::vector<DecodedInput>& inputs, bool keysWanted) {
             delivered = true;
             break;
         case InputKind::suspend: suspendUntilResumed(); break;
-        case InputKind::cursorReport: break;  // a late answer to the width probe
+        case InputKind::cursorReport:  // late answers to the start-up probe
+        case InputKind::modeReport: break;
         }
     }
     return delivered;
