@@ -45,7 +45,8 @@ scene() {  # file level key...
 # --- scenarios ---
 
 # The banner, the credits, the prompt and the play screen after the first tick, each as the
-# scripted console draws it; q ends the game with the last screen left standing.
+# scripted console draws it; q ends the game with the last screen left standing and the cursor on
+# the row below the shade row.
 opening_screens() {
     start_game opening 80 25 "$room"
     wait_for_screen opening "$(scene banner "$room")" "the banner" || return
@@ -59,6 +60,7 @@ opening_screens() {
     on_tmux send-keys -t opening q
     wait_for_exit opening 0 && expect_terminal_given_back opening
     wait_for_screen opening "$(scene quit "$room" x x n q)" "the last screen after q"
+    expect_cursor_at_row opening 23
 }
 
 # A digit moves the hero one square, an arrow one more; an F-key, Home and End move nothing, and
@@ -78,15 +80,17 @@ moves() {
     wait_for_screen moves "$work/south.screen" "the last screen after Escape"
 }
 
-# Ctrl-C in play: "^C" where the cursor was, exit code 255, the screen kept.
+# Ctrl-C in play: "^C" where the cursor was, exit code 255, the screen kept, the cursor below it.
 break_in_play() {
     start_in_play play_break "$room" || return
     on_tmux send-keys -t play_break C-c
     wait_for_exit play_break 255 && expect_terminal_given_back play_break
     wait_for_screen play_break "$(scene play_break "$room" x x n break@60000)" "^C on the play screen"
+    expect_cursor_at_row play_break 23
 }
 
-# A level file that is not there: the report follows the prompt on its row, exit code 2.
+# A level file that is not there: the report follows the prompt on its row, exit code 2, and the
+# cursor goes to the row after the report.
 missing_level() {
     local nowhere="$work/no_level"
     mkdir -p "$nowhere"
@@ -98,6 +102,7 @@ missing_level() {
     wait_for_screen missing "$(scene missing "$nowhere" x x n)" "the run-time error report"
     row_of missing 1 | grep -qE '^Do you need instructions\? \[Y/N\] Runtime error 002 at [0-9A-F]{4}:[0-9A-F]{4}\.$' ||
         fail "row 1 is \"$(row_of missing 1)\""
+    expect_cursor_at_row missing 2
 }
 
 # Polls the pane until its cells differ from (or, with "same", equal) those captured in the file.
@@ -162,13 +167,16 @@ break_at_the_banner() {
     expect_terminal_given_back break
 }
 
-# The last screen stays, raised by a row so the shell's words come below it.
+# The last screen stays where it stood, and the shell's words about the signal come on the row
+# below the banner.
 killed_by_sigterm() {
     start_game term 80 25 "$open_level"
     wait_for_screen term "$(scene term "$open_level")" "the banner" || return
     kill -TERM "$(cat "$work/term.pid")"
     wait_for_exit term 143 && expect_terminal_given_back term
     screen_of term | grep -qF "█" || fail "the banner is gone from the screen"
+    row_of term 22 | grep -qF "▀▀▀███▀▀▀" || fail "row 22 is \"$(row_of term 22)\", not the banner's last row"
+    row_of term 23 | grep -qF "Terminated" || fail "row 23 is \"$(row_of term 23)\", not the shell's word"
 }
 
 # Too small a terminal from the start holds the game with a message; made large enough, it goes on.
