@@ -3,7 +3,8 @@
 LANG=C or any terminal set to Latin-1. The game finds it out by its start-up probe and draws every
 glyph beyond ASCII as its narrow stand-in: each screen keeps its 80 x 25 layout, cell by cell as
 the scripted console draws it with the stand-ins in place, and after the game the hint says how to
-get the full picture, on the row below the last screen.
+get the full picture, on the row below the last screen. pyte does not answer the request for the
+synchronized update mode, so the game sends none; taught to answer that it knows it, it gets it.
 
 Usage: pyte_test.py path/to/vaultrun path/to/scripted_scene path/to/stand_in_screen level-folder
 """
@@ -56,7 +57,8 @@ class SixteenColourScreen(pyte.Screen):
 
 
 class Game:
-    def __init__(self):
+    def __init__(self, knows_synchronized_update=False):
+        self.knows_synchronized_update = knows_synchronized_update
         self.screen = SixteenColourScreen(80, 25)
         self.stream = pyte.ByteStream(self.screen)
         self.stream.use_utf8 = False  # a byte a cell
@@ -68,6 +70,7 @@ class Game:
             os.execve(vaultrun, [vaultrun], environment)
         fcntl.ioctl(self.fd, termios.TIOCSWINSZ, struct.pack("HHHH", 25, 80, 0, 0))
         self.exit_code = None
+        self.output = b""
 
     def answer(self, text):
         os.write(self.fd, text.encode("latin-1"))
@@ -81,6 +84,9 @@ class Game:
         except OSError:
             data = b""
         if data:
+            self.output += data
+            if self.knows_synchronized_update and b"\x1b[?2026$p" in data:
+                self.answer("\x1b[?2026;2$y")
             self.stream.feed(data)
         elif self.exit_code is None:
             _, status = os.waitpid(self.pid, 0)
@@ -156,8 +162,17 @@ def main():
     if (game.screen.cursor.y, game.screen.cursor.x) != (23, 0):
         fail("the cursor is left at row %d, column %d, not below the hint" %
              (game.screen.cursor.y + 1, game.screen.cursor.x + 1))
+    if b"\x1b[?2026h" in game.output or b"\x1b[?2026l" in game.output:
+        fail("the game sent the synchronized update mode to a terminal that never said it knows it")
     if game.exit_code is None:
         os.kill(game.pid, signal.SIGKILL)
+    game = Game(knows_synchronized_update=True)
+    game.wait_for(expected_screen(), "the banner, to a terminal that knows the synchronized update")
+    if b"\x1b[?2026h" not in game.output:
+        fail("no synchronized update for a terminal that said it knows it")
+    game.keys("\x03")
+    if game.wait_for_exit() != 255:
+        fail("Ctrl-C at the banner did not end the game with 255")
     print("pyte: %s" % ("passed" if not failures else "%d failed" % len(failures)))
     return 1 if failures else 0
 
