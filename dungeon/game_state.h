@@ -16,6 +16,20 @@ constexpr PieceCode emptyFloor = 1;
 constexpr PieceCode heroPiece = 2;
 constexpr PieceCode monsterPiece = 99;
 
+// The hero comes down the stairs onto this square with these values.
+constexpr int16_t heroStartX = 11;
+constexpr int16_t heroStartY = 15;
+constexpr int16_t startingHitPoints = 10;
+constexpr int16_t startingArmor = 2;
+constexpr int16_t startingWeapon = 3;
+constexpr int32_t startingGold = 100;
+// The squares the hero may step onto: far enough from the map's edges that the 7 x 5 viewport
+// around him stays on the map.
+constexpr int heroWestBound = 4;
+constexpr int heroEastBound = mapWidth - 3;
+constexpr int heroNorthBound = 3;
+constexpr int heroSouthBound = mapHeight - 2;
+
 template <typename T>
 using Layer = std::array<std::array<T, mapHeight + 1>, mapWidth + 1>;
 

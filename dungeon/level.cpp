@@ -4,10 +4,10 @@
 #include "shell/console/console.h"
 
 void loadLevel(GameState& state) {
-    state.hitPoints = 10;
-    state.armor = 2;
-    state.weapon = 3;
-    state.gold = 100;
+    state.hitPoints = startingHitPoints;
+    state.armor = startingArmor;
+    state.weapon = startingWeapon;
+    state.gold = startingGold;
     for (int x = 1; x <= mapWidth; ++x) {
         for (int y = 1; y <= mapHeight; ++y) {
             state.PieceMap[x][y] = 1;

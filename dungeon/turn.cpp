@@ -44,10 +44,10 @@ void tick(GameState& state, int16_t& running, int16_t& turnCount, int16_t origin
 void tryMove(GameState& state, int dx, int dy) {
     const int x = state.heroX, y = state.heroY;
     bool allowed = false;
-    if (dx < 0) allowed = x > 4 && state.PieceMap[x - 1][y] == emptyFloor && eastOpenForMove(state.WallMap[x - 1][y]);
-    if (dx > 0) allowed = x < 29 && state.PieceMap[x + 1][y] == emptyFloor && eastOpenForMove(state.WallMap[x][y]);
-    if (dy < 0) allowed = y > 3 && state.PieceMap[x][y - 1] == emptyFloor && northOpenForMove(state.WallMap[x][y]);
-    if (dy > 0) allowed = y < 21 && state.PieceMap[x][y + 1] == emptyFloor && northOpenForMove(state.WallMap[x][y + 1]);
+    if (dx < 0) allowed = x > heroWestBound && state.PieceMap[x - 1][y] == emptyFloor && eastOpenForMove(state.WallMap[x - 1][y]);
+    if (dx > 0) allowed = x < heroEastBound && state.PieceMap[x + 1][y] == emptyFloor && eastOpenForMove(state.WallMap[x][y]);
+    if (dy < 0) allowed = y > heroNorthBound && state.PieceMap[x][y - 1] == emptyFloor && northOpenForMove(state.WallMap[x][y]);
+    if (dy > 0) allowed = y < heroSouthBound && state.PieceMap[x][y + 1] == emptyFloor && northOpenForMove(state.WallMap[x][y + 1]);
     if (!allowed) return;
     state.heroX = static_cast<int16_t>(x + dx);
     state.heroY = static_cast<int16_t>(y + dy);
@@ -69,12 +69,12 @@ void playTurn(GameState& state, int16_t& running, int16_t& heroPlaced, int16_t& 
         loadLevel(state);
         levelLoaded = 1;
     }
-    setTextColor(15);
+    setTextColor(white);
     clearScreen();
     drawStatusPanel(state.hitPoints, state.armor, state.weapon, state.gold);
     if (heroPlaced == 0) {
-        state.heroX = 11;
-        state.heroY = 15;
+        state.heroX = heroStartX;
+        state.heroY = heroStartY;
         heroPlaced = 1;
     }
     const auto originX = static_cast<int16_t>(state.heroX - 4);

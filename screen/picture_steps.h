@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "screen/viewport.h"
+#include "shell/console/console.h"
 
 enum class StepKind { picture, colour, at, then, suns, same };
 

@@ -14,35 +14,35 @@ constexpr PictureStep piecePictures[] = {
         same(2, 1),
         at(3, 1, "     "),
     // The figure: the hero and a monster look exactly alike.
-    picture(2), picture(99), colour(8),
-        at(1, 1, "   Ω "), colour(7), then("│"),
-        at(2, 1), colour(4), then(" ▄"), colour(8), then("/│\\"), colour(6), then("┼"),
-        at(3, 1), colour(8), then("  / \\"),
-        colour(15),
+    picture(2), picture(99), colour(darkGrey),
+        at(1, 1, "   Ω "), colour(lightGrey), then("│"),
+        at(2, 1), colour(red), then(" ▄"), colour(darkGrey), then("/│\\"), colour(brown), then("┼"),
+        at(3, 1), colour(darkGrey), then("  / \\"),
+        colour(white),
     // Long box with a yellow mark, lying (3 4 5): a brown frame running over the frame columns.
-    picture(3), colour(6),  // west end
+    picture(3), colour(brown),  // west end
         at(1, 2, "┌───────"),
         at(2, 2, "│       "),
         at(3, 2, "└───────"),
-    picture(4), colour(6),  // middle
+    picture(4), colour(brown),  // middle
         at(1, 0, "─────────"),
         at(2, 0, "         "),
         at(3, 0, "─────────"),
-    picture(5), colour(6),  // east end
+    picture(5), colour(brown),  // east end
         at(1, 0, "───────┐"),
-        at(2, 0), colour(14), then(" ║█  "), colour(6), then("  │"),
+        at(2, 0), colour(yellow), then(" ║█  "), colour(brown), then("  │"),
         at(3, 0, "───────┘"),
     // Long box with a yellow mark, standing (6 / 7 / 8).
-    picture(6), colour(6),  // north end
+    picture(6), colour(brown),  // north end
         at(1, 1, "┌──────┐"),
-        at(2, 1, "│  "), colour(14), then("║█"), colour(6), then("  │"),
+        at(2, 1, "│  "), colour(yellow), then("║█"), colour(brown), then("  │"),
         at(3, 1, "│      │"),
-    picture(7), colour(6),  // middle
+    picture(7), colour(brown),  // middle
         at(0, 1, "│      │"),
         same(1, 1),
         same(2, 1),
         same(3, 1),
-    picture(8), colour(6),  // south end
+    picture(8), colour(brown),  // south end
         at(0, 1, "│      │"),
         same(1, 1),
         same(2, 1),
@@ -110,20 +110,20 @@ constexpr PictureStep piecePictures[] = {
         at(2, 0, "───────┘ "),
         at(3, 0, "        "),
     // Staircase (21 22 / 23 24), light grey.
-    picture(21), colour(7),  // north-west
+    picture(21), colour(lightGrey),  // north-west
         at(1, 1, "┌─────┬──"),
         at(2, 1, "│    ┌┴──"),
         at(3, 1, "│   ┌┴───"),
-    picture(22), colour(7),  // north-east
+    picture(22), colour(lightGrey),  // north-east
         at(1, 0, "──┬─────┐"),
         at(2, 0, "──┴┐    │"),
         at(3, 0, "───┴┐   │"),
-    picture(23), colour(7),  // south-west
+    picture(23), colour(lightGrey),  // south-west
         at(0, 1, "│  ┌┴────"),
         at(1, 1, "│ ┌┴─────"),
         at(2, 1, "│┌┴──────"),
         at(3, 1, "└┴───────"),
-    picture(24), colour(7),  // south-east
+    picture(24), colour(lightGrey),  // south-east
         at(0, 0, "────┴┐  │"),
         at(1, 0, "─────┴┐ │"),
         at(2, 0, "──────┴┐│"),
@@ -190,65 +190,65 @@ constexpr PictureStep piecePictures[] = {
         at(3, 0, "        "),
     // Red block (37 / 38): the frame row between the halves keeps its line.
     picture(37),  // north half
-        at(1, 1), colour(6), then("████████"),
-        at(2, 1, "█"), colour(4), then("██████"), colour(6), then("█"),
+        at(1, 1), colour(brown), then("████████"),
+        at(2, 1, "█"), colour(red), then("██████"), colour(brown), then("█"),
         same(3, 1),
     picture(38),  // south half
-        at(1, 1), colour(6), then("█"), colour(4), then("██████"), colour(6), then("█"),
-        at(2, 1, "█"), colour(4), then("██████"), colour(6), then("█"),
+        at(1, 1), colour(brown), then("█"), colour(red), then("██████"), colour(brown), then("█"),
+        at(2, 1, "█"), colour(red), then("██████"), colour(brown), then("█"),
         at(3, 1, "████████"),
     // Long grey box, lying (39 40 41).
-    picture(39), colour(8),  // west end
+    picture(39), colour(darkGrey),  // west end
         at(1, 2, "┌───────"),
         at(2, 2, "│       "),
         at(3, 2, "└───────"),
-    picture(40), colour(8),  // middle
+    picture(40), colour(darkGrey),  // middle
         at(1, 0, "┬────────"),
-        at(2, 0, "│ "), colour(6), then("▄▄▄▄▄▄"), colour(8), then(" "),
+        at(2, 0, "│ "), colour(brown), then("▄▄▄▄▄▄"), colour(darkGrey), then(" "),
         at(3, 0, "┴──▀──▀──"),
-    picture(41), colour(8),  // east end
+    picture(41), colour(darkGrey),  // east end
         at(1, 0, "┬──────┐"),
         at(2, 0, "│      │"),
         at(3, 0, "┴──────┘"),
     // Long grey box, standing (42 / 43 / 44).
-    picture(42), colour(8),  // north end
+    picture(42), colour(darkGrey),  // north end
         at(1, 1, "┌──────┐"),
         at(2, 1, "│      │"),
         same(3, 1),
-    picture(43), colour(8),  // middle
+    picture(43), colour(darkGrey),  // middle
         at(0, 1, "├──────┤"),
-        at(1, 1, "│    "), colour(6), then("█"), colour(8), then("─┤"),
-        at(2, 1, "│    "), colour(6), then("█"), colour(8), then(" │"),
-        at(3, 1, "│    "), colour(6), then("█"), colour(8), then("─┤"),
-    picture(44), colour(8),  // south end
+        at(1, 1, "│    "), colour(brown), then("█"), colour(darkGrey), then("─┤"),
+        at(2, 1, "│    "), colour(brown), then("█"), colour(darkGrey), then(" │"),
+        at(3, 1, "│    "), colour(brown), then("█"), colour(darkGrey), then("─┤"),
+    picture(44), colour(darkGrey),  // south end
         at(0, 1, "├──────┤"),
         at(1, 1, "│      │"),
         same(2, 1),
         at(3, 1, "└──────┘"),
     // Long sectioned box, lying (45 46 47), brown.
-    picture(45), colour(6),  // west end
+    picture(45), colour(brown),  // west end
         at(1, 2, "┌───────"),
         at(2, 2, "│  ──   "),
         at(3, 2, "└───────"),
-    picture(46), colour(6),  // middle
+    picture(46), colour(brown),  // middle
         at(1, 0, "┬────────┬"),
         at(2, 0, "│   ──   │"),
         at(3, 0, "┴────────┴"),
-    picture(47), colour(6),  // east end
+    picture(47), colour(brown),  // east end
         at(1, 1, "──────┐"),
         at(2, 1, "  ──  │"),
         at(3, 1, "──────┘"),
     // Long sectioned box, standing (48 / 49 / 50), brown.
-    picture(48), colour(6),  // north end
+    picture(48), colour(brown),  // north end
         at(1, 1, "┌──────┐"),
         at(2, 1, "│  │   │"),
         at(3, 1, "│      │"),
-    picture(49), colour(6),  // middle
+    picture(49), colour(brown),  // middle
         at(0, 1, "├──────┤"),
         at(1, 1, "│      │"),
         at(2, 1, "│  │   │"),
         at(3, 1, "│      │"),
-    picture(50), colour(6),  // south end
+    picture(50), colour(brown),  // south end
         at(0, 1, "├──────┤"),
         at(1, 1, "│      │"),
         at(2, 1, "│  │   │"),
@@ -270,12 +270,12 @@ constexpr PictureStep piecePictures[] = {
         at(2, 0, "─────┐   "),
         at(3, 0, "     │   "),
         same(4, 0),
-    picture(54), colour(15),  // south-west
+    picture(54), colour(white),  // south-west
         at(0, 1, "   │      "),
         at(1, 1, "   │    "),
         at(2, 1, "   └────"),
         at(3, 1, "          "),
-    picture(55), colour(15),  // south middle
+    picture(55), colour(white),  // south middle
         at(0, 0, "   "), suns(3), then("      "),
         at(1, 0, "   │││   "),
         at(2, 0, "──────────"),

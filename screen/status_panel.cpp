@@ -50,22 +50,22 @@ void drawRows(int16_t hitPoints, int16_t armor, int16_t weapon, int32_t gold) {
 }
 
 void drawHero() {
-    setTextColor(8);
+    setTextColor(darkGrey);
     gotoXY(29, 10);
     writeText("   Ω ");
-    setTextColor(7);
+    setTextColor(lightGrey);
     writeChar("│");
     writeLineEnd();
     gotoXY(29, 11);
-    setTextColor(4);
+    setTextColor(red);
     writeText(" ▄");
-    setTextColor(8);
+    setTextColor(darkGrey);
     writeText("/│\\");
-    setTextColor(6);
+    setTextColor(brown);
     writeChar("┼");
     writeLineEnd();
     gotoXY(29, 12);
-    setTextColor(8);
+    setTextColor(darkGrey);
     writeText("  / \\");
     writeLineEnd();
 }
@@ -73,8 +73,8 @@ void drawHero() {
 }  // namespace
 
 void drawStatusPanel(int16_t hitPoints, int16_t armor, int16_t weapon, int32_t gold) {
-    setTextColor(15);
+    setTextColor(white);
     drawRows(hitPoints, armor, weapon, gold);
     drawHero();
-    setTextColor(15);
+    setTextColor(white);
 }

@@ -8,7 +8,6 @@
 #include "dungeon/game_state.h"
 #include "dungeon/turn.h"
 #include "shell/console/console.h"
-#include "shell/console/device.h"
 #include "shell/title.h"
 
 namespace {

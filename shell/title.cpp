@@ -11,14 +11,14 @@
 namespace {
 
 // Black first, so the line is there but unseen, then brighter at each step.
-constexpr std::array fadeColours = {0, 8, 7, 15};
+constexpr std::array fadeColours = {black, darkGrey, lightGrey, white};
 constexpr int fadeStepMs = 25;
 constexpr int afterTitleMs = 500;
 
 // Each wait of the title sequence takes one key code, whatever it is: the second code of an
 // extended key is left for the next wait.
 void waitForAnyKey() {
-    setTextColor(0);
+    setTextColor(black);
     writeLineEnd();
     readKey();
 }
@@ -33,7 +33,7 @@ uint8_t readYesOrNo() {
 
 bool wantsInstructions() {
     clearScreen();
-    setTextColor(15);
+    setTextColor(white);
     writeText("Do you need instructions? [Y/N] ");
     return readYesOrNo() == 'Y';
 }

@@ -11,8 +11,7 @@ namespace {
 void startWith(std::vector<ScriptedKey> keys = {}) {
     Script script;
     script.keys = std::move(keys);
-    useScript(std::move(script));
-    startConsole();
+    startScript(std::move(script));
 }
 
 TEST(Console, StartsBlankInLightGreyWithTheCursorHome) {
@@ -109,12 +108,7 @@ TEST(Console, ReadKeyWaitsOnTheVirtualClockAndTheScriptEndStopsTheRun) {
     EXPECT_FALSE(keyWaiting());
     EXPECT_EQ(readKey(), 'x');
     EXPECT_EQ(virtualClockMs(), 900);
-    try {
-        readKey();
-        FAIL() << "the script had no keys left";
-    } catch (const ProgramStop& stop) {
-        EXPECT_TRUE(stop.scriptEnded);
-    }
+    EXPECT_TRUE(stopFrom([] { readKey(); }).scriptEnded) << "the script had no keys left";
 }
 
 TEST(Console, KeysArriveDuringPausesAndTheTypeAheadHoldsFifteen) {
@@ -166,27 +160,16 @@ TEST(Console, TheBreakDropsWaitingKeysWritesCaretCAndExits255) {
     startWith({breakKey(), key('6')});
     writeText("ab");
     pauseMs(10);
-    try {
-        writeText("cd");
-        FAIL() << "the break did not stop the program";
-    } catch (const ProgramStop& stop) {
-        EXPECT_EQ(stop.exitCode, 255);
-    }
+    EXPECT_EQ(stopFrom([] { writeText("cd"); }).exitCode, 255) << "the break did not stop the program";
     EXPECT_EQ(rowText(1).substr(0, 4), "ab^C");
     EXPECT_EQ(consoleScreen().cursorRow, 2);
-    try {
-        keyWaiting();
-        FAIL() << "the 6 typed after the break should have been dropped";
-    } catch (const ProgramStop& stop) {
-        EXPECT_TRUE(stop.scriptEnded);
-    }
+    EXPECT_TRUE(stopFrom([] { keyWaiting(); }).scriptEnded) << "the 6 typed after the break should have been dropped";
 }
 
 TEST(Console, RandomNumbersComeFromTheScriptThenFromItsSeed) {
     Script script;
     script.randomValues = {5, 0, 3};
-    useScript(script);
-    startConsole();
+    startScript(script);
     EXPECT_EQ(randomBelow(6), 5);
     EXPECT_EQ(randomBelow(6), 0);
     EXPECT_EQ(randomBelow(19), 3);

@@ -259,8 +259,7 @@ std::vector<int> expectedPauses(const std::vector<std::string>& narration) {
 
 // What clearScreen and the status panel alone give for these values, in the same colour.
 ScreenGrid statusScreen(int16_t hitPoints, int16_t armor, int16_t weapon, int32_t gold) {
-    useScript(Script{});
-    startConsole();
+    startScript();
     setTextColor(colourInForce);
     clearScreen();
     drawStatusPanel(hitPoints, armor, weapon, gold);
@@ -272,8 +271,7 @@ void checkFight(const FightCase& c) {
     script.randomValues = c.dice;
     script.keys = {key(13, 1'000'000'000)};  // late, so the fight is seen waiting for it
     script.keepFrames = true;
-    useScript(std::move(script));
-    startConsole();
+    startScript(std::move(script));
     setTextColor(colourInForce);
     int16_t hitPoints = c.hitPoints, running = 1, armor = c.armor, weapon = c.weapon;
     int32_t gold = c.gold;

@@ -13,8 +13,7 @@ namespace {
 void startOnFolder(const std::string& folder) {
     Script script;
     script.levelFolder = folder;
-    useScript(script);
-    startConsole();
+    startScript(script);
 }
 
 // Reads `count` numbers from a file holding `text`; -code in place of a number when the read stopped.
@@ -29,6 +28,7 @@ std::vector<int64_t> numbersOf(const std::string& text, int count) {
     } catch (const ProgramStop& stop) {
         got.push_back(-stop.exitCode);
     }
+    closeFile();  // Windows cannot remove the folder of an open file, and the next case wipes it
     return got;
 }
 
@@ -188,12 +188,7 @@ TEST(LevelPath, OnlyTheGameFolderAndPlainNamesAreOpened) {
     for (const char* path : {"c:\\other\\n.dat", "c:\\games\\vaultrun\\..\\n.dat", "c:\\games\\vaultrun\\a/n.dat",
                              "c:\\games\\vaultrun\\"}) {
         startOnFolder(folder);
-        try {
-            openForReading(path);
-            ADD_FAILURE() << path << " was opened";
-        } catch (const ProgramStop& stop) {
-            EXPECT_EQ(stop.exitCode, errorPathNotFound) << path;
-        }
+        EXPECT_EQ(stopFrom([path] { openForReading(path); }).exitCode, errorPathNotFound) << path << " was opened";
     }
     startOnFolder(folder);
     openForReading("C:\\GAMES\\VAULTRUN\\n.dat");  // the folder's name is not case-sensitive

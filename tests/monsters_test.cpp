@@ -111,8 +111,7 @@ void startFightConsole() {
     Script script;
     for (int i = 1; i <= enterKeys; ++i) script.keys.push_back(key(13, i * 1'000'000LL));
     script.randomValues.assign(100, 0);
-    useScript(std::move(script));
-    startConsole();
+    startScript(std::move(script));
 }
 
 int fightsRun() { return enterKeys - keysLeft(); }
@@ -170,8 +169,7 @@ TEST(Pursuit, FourMonstersBesideTheHeroFightNorthWestEastSouthInOnePass) {
         if (s.PieceMap[11][16] == monsterPiece) now += 'S';
         if (standing.empty() || standing.back() != now) standing.push_back(now);
     };
-    useScript(std::move(script));
-    startConsole();
+    startScript(std::move(script));
     s.armor = 0;
     s.weapon = 0;
     int16_t running = 1;

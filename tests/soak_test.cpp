@@ -110,8 +110,7 @@ TEST(Soak, AHundredThousandTicksKeepEveryRuleOfTheState) {
         wraps += lastTurnCount == 32767;
         lastTurnCount = turnCount;
     };
-    useScript(std::move(script));
-    startConsole();
+    startScript(std::move(script));
     try {
         while (ticks < soakTicks && !HasFatalFailure()) playTurn(state, running, heroPlaced, levelLoaded, turnCount);
     } catch (const ProgramStop& stop) {

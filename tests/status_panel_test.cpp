@@ -14,9 +14,8 @@
 namespace {
 
 void drawPanelOnClearedScreen(int16_t hitPoints, int16_t armor, int16_t weapon, int32_t gold) {
-    useScript(Script{});
-    startConsole();
-    setTextColor(15);
+    startScript();
+    setTextColor(white);
     clearScreen();
     drawStatusPanel(hitPoints, armor, weapon, gold);
 }

@@ -167,16 +167,25 @@ break_at_the_banner() {
     expect_terminal_given_back break
 }
 
-# The last screen stays where it stood, and the shell's words about the signal come on the row
-# below the banner.
-killed_by_sigterm() {
-    start_game term 80 25 "$open_level"
-    wait_for_screen term "$(scene term "$open_level")" "the banner" || return
-    kill -TERM "$(cat "$work/term.pid")"
-    wait_for_exit term 143 && expect_terminal_given_back term
-    screen_of term | grep -qF "█" || fail "the banner is gone from the screen"
-    row_of term 22 | grep -qF "▀▀▀███▀▀▀" || fail "row 22 is \"$(row_of term 22)\", not the banner's last row"
-    row_of term 23 | grep -qF "Terminated" || fail "row 23 is \"$(row_of term 23)\", not the shell's word"
+# A signal from outside that ends the game gives the terminal back first and then ends it as the
+# signal would (the shell sees 128 + its number); the last screen stays where it stood. For TERM
+# the shell's one word comes on the row below the banner (its longer words for other signals may
+# scroll the screen). An interrupt sent with kill is such a signal, unlike Ctrl-C typed.
+killed_by() {  # signal exit-code [the shell's words]
+    local name="killed-by-$1"
+    start_game "$name" 80 25 "$open_level"
+    wait_for_screen "$name" "$(scene "$name" "$open_level")" "the banner" || return
+    kill "-$1" "$(cat "$work/$name.pid")"
+    wait_for_exit "$name" "$2" && expect_terminal_given_back "$name"
+    screen_of "$name" | grep -qF "█" || fail "the banner is gone from the screen"
+    [ -n "${3:-}" ] || return 0
+    row_of "$name" 22 | grep -qF "▀▀▀███▀▀▀" || fail "row 22 is \"$(row_of "$name" 22)\", not the banner's last row"
+    row_of "$name" 23 | grep -qF "$3" || fail "row 23 is \"$(row_of "$name" 23)\", not \"$3\""
+}
+
+killed_by_signals() {
+    killed_by TERM 143 Terminated && killed_by HUP 129 && killed_by INT 130 && killed_by USR1 138 &&
+        killed_by USR2 140 && killed_by ALRM 142 && killed_by PIPE 141
 }
 
 # Too small a terminal from the start holds the game with a message; made large enough, it goes on.
@@ -225,4 +234,4 @@ not_a_terminal() {
 }
 
 run_scenarios opening_screens moves break_in_play missing_level resized_in_play arrow_passes_two_screens \
-    break_at_the_banner killed_by_sigterm held_while_too_small suspended_and_resumed not_a_terminal
+    break_at_the_banner killed_by_signals held_while_too_small suspended_and_resumed not_a_terminal

@@ -23,8 +23,7 @@ void startWith(std::vector<ScriptedKey> keys, bool keepFrames = false) {
     Script script;
     script.keys = std::move(keys);
     script.keepFrames = keepFrames;
-    useScript(std::move(script));
-    startConsole();
+    startScript(std::move(script));
 }
 
 std::vector<ScriptedKey> operator+(std::vector<ScriptedKey> keys, const std::vector<ScriptedKey>& more) {
@@ -52,12 +51,7 @@ const std::string blankRow(screenColumns, ' ');
 
 // Runs a part of the opening that is expected to stop for want of keys.
 void runUntilKeysRunOut(void (*screen)()) {
-    try {
-        screen();
-        ADD_FAILURE() << "the screen did not wait for another key";
-    } catch (const ProgramStop& stop) {
-        EXPECT_TRUE(stop.scriptEnded);
-    }
+    EXPECT_TRUE(stopFrom(screen).scriptEnded) << "the screen did not wait for another key";
 }
 
 // What a picture line looks like once written at column 1 of a clear screen.

@@ -19,8 +19,7 @@ struct Turns {
     explicit Turns(std::vector<ScriptedKey> keys) {
         Script script;
         script.keys = std::move(keys);
-        useScript(std::move(script));
-        startConsole();
+        startScript(std::move(script));
     }
     void play(int turns = 1) {
         for (int i = 0; i < turns; ++i) playTurn(state, running, heroPlaced, levelLoaded, turnCount);
@@ -150,8 +149,7 @@ TEST(Turn, TheFirstTurnLoadsTheLevelAndPlacesTheHero) {
     Script script;
     script.levelFolder = levelFolderWith("first-turn", layerFileText(filledLayer(1)), layerFileText(pieces));
     script.keys = {key('4')};
-    useScript(script);
-    startConsole();
+    startScript(script);
     GameState state;
     int16_t running = 1, heroPlaced = 0, levelLoaded = 0, turnCount = 1;
     playTurn(state, running, heroPlaced, levelLoaded, turnCount);

@@ -1,19 +1,15 @@
-// Draws the whole 32 x 23 map of a level as an SVG picture for the README: walls as lines, doors in
-// brown, each piece of furniture as one labelled shape, the monsters and the hero's start square.
-// The level is read by the game's own reader, so the picture shows exactly what the game loads.
-//
-//     level_map <folder holding walls1.dat and pieces1.dat> <picture.svg>
-#include <cstdio>
-#include <fstream>
+// The whole 32 x 23 map of a level as an SVG picture: walls as lines, doors in brown, each piece of
+// furniture as one labelled shape, the monsters and the hero's start square.
 #include <queue>
 #include <sstream>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "tools/level_map.h"
+
 #include "dungeon/level.h"
-#include "shell/console/console.h"
-#include "shell/console/scripted_device.h"
+#include "tools/level_check.h"
 
 namespace {
 
@@ -22,58 +18,17 @@ constexpr int marginPx = 24;  // room for the coordinates
 constexpr int mapPx = squarePx * mapWidth;
 constexpr int legendPx = 96;
 
-// One piece of furniture: its piece codes row by row from the north, and how the map shows it.
-struct Furniture {
-    const char* label;
-    const char* fill;
-    std::vector<std::vector<PieceCode>> codes;
-};
-
-const std::vector<Furniture> furniture = {
-    {"marked box", "#b07a3c", {{3, 4, 5}}},
-    {"marked box", "#b07a3c", {{6}, {7}, {8}}},
-    {"box table", "#f4f1ea", {{9, 10, 11}, {12, 13, 14}}},
-    {"box table", "#f4f1ea", {{15, 16}, {17, 18}, {19, 20}}},
-    {"stairs", "#c8c8c8", {{21, 22}, {23, 24}}},
-    {"edge table", "#f4f1ea", {{25, 26, 27}, {28, 29, 30}}},
-    {"edge table", "#f4f1ea", {{31, 32}, {33, 34}, {35, 36}}},
-    {"red block", "#b8322a", {{37}, {38}}},
-    {"grey box", "#8d8d8d", {{39, 40, 41}}},
-    {"grey box", "#8d8d8d", {{42}, {43}, {44}}},
-    {"sectioned box", "#c98f4e", {{45, 46, 47}}},
-    {"sectioned box", "#c98f4e", {{48}, {49}, {50}}},
-    {"tomb", "#dcdcd4", {{51, 52, 53}, {54, 55, 56}}},
-    {"tomb", "#dcdcd4", {{57, 58}, {59, 60}, {61, 62}}},
-};
-
-int widthOf(const Furniture& item) { return static_cast<int>(item.codes[0].size()); }
-int heightOf(const Furniture& item) { return static_cast<int>(item.codes.size()); }
-
-bool onMap(int x, int y) { return x >= 1 && x <= mapWidth && y >= 1 && y <= mapHeight; }
-
-// The scripted console stands the folder in for the game's own level folder. A level file that
-// cannot be read stops the reader as it stops the game, with the run-time error's ProgramStop.
-GameState readLevel(const std::string& folder) {
-    Script script;
-    script.levelFolder = folder;
-    useScript(script);
-    startConsole();
-    GameState state;
-    loadLevel(state);
-    return state;
-}
-
 // The floor: every square within the hero's bounds that he could walk to from his start if no
 // piece stood in his way.
 Layer<bool> floorSquares(const GameState& state) {
     Layer<bool> floor{};
     std::queue<std::pair<int, int>> todo;
     auto visit = [&](int x, int y, bool open) {
-        if (!open || x < 4 || x > 29 || y < 3 || y > 21 || floor[x][y]) return;
+        if (!open || !inHeroBounds(x, y) || floor[x][y]) return;
         floor[x][y] = true;
         todo.push({x, y});
     };
-    visit(11, 15, true);
+    visit(heroStartX, heroStartY, true);
     while (!todo.empty()) {
         const auto [x, y] = todo.front();
         todo.pop();
@@ -122,39 +77,27 @@ void drawWalls(std::ostream& svg, const GameState& state, const Layer<bool>& flo
     }
 }
 
-bool itemStartsAt(const GameState& state, const Furniture& item, int x, int y) {
-    for (int row = 0; row < heightOf(item); ++row) {
-        for (int col = 0; col < widthOf(item); ++col) {
-            if (!onMap(x + col, y + row) || state.PieceMap[x + col][y + row] != item.codes[row][col]) return false;
-        }
-    }
-    return true;
-}
-
 void drawItem(std::ostream& svg, const Furniture& item, int x, int y) {
-    const int w = widthOf(item) * squarePx, h = heightOf(item) * squarePx;
+    const int w = static_cast<int>(item.codes[0].size()) * squarePx, h = static_cast<int>(item.codes.size()) * squarePx;
     svg << "<rect x='" << px(x) + 3 << "' y='" << px(y) + 3 << "' width='" << w - 6 << "' height='" << h - 6
-        << "' rx='4' fill='" << item.fill << "' stroke='#2b2b2b' stroke-width='1.5'/>\n";
+        << "' rx='4' fill='" << item.mapFill << "' stroke='#2b2b2b' stroke-width='1.5'/>\n";
     const int cx = px(x) + w / 2, cy = px(y) + h / 2;
     // A one-square-wide item is labelled along its length.
     const bool upright = w == squarePx;
     svg << "<text x='" << cx << "' y='" << cy << "' font-size='9' text-anchor='middle' dominant-baseline='central'"
         << (upright ? " transform='rotate(-90 " + std::to_string(cx) + " " + std::to_string(cy) + ")'" : "") << ">"
-        << item.label << "</text>\n";
+        << item.mapLabel << "</text>\n";
 }
 
 // Each complete item becomes one shape; a share that belongs to none is marked with its code, so
 // a broken level shows its faults.
 void drawFurniture(std::ostream& svg, const GameState& state) {
     Layer<bool> covered{};
-    for (int y = 1; y <= mapHeight; ++y) {
-        for (int x = 1; x <= mapWidth; ++x) {
-            for (const Furniture& item : furniture) {
-                if (!itemStartsAt(state, item, x, y)) continue;
-                drawItem(svg, item, x, y);
-                for (int row = 0; row < heightOf(item); ++row) {
-                    for (int col = 0; col < widthOf(item); ++col) covered[x + col][y + row] = true;
-                }
+    for (const PlacedItem& item : placedFurniture(state)) {
+        drawItem(svg, *item.kind, item.x, item.y);
+        for (size_t row = 0; row < item.kind->codes.size(); ++row) {
+            for (size_t col = 0; col < item.kind->codes[row].size(); ++col) {
+                covered[item.x + static_cast<int>(col)][item.y + static_cast<int>(row)] = true;
             }
         }
     }
@@ -189,7 +132,7 @@ void drawFigures(std::ostream& svg, const GameState& state) {
             if (state.PieceMap[x][y] == monsterPiece) drawMonster(svg, px(x) + squarePx / 2, px(y) + squarePx / 2);
         }
     }
-    drawStart(svg, px(11) + squarePx / 2, px(15) + squarePx / 2);
+    drawStart(svg, px(heroStartX) + squarePx / 2, px(heroStartY) + squarePx / 2);
 }
 
 void drawCoordinates(std::ostream& svg) {
@@ -224,6 +167,8 @@ void drawLegend(std::ostream& svg) {
         << "Coordinates are map x (west to east) and y (north to south).</text>\n";
 }
 
+}  // namespace
+
 std::string mapPicture(const GameState& state) {
     const Layer<bool> floor = floorSquares(state);
     std::ostringstream svg;
@@ -238,27 +183,4 @@ std::string mapPicture(const GameState& state) {
     drawLegend(svg);
     svg << "</svg>\n";
     return svg.str();
-}
-
-}  // namespace
-
-int main(int argc, char** argv) {
-    if (argc != 3) {
-        std::fprintf(stderr, "usage: level_map <folder holding walls1.dat and pieces1.dat> <picture.svg>\n");
-        return 2;
-    }
-    std::string picture;
-    try {
-        picture = mapPicture(readLevel(argv[1]));
-    } catch (const ProgramStop& stop) {
-        std::fprintf(stderr, "level_map: cannot read the level in %s (run-time error %d)\n", argv[1], stop.exitCode);
-        return 1;
-    }
-    std::ofstream out(argv[2], std::ios::binary);
-    out << picture;
-    if (!out.flush()) {
-        std::fprintf(stderr, "level_map: cannot write %s\n", argv[2]);
-        return 1;
-    }
-    return 0;
 }

@@ -11,6 +11,7 @@
 #include "shell/console/cp437.h"
 #include "shell/console/device.h"
 #include "shell/console/level_files.h"
+#include "shell/console/recording.h"
 
 namespace {
 
@@ -25,11 +26,43 @@ struct ConsoleState {
     std::mt19937 generator{1};
     std::vector<int> fixedDice;
     size_t nextFixedDie = 0;
+    uint64_t step = 0;  // calls on the device so far
 };
 
 ConsoleState console;
 
-void showScreen() { deviceShow(console.grid); }
+void takeKey(KeyPress key) {
+    if (console.typeAhead.size() < typeAheadLimit) console.typeAhead.push_back(key);
+}
+
+bool nothingWaiting() { return console.typeAhead.empty() && !console.breakPending; }
+
+// Every call on the device is one of the console's steps. A recording counts the inputs the device
+// brings by the step they came in; a replay hands them over as their step begins, which the game
+// cannot tell from their coming during it, since it looks only once the call is over.
+template <typename Call>
+void onDevice(Call call) {
+    if (replaying()) {
+        for (const RecordedInput& input : replayInputsAt(console.step)) {
+            if (input.isBreak) console.breakPending = true;
+            else takeKey(input.key);
+        }
+    }
+    call();
+    ++console.step;
+    if (replaying() && replayStopAsked()) throw ProgramStop{0};
+}
+
+// A replay whose game wants an input that the recording does not hold is over.
+void endReplayWhenNothingWaits(bool moreMayCome) {
+    if (!replaying() || !nothingWaiting() || (moreMayCome && replayHasMore())) return;
+    replayRanOut();
+    throw ProgramStop{0};
+}
+
+void showScreen() {
+    onDevice([] { deviceShow(console.grid); });
+}
 
 void scrollUp() {
     auto& cells = console.grid.cells;
@@ -84,9 +117,15 @@ void checkBreak() {
     throw ProgramStop{255};
 }
 
+// A replay shows a screen that waited for a key for a while, then the key recorded for it.
 void waitForInput() {
     showScreen();
-    deviceWaitForInput();
+    if (!replaying()) {
+        onDevice(deviceWaitForInput);
+        return;
+    }
+    onDevice([] { deviceWait(replayMilliseconds(replayKeyWaitMs)); });
+    endReplayWhenNothingWaits(false);
 }
 
 std::string fourHexDigits(unsigned value) {
@@ -100,12 +139,15 @@ std::string fourHexDigits(unsigned value) {
 // --- the device's side, settings and life ---
 
 void deliverKey(KeyPress key) {
-    if (console.typeAhead.size() < typeAheadLimit) console.typeAhead.push_back(key);
+    if (noteDeliveredKey(console.step, key)) takeKey(key);
 }
 
-void deliverBreak() { console.breakPending = true; }
+void deliverBreak() {
+    noteDeliveredBreak(console.step);
+    console.breakPending = true;
+}
 
-bool inputWaiting() { return !console.typeAhead.empty() || console.breakPending; }
+bool inputWaiting() { return !nothingWaiting(); }
 
 void seedRandom(uint32_t seed) { console.generator.seed(seed); }
 
@@ -125,10 +167,17 @@ void startConsole() {
     setFixedDice({});
     resetLevelFiles();
     setLevelFolder("");
-    deviceStart();
+    console.step = 0;
+    onDevice(deviceStart);
+    recordingStart();
 }
 
-void stopConsole() { deviceStop(console.grid); }
+// The level file is closed too: a file left open would keep its folder from being removed on some hosts.
+void stopConsole() {
+    closeFile();
+    deviceStop(console.grid);
+    recordingStop();
+}
 
 // --- screen ---
 
@@ -168,13 +217,14 @@ void writeLineEnd() {
 void pauseMs(int milliseconds) {
     if (milliseconds <= 0) return;
     showScreen();
-    deviceWait(milliseconds);
+    onDevice([milliseconds] { deviceWait(replaying() ? replayMilliseconds(milliseconds) : milliseconds); });
 }
 
 bool keyWaiting() {
     checkBreak();
     if (console.pendingScan >= 0) return true;
-    deviceWait(0);
+    onDevice([] { deviceWait(0); });
+    endReplayWhenNothingWaits(true);
     checkBreak();
     return !console.typeAhead.empty();
 }
@@ -234,7 +284,7 @@ int randomBelow(int limit) {
     return std::uniform_int_distribution<int>(0, limit - 1)(console.generator);
 }
 
-void seedRandomFromClock() { console.generator.seed(deviceClockSeed()); }
+void seedRandomFromClock() { console.generator.seed(recordedSeed(deviceClockSeed())); }
 
 // --- the run-time error stop ---
 

@@ -43,7 +43,3 @@ bool inputWaiting();
 // level folder of level_files.h.
 void seedRandom(uint32_t seed);
 void setFixedDice(std::vector<int> values);   // what randomBelow gives first, in order, before the generator
-
-// Console life: the program entry starts it first and stops it on every way out.
-void startConsole();
-void stopConsole();

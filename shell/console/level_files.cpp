@@ -1,11 +1,6 @@
 // Reading whole numbers from the level files. The game names its files in the drive-and-backslash
 // form "c:\games\vaultrun\name.dat"; that folder stands for one host folder, and only a plain file
-// name in it is ever opened.
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cerrno>
+// name in it is ever opened. The host's own file calls are in host_files.h.
 #include <climits>
 #include <cstdint>
 #include <cstdlib>
@@ -13,7 +8,9 @@
 #include <utility>
 
 #include "shell/console/console.h"
+#include "shell/console/host_files.h"
 #include "shell/console/level_files.h"
+#include "shell/console/recording.h"
 
 namespace {
 
@@ -22,7 +19,8 @@ constexpr uint8_t endOfText = 26;
 constexpr size_t longestToken = 32;
 
 struct OpenFile {
-    int fd = -1;
+    std::string name;
+    HostFile host;
     unsigned ordinal = 0;  // 1 for the first file opened in this run, and so on
     uint64_t position = 0;  // bytes consumed so far
     std::string buffer;
@@ -42,23 +40,17 @@ bool sameFolderName(std::string_view a, std::string_view b) {
     return true;
 }
 
-std::string executableFolder() {
-    char path[4096];
-    const ssize_t length = readlink("/proc/self/exe", path, sizeof path - 1);
-    if (length <= 0) return ".";
-    std::string exe(path, static_cast<size_t>(length));
-    const size_t slash = exe.rfind('/');
-    return slash == std::string::npos ? "." : exe.substr(0, slash);
-}
-
 // The folder set for this run; else VAULTRUN_LEVELS when it is set; otherwise share/vaultrun beside
-// the bin/ folder of the program, which is where both the build tree and an installed copy keep the
-// shipped levels.
+// the bin/ folder of the program, where the build tree and `cmake --install` keep the shipped levels;
+// failing that the games data folder share/games/vaultrun beside it, where the package puts them for
+// /usr/games/vaultrun.
 std::string hostLevelFolder() {
     if (!chosenFolder.empty()) return chosenFolder;
     const char* chosen = std::getenv("VAULTRUN_LEVELS");
     if (chosen != nullptr && *chosen != '\0') return chosen;
-    return executableFolder() + "/../share/vaultrun";
+    const std::string besideProgram = executableFolder() + "/../share/vaultrun";
+    if (hostFolderExists(besideProgram)) return besideProgram;
+    return executableFolder() + "/../share/games/vaultrun";
 }
 
 bool isPlainFileName(std::string_view name) {
@@ -66,51 +58,19 @@ bool isPlainFileName(std::string_view name) {
            name.find('\\') == std::string_view::npos && name.find('\0') == std::string_view::npos;
 }
 
-int errorOfOpen(int error) {
-    switch (error) {
-        case ENOENT: return errorFileNotFound;
-        case ENOTDIR: case ENAMETOOLONG: case ELOOP: return errorPathNotFound;
-        default: return errorAccessDenied;
-    }
-}
-
-// Refuses what is not a regular file, as a PC refuses to open a folder or a device as a file. It is
-// refused before it is opened, since opening a device or a FIFO can itself do something; and
-// opened without blocking and looked at again, in case the name was changed in between (a FIFO
-// in place of a level must not hang the game).
-int openRegularFile(const std::string& path) {
-    struct stat status {};
-    if (stat(path.c_str(), &status) != 0) return -errorOfOpen(errno);
-    if (!S_ISREG(status.st_mode)) return -errorAccessDenied;
-    const int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0) return -errorOfOpen(errno);
-    if (fstat(fd, &status) != 0 || !S_ISREG(status.st_mode)) {
-        close(fd);
-        return -errorAccessDenied;
-    }
-    fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
-    return fd;
-}
-
-bool folderExists(const std::string& folder) {
-    struct stat status {};
-    return stat(folder.c_str(), &status) == 0 && S_ISDIR(status.st_mode);
-}
-
 bool refill() {
     file.buffer.resize(65536);
-    ssize_t got;
-    do got = read(file.fd, file.buffer.data(), file.buffer.size());
-    while (got < 0 && errno == EINTR);
+    const int64_t got = readHostFile(file.host, file.buffer.data(), file.buffer.size());
     if (got < 0) runtimeErrorStop(errorDiskRead);
     file.buffer.resize(static_cast<size_t>(got));
+    noteLevelBytes(file.name, file.buffer);
     file.next = 0;
     return got > 0;
 }
 
 // The next byte of the readable text, or -1 at its end.
 int peekByte() {
-    if (file.ended || file.fd < 0) return -1;
+    if (file.ended || file.host.handle < 0) return -1;
     if (file.next >= file.buffer.size() && !refill()) {
         file.ended = true;
         return -1;
@@ -186,10 +146,14 @@ void openForReading(std::string_view dosPath) {
     }
     const std::string_view name = dosPath.substr(gameFolder.size());
     const std::string folder = hostLevelFolder();
-    if (!isPlainFileName(name) || !folderExists(folder)) runtimeErrorStop(errorPathNotFound);
-    const int fd = openRegularFile(folder + "/" + std::string(name));
-    if (fd < 0) runtimeErrorStop(-fd);
-    file.fd = fd;
+    int error = !isPlainFileName(name) || !hostFolderExists(folder) ? errorPathNotFound : replayedOpenError(name);
+    if (error == 0) error = openHostFile(folder + "/" + std::string(name), file.host);
+    if (error != 0) {
+        noteLevelOpenError(name, error);
+        runtimeErrorStop(error);
+    }
+    file.name = name;
+    noteLevelBytes(name, "");
 }
 
 int32_t readNumber() {
@@ -217,8 +181,8 @@ void skipRestOfLine() {
 }
 
 void closeFile() {
-    if (file.fd >= 0) close(file.fd);
-    file.fd = -1;
+    closeHostFile(file.host);
+    noteLevelClosed(file.name);
 }
 
 void resetLevelFiles() {

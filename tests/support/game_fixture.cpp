@@ -46,16 +46,31 @@ std::string levelFolderWith(const std::string& name, const std::string& walls, c
 
 GameState openDungeon() {
     GameState state;
-    state.hitPoints = 10;
-    state.armor = 2;
-    state.weapon = 3;
-    state.gold = 100;
-    state.heroX = 11;
-    state.heroY = 15;
+    state.hitPoints = startingHitPoints;
+    state.armor = startingArmor;
+    state.weapon = startingWeapon;
+    state.gold = startingGold;
+    state.heroX = heroStartX;
+    state.heroY = heroStartY;
     state.WallMap = filledLayer(1);
     state.PieceMap = filledLayer(1);
     for (auto& column : state.RevealMap) column.fill("no");
     return state;
+}
+
+void startScript(Script script) {
+    useScript(std::move(script));
+    startConsole();
+}
+
+ProgramStop stopFrom(const std::function<void()>& step) {
+    try {
+        step();
+    } catch (const ProgramStop& stop) {
+        return stop;
+    }
+    ADD_FAILURE() << "the program went on where it should have stopped";
+    return ProgramStop{-2};
 }
 
 int runScripted(Script script) {

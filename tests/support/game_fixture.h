@@ -2,6 +2,7 @@
 // state, and whole-program runs on the scripted console.
 #pragma once
 
+#include <functional>
 #include <string>
 
 #include "dungeon/game_state.h"
@@ -21,6 +22,14 @@ std::string levelFolderWith(const std::string& name, const std::string& walls, c
 // A loaded state as the first turn leaves it: open floor everywhere, no piece, nothing revealed,
 // the hero's starting values and the hero at (11, 15).
 GameState openDungeon();
+
+// Starts the console on this script, as the program entry would, for a test that calls the game's
+// procedures itself.
+void startScript(Script script = {});
+
+// Runs the step, which must end in a ProgramStop (the error stop, the break, the script's end), and
+// returns that stop; a step that returns is a test failure, and gives a stop with exit code -2.
+ProgramStop stopFrom(const std::function<void()>& step);
 
 // Runs the whole program on the scripted console and returns its exit code.
 int runScripted(Script script);

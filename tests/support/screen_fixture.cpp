@@ -7,8 +7,7 @@
 #include "support/game_fixture.h"
 
 void startBlank() {
-    useScript(Script{});
-    startConsole();
+    startScript();
 }
 
 void fillWithMarker() {

@@ -1,0 +1,154 @@
+// The command line: the answers to --help and --version, a game played and recorded, a recording
+// played back, and the refusal of anything else.
+#include "shell/command_line.h"
+
+#include <charconv>
+#include <cstdio>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "shell/console/recording.h"
+#include "shell/program.h"
+
+namespace {
+
+constexpr std::string_view usage =
+    "Usage: vaultrun [--help | --version]\n"
+    "       vaultrun --record FILE\n"
+    "       vaultrun --replay FILE [--speed N]\n"
+    "\n"
+    "Vault Run is a real-time dungeon game for an 80 x 25 colour text screen.\n"
+    "One hero explores a dungeon of 32 by 23 squares; the monsters he has seen\n"
+    "close in as time passes, and every fight is rolled with dice. Without an\n"
+    "argument the game starts in this terminal (80 columns by 25 rows at least).\n"
+    "\n"
+    "Keys:\n"
+    "  4, left arrow, K    walk west\n"
+    "  6, right arrow, M   walk east\n"
+    "  8, up arrow, H      walk north\n"
+    "  2, down arrow, P    walk south\n"
+    "  q or Escape         quit\n"
+    "  Ctrl-C              break off at once (exit code 255)\n"
+    "\n"
+    "Recordings:\n"
+    "  --record FILE       play, and write the game to FILE as it goes\n"
+    "  --replay FILE       show the recorded game; q or Escape stops it\n"
+    "  --speed N           replay N times faster (1 to 100)\n"
+    "\n"
+    "Environment:\n"
+    "  VAULTRUN_LEVELS     the folder of the level files walls1.dat and pieces1.dat\n"
+    "  ESCDELAY            milliseconds telling a lone Escape from an arrow key (25)\n"
+    "  COLORTERM           truecolor or 24bit: send the exact colours\n"
+    "\n"
+    "Levels: from $VAULTRUN_LEVELS when it is set; otherwise from ../share/vaultrun\n"
+    "seen from the program's folder, or else ../share/games/vaultrun (so from\n"
+    "/usr/share/games/vaultrun for /usr/games/vaultrun). vaultrun-level checks a\n"
+    "level and draws its map. See vaultrun(6) and vaultrun-level(6).\n";
+
+// The argument as it may be shown on a terminal: control characters become '?'.
+std::string printable(std::string_view argument) {
+    std::string shown(argument);
+    for (char& c : shown) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (byte < ' ' || byte == 0x7f) c = '?';
+    }
+    return shown;
+}
+
+// What the arguments after the program's name ask for.
+struct Request {
+    std::string file;     // the recording to write, or to replay
+    bool replay = false;
+    int speed = 1;
+    bool understood = true;
+    std::string refused;  // the first argument not understood
+};
+
+bool speedOf(std::string_view written, int& speed) {
+    const auto [end, error] = std::from_chars(written.data(), written.data() + written.size(), speed);
+    return error == std::errc{} && end == written.data() + written.size() && speed >= 1 && speed <= 100;
+}
+
+// Each option once, each with its value; --speed only with --replay, and --record not with it. The
+// argument refused is the first that does not fit with those before it.
+Request requestOf(const std::vector<std::string_view>& arguments) {
+    Request request;
+    bool recordGiven = false;
+    bool replayGiven = false;
+    bool speedGiven = false;
+    const auto notUnderstood = [&request](std::string_view argument) {
+        request.understood = false;
+        request.refused = argument;
+    };
+    for (size_t at = 0; at < arguments.size() && request.understood; ++at) {
+        const std::string_view option = arguments[at];
+        const bool hasValue = at + 1 < arguments.size();
+        const bool gameChosen = recordGiven || replayGiven;
+        if (option == "--record" && hasValue && !gameChosen && !speedGiven) {
+            recordGiven = true;
+            request.file = arguments[++at];
+        } else if (option == "--replay" && hasValue && !gameChosen) {
+            replayGiven = true;
+            request.replay = true;
+            request.file = arguments[++at];
+        } else if (option == "--speed" && hasValue && !speedGiven && !recordGiven && speedOf(arguments[at + 1], request.speed)) {
+            speedGiven = true;
+            ++at;
+        } else {
+            notUnderstood(option);
+        }
+    }
+    if (request.understood && !recordGiven && !replayGiven) notUnderstood("--speed");
+    return request;
+}
+
+int refuse(std::string_view argument) {
+    std::fprintf(stderr, "vaultrun: unexpected argument '%s' (see vaultrun --help)\n", printable(argument).c_str());
+    return usageErrorExitCode;
+}
+
+int playRecorded(const std::string& path) {
+    std::string problem;
+    if (!recordNextRun(path, problem)) {
+        std::fprintf(stderr, "vaultrun: cannot write %s: %s\n", printable(path).c_str(), problem.c_str());
+        return recordingNotWrittenExitCode;
+    }
+    const int exitCode = runProgram();
+    finishRun(exitCode, problem);
+    return exitCode;
+}
+
+// The replayed game's own exit code, unless it went another way than the recorded one.
+int replay(const std::string& path, int speed) {
+    Recording recording;
+    std::string problem;
+    if (!readRecordingFile(path, recording, problem)) {
+        std::fprintf(stderr, "vaultrun: %s: %s\n", printable(path).c_str(), problem.c_str());
+        return damagedRecordingExitCode;
+    }
+    replayNextRun(std::move(recording), speed);
+    const int exitCode = runProgram();
+    if (finishRun(exitCode, problem)) return exitCode;
+    std::fprintf(stderr, "vaultrun: %s: %s\n", printable(path).c_str(), problem.c_str());
+    return damagedRecordingExitCode;
+}
+
+}  // namespace
+
+int answerCommandLine(int argc, const char* const* argv) {
+    const std::string_view first = argv[1];
+    if (argc == 2 && first == "--help") {
+        std::fwrite(usage.data(), 1, usage.size(), stdout);
+        return 0;
+    }
+    if (argc == 2 && first == "--version") {
+        std::printf("vaultrun %s\n", VAULTRUN_VERSION);
+        return 0;
+    }
+    const bool firstKnown = first == "--help" || first == "--version";
+    if (firstKnown) return refuse(argv[2]);
+    const Request request = requestOf({argv + 1, argv + argc});
+    if (!request.understood) return refuse(request.refused);
+    return request.replay ? replay(request.file, request.speed) : playRecorded(request.file);
+}

@@ -1,0 +1,36 @@
+#!/usr/bin/env bash
+# The manual pages render without a warning from man and groff, hold the sections a player looks
+# for, and list every exit code that the README's table gives.
+# Usage: man_pages_test.sh path/to/docs/man path/to/README.md
+set -u
+pages=${1:?usage: man_pages_test.sh path/to/docs/man path/to/README.md}
+readme=${2:?usage: man_pages_test.sh path/to/docs/man path/to/README.md}
+failed=0
+fail() { echo "FAIL: $*" >&2; failed=1; }
+export MANWIDTH=80 LC_ALL=C.UTF-8
+
+for page in vaultrun.6 vaultrun-level.6; do
+    warnings=$(man --warnings -l "$pages/$page" 2>&1 >/dev/null)
+    [ -z "$warnings" ] || fail "$page: $warnings"
+    text=$(man -l "$pages/$page" 2>/dev/null)
+    for section in NAME SYNOPSIS DESCRIPTION ENVIRONMENT "EXIT STATUS" NOTES; do
+        grep -qx "$section" <<< "$text" || fail "$page has no $section section"
+    done
+done
+
+game=$(man -l "$pages/vaultrun.6" 2>/dev/null)
+grep -qx FILES <<< "$game" || fail "vaultrun.6 has no FILES section"
+for variable in VAULTRUN_LEVELS ESCDELAY COLORTERM TERM; do
+    grep -Eq "^       $variable( |\$)" <<< "$game" || fail "vaultrun.6 does not describe $variable"
+done
+# The exit codes as the README's table under "| exit code | meaning |" gives them.
+codes=$(awk '/^\| exit code \|/ { table = 1; next } table && !/^\|/ { exit } table { print $2 }' "$readme" | grep -E '^[0-9]+$')
+[ -n "$codes" ] || fail "no exit code table in $readme"
+exits=$(sed -n '/^EXIT STATUS$/,/^[A-Z]/p' <<< "$game")
+for code in $codes; do
+    grep -q "^       $code " <<< "$exits" || fail "vaultrun.6 says nothing of exit status $code"
+done
+grep -qx "LEVEL FILES" <<< "$(man -l "$pages/vaultrun-level.6" 2>/dev/null)" || fail "vaultrun-level.6 has no LEVEL FILES"
+
+[ "$failed" = 0 ] && echo "manual pages: clean"
+exit "$failed"

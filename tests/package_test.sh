@@ -1,0 +1,91 @@
+#!/usr/bin/env bash
+# The Debian package as a player gets it: built by CPack from this build, its file list, lintian,
+# unpacked into a scratch root, and the installed game started from there in tmux, finding its
+# installed levels by its own search and reaching the play screen. Also the plain layout that
+# `cmake --install` makes.
+# Usage: package_test.sh path/to/build path/to/renderer_check version
+set -u
+build=${1:?usage: package_test.sh path/to/build path/to/renderer_check version}
+renderer_check=${2:?usage: package_test.sh path/to/build path/to/renderer_check version}
+version=${3:?usage: package_test.sh path/to/build path/to/renderer_check version}
+here="$(cd "$(dirname "$0")" && pwd)"
+# shellcheck source=e2e/tmux_helpers.sh
+. "$here/e2e/tmux_helpers.sh"
+data="$here/../data"
+
+scenario=package
+cpack -G DEB -B "$work/deb" --config "$build/CPackConfig.cmake" > "$work/cpack.log" 2>&1 ||
+    { fail "cpack failed:"; cat "$work/cpack.log" >&2; exit 1; }
+deb="$work/deb/vaultrun_${version}_$(dpkg --print-architecture).deb"
+[ -f "$deb" ] || { fail "no package at $deb"; ls "$work/deb" >&2; exit 1; }
+
+expected_files="./usr/games/vaultrun
+./usr/games/vaultrun-level
+./usr/share/applications/vaultrun.desktop
+./usr/share/doc/vaultrun/changelog.gz
+./usr/share/doc/vaultrun/copyright
+./usr/share/games/vaultrun/pieces1.dat
+./usr/share/games/vaultrun/walls1.dat
+./usr/share/icons/hicolor/scalable/apps/vaultrun.svg
+./usr/share/man/man6/vaultrun-level.6.gz
+./usr/share/man/man6/vaultrun.6.gz"
+files=$(dpkg-deb -c "$deb" | awk '$1 !~ /^d/ { print $6 }' | sort)
+[ "$files" = "$expected_files" ] || fail "the package holds:
+$files"
+dpkg-deb -c "$deb" | awk '$2 != "root/root" { bad = 1 } END { exit bad }' || fail "files not owned by root"
+
+if command -v lintian >/dev/null; then
+    # Errors and warnings fail; the notice about running as root is no finding.
+    lintian --fail-on error,warning "$deb" > "$work/lintian.log" 2>&1 || fail "lintian: $(cat "$work/lintian.log")"
+else
+    echo "package_test: lintian is not installed; its check is left out" >&2
+fi
+
+root="$work/root"
+dpkg -x "$deb" "$root"
+cmp -s "$data/walls1.dat" "$root/usr/share/games/vaultrun/walls1.dat" || fail "the installed walls1.dat is not the shipped one"
+[ "$(zcat "$root/usr/share/doc/vaultrun/changelog.gz" | head -n 1)" = "vaultrun ($version) unstable; urgency=medium" ] ||
+    fail "the changelog does not start with this version"
+for page in vaultrun vaultrun-level; do
+    warnings=$(MANWIDTH=80 man --warnings -l "$root/usr/share/man/man6/$page.6.gz" 2>&1 >/dev/null)
+    [ -z "$warnings" ] || fail "installed $page.6.gz: $warnings"
+done
+grep -qx "Terminal=true" "$root/usr/share/applications/vaultrun.desktop" || fail "the desktop entry is not for a terminal"
+[ "$("$root/usr/games/vaultrun" --version)" = "vaultrun $version" ] || fail "the installed game's --version"
+check=$(env -u VAULTRUN_LEVELS "$root/usr/games/vaultrun-level" check "$root/usr/share/games/vaultrun")
+[ "$check" = "ok: 7 monsters, 22 items, 269 reachable squares" ] || fail "the installed level's check: $check"
+
+# The installed game in a terminal, with no VAULTRUN_LEVELS: it must find the installed levels
+# beside itself, and shows the shipped dungeon's first play screen.
+scenario=installed_game
+game="$root/usr/games/vaultrun"
+start_in_session installed 80 25 "env -u VAULTRUN_LEVELS" "$game"
+on_tmux send-keys -t installed x x
+wait_for_text installed "Do you need instructions? [Y/N]" &&
+    on_tmux send-keys -t installed n &&
+    "$renderer_check" scene "$data" x x n > "$work/play.screen" &&
+    wait_for_screen installed "$work/play.screen" "the shipped dungeon's play screen" &&
+    on_tmux send-keys -t installed q &&
+    wait_for_exit installed 0
+
+# With a terminal too, --version only answers.
+scenario=version_in_terminal
+start_in_session version 80 25 "" "$game" --version
+wait_for_text version "vaultrun $version" && wait_for_exit version 0
+
+# The plain layout of `cmake --install`: bin/ and share/vaultrun/, which the game finds as well.
+scenario=plain_install
+cmake --install "$build" --prefix "$work/plain" > /dev/null || fail "cmake --install failed"
+for file in bin/vaultrun bin/vaultrun-level share/vaultrun/walls1.dat share/vaultrun/pieces1.dat \
+            share/man/man6/vaultrun.6 share/man/man6/vaultrun-level.6; do
+    [ -f "$work/plain/$file" ] || fail "cmake --install made no $file"
+done
+[ -e "$work/plain/games" ] && fail "cmake --install made the package's games/ folder"
+start_in_session plain 80 25 "env -u VAULTRUN_LEVELS" "$work/plain/bin/vaultrun"
+on_tmux send-keys -t plain x x
+wait_for_text plain "Do you need instructions? [Y/N]" && on_tmux send-keys -t plain n &&
+    wait_for_text plain "Hit Pts:" && on_tmux send-keys -t plain q && wait_for_exit plain 0
+
+failed=$(sort -u "$failures" | wc -l)
+[ "$failed" -eq 0 ] && echo "package: all checks pass"
+[ "$failed" -eq 0 ]

@@ -1,0 +1,168 @@
+#!/usr/bin/env bash
+# Plays the Windows build (vaultrun.exe) under wine in tmux, as a player would, and checks what the
+# player sees: the opening screens and the play screen cell by cell against the screens the native
+# build's scripted console draws for the same level and keys, moves by digit and arrow, the exit
+# codes of q, Escape and Ctrl-C, the run-time error report of a missing level file, the hold of
+# too small a window, and the refusal of what is no console.
+# Usage: windows_e2e_test.sh vaultrun.exe console_state.exe wine-prefix renderer_check scripted_scene
+# (the first two of the Windows build, the last two of the native build)
+set -u
+
+usage="usage: windows_e2e_test.sh vaultrun.exe console_state.exe wine-prefix renderer_check scripted_scene"
+exe=${1:?$usage}
+console_state=${2:?$usage}
+prefix=${3:?$usage}
+renderer_check=${4:?$usage}
+scripted_scene=${5:?$usage}
+for program in "$exe" "$console_state"; do
+    [ -f "$program" ] || { echo "windows_e2e_test: no program at $program" >&2; exit 1; }
+done
+for program in "$renderer_check" "$scripted_scene"; do
+    [ -x "$program" ] || { echo "windows_e2e_test: no program at $program" >&2; exit 1; }
+done
+here="$(cd "$(dirname "$0")" && pwd)"
+wine_run="$here/../tools/wine_run.sh"
+# shellcheck source=e2e/tmux_helpers.sh
+. "$here/e2e/tmux_helpers.sh"
+# wine takes a second or two to start a program.
+polls=${VAULTRUN_E2E_POLLS:-400}
+
+open_level="$here/e2e/open_level"
+room="$here/e2e/room_level"
+prompt="Do you need instructions? [Y/N]"
+
+# The Windows form of a path here (wine's drive Z: is the root of this file system), with forward
+# slashes, which Windows takes too and which pass through the shells unchanged.
+windows_path() { echo "Z:$(realpath -m "$1")"; }
+
+# The game runs under console_state, which notes the console's state before and after it, as the
+# tmux helpers note the terminal's with stty, and ends with the game's exit code.
+start_game() {  # name level [columns rows]
+    start_in_session "$1" "${3:-80}" "${4:-25}" "VAULTRUN_LEVELS=$2" "$wine_run" "$prefix" "$console_state" \
+        "$(windows_path "$work/$1.console-before")" "$(windows_path "$work/$1.console-after")" "$(windows_path "$exe")"
+}
+
+# What every way out must leave: the console's modes, code pages and cursor as they were, and
+# (through wine) the terminal's modes too.
+expect_console_given_back() {  # name
+    wait_for_file "$work/$1.console-after" || return
+    cmp -s "$work/$1.console-before" "$work/$1.console-after" ||
+        fail "console before: $(cat "$work/$1.console-before") after: $(cat "$work/$1.console-after")"
+    expect_terminal_given_back "$1"
+}
+
+# wine's console shows its default colours (light grey on black) as the terminal's own, and never
+# names the black background: the pane is read with 39 as light grey and every colour on black,
+# unless it names a background of its own, which then still counts against it.
+cells_of() {
+    on_tmux capture-pane -p -e -N -t "$1" | perl -pe '
+        s/\e\[39m/\e[37m/g;
+        s/\e\[([0-9;]*)m/my $p = $1; $p =~ m{(^|;)(4[0-9]|10[0-7])(;|$)} ? "\e[${p}m" : "\e[" . ($p eq "" ? "0" : $p) . ";40m"/ge;
+        s/^/\e[40m/ if $. == 1'
+}
+
+start_in_play() {  # name level
+    start_game "$1" "$2"
+    on_tmux send-keys -t "$1" x x
+    wait_for_text "$1" "$prompt" || return
+    on_tmux send-keys -t "$1" n
+    wait_for_text "$1" "Hit Pts:"
+}
+
+scene() {  # file level key...
+    local file="$work/$1.screen" level=$2
+    shift 2
+    "$scripted_scene" "$level" "$@" > "$file" || fail "no scripted screen for: $*"
+    echo "$file"
+}
+
+# --- scenarios ---
+
+opening_screens() {
+    start_game opening "$room"
+    wait_for_screen opening "$(scene banner "$room")" "the banner" || return
+    on_tmux send-keys -t opening x
+    wait_for_screen opening "$(scene credits "$room" x)" "the credits" || return
+    on_tmux send-keys -t opening x
+    wait_for_screen opening "$(scene prompt "$room" x x)" "the prompt" || return
+    on_tmux send-keys -t opening n
+    wait_for_screen opening "$(scene play "$room" x x n)" "the play screen after the first tick" || return
+    on_tmux send-keys -t opening q
+    wait_for_exit opening 0 && expect_console_given_back opening
+    wait_for_screen opening "$(scene quit "$room" x x n q)" "the last screen after q"
+}
+
+moves() {
+    start_in_play moves "$room" || return
+    on_tmux send-keys -t moves 6
+    wait_for_screen moves "$(scene digit "$room" x x n 6)" "the hero one square east" || return
+    on_tmux send-keys -t moves Right
+    wait_for_screen moves "$(scene arrow "$room" x x n 6 right)" "the hero two squares east" || return
+    on_tmux send-keys -t moves F5 Home End 2
+    wait_for_screen moves "$(scene south "$room" x x n 6 right 2)" "only the move south after F5, Home, End" || return
+    expect_still_running moves
+    on_tmux send-keys -t moves Escape
+    wait_for_exit moves 0 && expect_console_given_back moves
+    wait_for_screen moves "$work/south.screen" "the last screen after Escape"
+}
+
+break_in_play() {
+    start_in_play play_break "$room" || return
+    on_tmux send-keys -t play_break C-c
+    wait_for_exit play_break 255 && expect_console_given_back play_break
+    wait_for_screen play_break "$(scene play_break "$room" x x n break@60000)" "^C on the play screen"
+}
+
+missing_level() {
+    local nowhere="$work/no_level"
+    mkdir -p "$nowhere"
+    start_game missing "$nowhere"
+    on_tmux send-keys -t missing x x
+    wait_for_text missing "$prompt" || return
+    on_tmux send-keys -t missing n
+    wait_for_exit missing 2 && expect_console_given_back missing
+    wait_for_screen missing "$(scene missing "$nowhere" x x n)" "the run-time error report"
+    row_of missing 1 | grep -qE '^Do you need instructions\? \[Y/N\] Runtime error 002 at [0-9A-F]{4}:[0-9A-F]{4}\.$' ||
+        fail "row 1 is \"$(row_of missing 1)\""
+}
+
+break_at_the_banner() {
+    start_game break "$open_level"
+    wait_for_text break "█" || return
+    on_tmux send-keys -t break C-c
+    wait_for_exit break 255 && expect_console_given_back break
+    screen_of break | grep -qF "^C" || fail "no ^C on the screen"
+}
+
+# With no level folder named, the game plays the shipped levels from share\vaultrun beside its bin folder.
+shipped_levels() {
+    start_in_play shipped "" || return
+    wait_for_screen shipped "$(scene shipped "$here/../data" x x n)" "the play screen of the shipped levels" || return
+    on_tmux send-keys -t shipped q
+    wait_for_exit shipped 0 && expect_console_given_back shipped
+}
+
+# Too small a window from the start holds the game with a message, and the break still ends it.
+# (wine's console does not pass a resize of the terminal on to the program, so the game going on
+# once the window is large enough is not tried here.)
+held_while_too_small() {
+    start_game small "$open_level" 70 20
+    wait_for_text small "needs a terminal of at least 80 x 25" && wait_for_text small "This one is 70 x 20" || return
+    on_tmux send-keys -t small x x n
+    sleep 1
+    wait_for_text small "This one is 70 x 20" || return
+    expect_still_running small
+    on_tmux send-keys -t small C-c
+    wait_for_exit small 255 && expect_console_given_back small
+}
+
+not_a_console() {
+    scenario=pipe
+    local code=0
+    "$wine_run" "$prefix" "$exe" </dev/null >"$work/pipe.out" 2>"$work/pipe.err" || code=$?
+    [ "$code" -eq 1 ] || fail "exit code $code, not 1"
+    grep -q "console" "$work/pipe.err" || fail "no word on standard error: $(cat "$work/pipe.err")"
+}
+
+run_scenarios opening_screens moves break_in_play missing_level shipped_levels break_at_the_banner \
+    held_while_too_small not_a_console

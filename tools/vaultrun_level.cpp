@@ -1,0 +1,76 @@
+// vaultrun-level, the level maker's tool: checks a level folder as the game reads it, and draws
+// its map.
+//
+//     vaultrun-level check DIR
+//     vaultrun-level map DIR -o FILE.svg
+#include <cstdio>
+#include <fstream>
+#include <string>
+#include <string_view>
+
+#include "tools/level_check.h"
+#include "tools/level_map.h"
+
+namespace {
+
+constexpr int usageErrorExitCode = 64;
+constexpr int cannotWriteExitCode = 1;
+
+constexpr std::string_view usage =
+    "Usage: vaultrun-level check DIR\n"
+    "       vaultrun-level map DIR -o FILE.svg\n"
+    "       vaultrun-level --help | --version\n"
+    "\n"
+    "Checks or draws the Vault Run level in the folder DIR (walls1.dat and\n"
+    "pieces1.dat), read as the game reads it.\n"
+    "\n"
+    "  check   reports each problem as file:line:column: what, or \"ok\" and what\n"
+    "          the level holds; exit 0 when clean, 1 with problems, and the\n"
+    "          game's own exit code when a file cannot be read\n"
+    "  map     draws the whole map as an SVG picture into FILE.svg\n"
+    "\n"
+    "See vaultrun-level(6) for the level file format.\n";
+
+int refuse(std::string_view why) {
+    std::fprintf(stderr, "vaultrun-level: %.*s (see vaultrun-level --help)\n", static_cast<int>(why.size()), why.data());
+    return usageErrorExitCode;
+}
+
+int check(const std::string& folder) {
+    const LevelCheck result = checkLevel(folder);
+    for (const std::string& line : result.report) std::printf("%s\n", line.c_str());
+    return result.exitCode;
+}
+
+int drawMap(const std::string& folder, const std::string& picturePath) {
+    const LevelReading reading = readLevelFolder(folder);
+    if (reading.errorCode != 0) {
+        for (const std::string& line : reading.report) std::fprintf(stderr, "%s\n", line.c_str());
+        return reading.errorCode;
+    }
+    std::ofstream out(picturePath, std::ios::binary);
+    out << mapPicture(reading.level);
+    if (!out.flush()) {
+        std::fprintf(stderr, "vaultrun-level: cannot write %s\n", picturePath.c_str());
+        return cannotWriteExitCode;
+    }
+    return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    const std::string_view command = argc > 1 ? argv[1] : "";
+    if (argc == 2 && command == "--help") {
+        std::fwrite(usage.data(), 1, usage.size(), stdout);
+        return 0;
+    }
+    if (argc == 2 && command == "--version") {
+        std::printf("vaultrun-level %s\n", VAULTRUN_VERSION);
+        return 0;
+    }
+    if (command == "check" && argc == 3) return check(argv[2]);
+    if (command == "map" && argc == 5 && std::string_view(argv[3]) == "-o") return drawMap(argv[2], argv[4]);
+    if (command == "check" || command == "map") return refuse("usage: " + std::string(command) + (command == "check" ? " DIR" : " DIR -o FILE.svg"));
+    return refuse(argc == 1 ? "a command is needed" : "unknown command '" + std::string(command) + "'");
+}

@@ -1,0 +1,155 @@
+// What the page's tests share: the built site served on 127.0.0.1 by a server of the test's own,
+// Debian's chromium driven by playwright-core, the widget's screen read cell by cell (glyph and
+// colour), and the screen the native game shows for the same level and keys (scripted_scene),
+// to hold the page against.
+import { execFileSync } from "node:child_process";
+import { existsSync, mkdtempSync, readFileSync, writeFileSync } from "node:fs";
+import { tmpdir } from "node:os";
+import { dirname, join, resolve } from "node:path";
+import { fileURLToPath } from "node:url";
+import { chromium } from "playwright-core";
+import { serveFolder } from "../serve.mjs";
+
+const root = resolve(dirname(fileURLToPath(import.meta.url)), "../..");
+export const site = process.env.VAULTRUN_SITE || join(root, "build-web/site");
+export const shippedLevel = join(root, "data");
+export const roomLevel = join(root, "tests/e2e/room_level");        // walls and furniture, no monster
+export const watcherLevel = join(root, "tests/e2e/watcher_level");  // the same room, a monster in sight
+const scriptedScene = process.env.VAULTRUN_SCRIPTED_SCENE || join(root, "build/bin/scripted_scene");
+
+// The network is closed here, so nothing in the browser may try to reach it.
+const quietFlags = ["--disable-background-networking", "--disable-component-update", "--disable-sync",
+  "--no-first-run", "--disable-quic"];
+
+function chromiumPath() {
+  if (process.env.VAULTRUN_CHROMIUM) return process.env.VAULTRUN_CHROMIUM;
+  return execFileSync("sh", ["-c", "command -v chromium || command -v chromium-browser"], { encoding: "utf8" }).trim();
+}
+
+// The server and the browser for one test file; stop() ends both.
+export async function startBrowser() {
+  for (const needed of [join(site, "index.html"), scriptedScene])
+    if (!existsSync(needed)) throw new Error(`${needed} is missing: run ./web.sh and ./test.sh first`);
+  const server = await serveFolder(site);
+  const browser = await chromium.launch({ executablePath: chromiumPath(), args: quietFlags });
+  const url = `http://127.0.0.1:${server.address().port}/`;
+  return {
+    url,
+    browser,
+    async stop() {
+      await browser.close();
+      server.close();
+    },
+  };
+}
+
+// A fresh page with the game started on the shipped level.
+export async function openGame(session, viewport = { width: 1280, height: 720 }) {
+  const page = await session.browser.newPage({ viewport });
+  const errors = [];
+  page.on("pageerror", (error) => errors.push(error));
+  page.errors = errors;
+  await page.goto(session.url);
+  await page.waitForFunction(() => window.vaultrun && window.vaultrun.frames > 0);
+  return page;
+}
+
+export function levelText(folder) {
+  return ["walls1.dat", "pieces1.dat"].map((name) => readFileSync(join(folder, name), "latin1"));
+}
+
+// Restarts the page's game on the level in this folder; resolves once it has started.
+export async function loadLevel(page, folder) {
+  const [walls, pieces] = levelText(folder);
+  await page.evaluate(([w, p]) => window.vaultrun.loadLevel(w, p), [walls, pieces]);
+}
+
+// A level folder of our own with these files' texts.
+export function levelFolder(walls, pieces) {
+  const folder = mkdtempSync(join(tmpdir(), "vaultrun-level-"));
+  writeFileSync(join(folder, "walls1.dat"), walls, "latin1");
+  writeFileSync(join(folder, "pieces1.dat"), pieces, "latin1");
+  return folder;
+}
+
+// The screen the native game leaves after these keys on this level: 25 rows of text, 25 of colour digits.
+export function nativeScreen(folder, ...keys) {
+  const lines = execFileSync(scriptedScene, [folder, ...keys], { encoding: "utf8" }).split("\n");
+  return { text: lines.slice(0, 25), colours: lines.slice(25, 50) };
+}
+
+// The widget's 25 rows as text and as the game's colour digits. The frames use the terminal's
+// numbering of the sixteen colours, which swaps red and blue against the game's own.
+export function pageScreen(page) {
+  return page.evaluate(() => {
+    const ours = [0, 4, 2, 6, 1, 5, 3, 7, 8, 12, 10, 14, 9, 13, 11, 15];
+    const buffer = window.vaultrun.terminal.buffer.active;
+    const cell = buffer.getNullCell();
+    const text = [];
+    const colours = [];
+    for (let row = 0; row < 25; ++row) {
+      const line = buffer.getLine(buffer.viewportY + row);
+      let glyphs = "";
+      let digits = "";
+      for (let column = 0; column < 80; ++column) {
+        line.getCell(column, cell);
+        glyphs += cell.getChars() || " ";
+        digits += cell.isFgPalette() ? ours[cell.getFgColor()].toString(16) : "7";
+      }
+      text.push(glyphs);
+      colours.push(digits);
+    }
+    return { text, colours };
+  });
+}
+
+const isBlank = (glyph) => glyph === " " || glyph === "\0";
+
+// Where the page's screen looks different: another glyph, or another colour of a glyph that is
+// no blank (a blank on black shows no colour).
+export function differences(wanted, shown) {
+  const found = [];
+  for (let row = 0; row < 25; ++row) {
+    const want = Array.from(wanted.text[row]);
+    const got = Array.from(shown.text[row]);
+    for (let column = 0; column < 80; ++column) {
+      const sameGlyph = want[column] === got[column] || (isBlank(want[column]) && isBlank(got[column]));
+      const sameColour = isBlank(want[column]) || wanted.colours[row][column] === shown.colours[row][column];
+      if (!sameGlyph || !sameColour)
+        found.push(`row ${row + 1} column ${column + 1}: wanted "${want[column]}" in ${wanted.colours[row][column]}, ` +
+                   `shown "${got[column]}" in ${shown.colours[row][column]}`);
+    }
+  }
+  return found;
+}
+
+// Polls the page until every cell looks as wanted; fails with the cells that never did.
+export async function waitForScreen(page, wanted, what, timeoutMs = 10000) {
+  const deadline = Date.now() + timeoutMs;
+  for (;;) {
+    const shown = await pageScreen(page);
+    const found = differences(wanted, shown);
+    if (found.length === 0) return;
+    if (Date.now() > deadline)
+      throw new Error(`the page never showed ${what}; ${found.length} cells differ:\n${found.slice(0, 10).join("\n")}\n` +
+                      shown.text.join("\n"));
+    await page.waitForTimeout(50);
+  }
+}
+
+export async function waitForExit(page) {
+  await page.waitForFunction(() => window.vaultrun.exitCode !== null, null, { timeout: 10000 });
+  return page.evaluate(() => window.vaultrun.exitCode);
+}
+
+export const frames = (page) => page.evaluate(() => window.vaultrun.frames);
+
+export async function rowOf(page, row) {
+  return (await pageScreen(page)).text[row - 1];
+}
+
+// Past the banner, the credits and the instructions prompt into play.
+export async function intoPlay(page, folder) {
+  await page.keyboard.type("xxn");
+  await waitForScreen(page, nativeScreen(folder, "x", "x", "n"), "the play screen");
+}
