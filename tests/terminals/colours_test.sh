@@ -12,7 +12,8 @@ scripted_scene=${3:?$usage}
 here="$(cd "$(dirname "$0")" && pwd)"
 if ! command -v screen >/dev/null 2>&1; then
     echo "colours_test: GNU screen is not installed (Debian package screen)" >&2
-    exit 1
+    [ -n "${CI:-}" ] && exit 1
+    exit 77
 fi
 # shellcheck source=../e2e/tmux_helpers.sh
 . "$here/../e2e/tmux_helpers.sh"

@@ -19,7 +19,11 @@ import termios
 import fcntl
 import time
 
-import pyte
+try:
+    import pyte
+except ImportError:
+    print("pyte_test: pyte is not installed (Debian package python3-pyte)", file=sys.stderr)
+    sys.exit(1 if os.environ.get("CI") else 77)
 
 vaultrun, scripted_scene, stand_in_screen, level = sys.argv[1:5]
 TIMEOUT = 10.0
