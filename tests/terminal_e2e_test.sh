@@ -139,7 +139,9 @@ resized_in_play() {
     sleep 2.5
     on_tmux resize-window -t resize -x 80 -y 25
     wait_for_cells resize "$work/resize.stepped" same "the screen of the first step again" || return
-    for _ in $(seq 12); do
+    # Two ticks' time by the clock, not by a count of polls, which take longer in a slower build.
+    local until=$(($(date +%s%N) + 500000000))
+    while [ "$(date +%s%N)" -lt "$until" ]; do
         sleep 0.05
         cells_of resize > "$work/resize.now"
         "$renderer_check" compare-panes "$work/resize.stepped" "$work/resize.now" 2>/dev/null ||
