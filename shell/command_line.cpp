@@ -40,6 +40,7 @@ constexpr std::string_view usage =
     "  VAULTRUN_LEVELS     the folder of the level files walls1.dat and pieces1.dat\n"
     "  ESCDELAY            milliseconds telling a lone Escape from an arrow key (25)\n"
     "  COLORTERM           truecolor or 24bit: send the exact colours\n"
+    "  VAULTRUN_COLOURS    16 or truecolor: the terminal's sixteen or the exact ones\n"
     "\n"
     "Levels: from $VAULTRUN_LEVELS when it is set; otherwise from ../share/vaultrun\n"
     "seen from the program's folder, or else ../share/games/vaultrun (so from\n"

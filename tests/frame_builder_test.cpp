@@ -23,10 +23,9 @@ struct ModelCell {
 };
 
 // A terminal of 80 x 25 as the frames use it: cursor moves, line feeds, carriage returns, colours
-// in the sixteen and in 24 bits, a scrolling region, autowrap off, UTF-8. In the wide mode a glyph
-// of ambiguous width moves the cursor two columns.
+// in the sixteen and in 24 bits, a scrolling region, autowrap off, UTF-8. (The terminals that get
+// narrow stand-ins have a model of their own in narrow_glyphs_test.cpp.)
 struct ModelTerminal {
-    bool wideAmbiguous = false;
     std::vector<std::vector<ModelCell>> cells = std::vector(25, std::vector<ModelCell>(80));
     int row = 1, column = 1;
     int colour = -1;
@@ -106,15 +105,9 @@ void controlSequence(ModelTerminal& t, const std::string& parameters, char final
 }
 
 // Autowrap is off: a glyph written in column 80 leaves the cursor there.
-void put(ModelTerminal& t, char32_t glyph, bool wide) {
+void put(ModelTerminal& t, char32_t glyph) {
     t.cells[static_cast<size_t>(t.row - 1)][static_cast<size_t>(t.column - 1)] = {glyph, t.colour, t.blackBackground};
-    t.column = std::min(t.column + (wide ? 2 : 1), 80);
-}
-
-bool isAmbiguous(char32_t glyph) {
-    for (int code = 0; code < 256; ++code)
-        if (unicodeOfCp437(static_cast<uint8_t>(code)) == glyph) return ambiguousWidth(static_cast<uint8_t>(code));
-    return false;
+    t.column = std::min(t.column + 1, 80);
 }
 
 void feed(ModelTerminal& t, const std::string& bytes) {
@@ -135,7 +128,7 @@ void feed(ModelTerminal& t, const std::string& bytes) {
             const int length = byte < 0x80 ? 1 : byte < 0xE0 ? 2 : byte < 0xF0 ? 3 : 4;
             char32_t glyph = length == 1 ? byte : byte & (0x7F >> length);
             for (int i = 1; i < length; ++i) glyph = glyph << 6 | (static_cast<unsigned char>(bytes[at + i]) & 0x3F);
-            put(t, glyph, t.wideAmbiguous && isAmbiguous(glyph));
+            put(t, glyph);
             at += static_cast<size_t>(length);
         }
     }
@@ -214,16 +207,12 @@ struct Style {
     FrameStyle style;
 };
 
-const Style styles[] = {{"sixteen colours", {false, false}},
-                        {"24-bit colours", {true, false}},
-                        {"sixteen colours, wide ambiguous glyphs", {false, true}},
-                        {"24-bit colours, wide ambiguous glyphs", {true, true}}};
+const Style styles[] = {{"sixteen colours", {false, false}}, {"24-bit colours", {true, false}}};
 
 TEST(FrameBuilder, RandomFramesShowEveryCellInEveryStyleAndAnUnchangedScreenSendsNothing) {
     for (const Style& style : styles) {
         Dice dice(2026);
         ModelTerminal terminal;
-        terminal.wideAmbiguous = style.style.wideAmbiguous;
         TerminalPen pen;
         ScreenCells shown = blankCells();
         ScreenCells wanted = shown;
@@ -268,9 +257,12 @@ const GoldenCase goldenCases[] = {
     {"after a wipe the background is set too", {}, {-1, 5, 10}, {{510, Cell{'x', 12}}}, begin + "\x1b[91;40mx" + end},
     {"24-bit brown", {true, false}, {7, 5, 10}, {{510, Cell{'x', 6}}}, begin + "\x1b[38;2;170;85;0mx" + end},
     {"a blank sent again takes the colour in force", {}, {4, 5, 9}, {{510, Cell{'x', 4}}}, begin + " x" + end},
-    // Wide: after a glyph of ambiguous width the column is not known, so the next is reached anew.
-    {"wide ambiguous glyphs", {false, true}, {7, 5, 10}, {{510, Cell{177, 7}}, {511, Cell{177, 7}}},
-     begin + "\xe2\x96\x92\x1b[11G\xe2\x96\x92" + end},
+    // Where ambiguous glyphs draw wide they stand in narrow, so the column stays known; a full
+    // block is a blank in reverse video, and reverse video ends where the next glyph comes.
+    {"wide ambiguous glyphs stand in narrow", {false, true}, {7, 5, 10}, {{510, Cell{177, 7}}, {511, Cell{177, 7}}},
+     begin + "%%" + end},
+    {"a full block standing in", {false, true}, {7, 5, 10}, {{510, Cell{219, 4}}, {511, Cell{'x', 4}}},
+     begin + "\x1b[31;7m \x1b[27mx" + end},
 };
 
 TEST(FrameBuilder, GoldenFrames) {

@@ -15,6 +15,7 @@ static void PrintTo(const DecodedInput& input, std::ostream* out) {
     case InputKind::breakKey: *out << "break"; break;
     case InputKind::suspend: *out << "suspend"; break;
     case InputKind::cursorReport: *out << "cursor " << input.row << ";" << input.column; break;
+    case InputKind::modeReport: *out << "mode " << input.mode << " state " << input.state; break;
     }
 }
 
@@ -32,6 +33,7 @@ Step quiet(int milliseconds) { return {"", milliseconds}; }
 DecodedInput key(uint8_t code) { return {InputKind::key, KeyPress{code, 0}, 0, 0}; }
 DecodedInput extended(uint8_t scan) { return {InputKind::key, KeyPress{0, scan}, 0, 0}; }
 DecodedInput cursorAt(int row, int column) { return {InputKind::cursorReport, KeyPress{}, row, column}; }
+DecodedInput modeState(int mode, int state) { return {InputKind::modeReport, KeyPress{}, 0, 0, mode, state}; }
 const DecodedInput breakIn{InputKind::breakKey, KeyPress{}, 0, 0};
 const DecodedInput suspend{InputKind::suspend, KeyPress{}, 0, 0};
 
@@ -110,6 +112,21 @@ const std::vector<DecoderCase> decoderCases = {
     {"too many parameters", {bytes("\x1b[11111111111111111111;5A" "g")}, {key('g')}},
     {"cursor report", {bytes("\x1b[2;3R")}, {cursorAt(2, 3)}},
     {"cursor report among keys", {bytes("6\x1b[2;2R" "4")}, {key('6'), cursorAt(2, 2), key('4')}},
+    {"mode report", {bytes("\x1b[?2026;2$y")}, {modeState(2026, 2)}},
+    {"mode report of a mode not known, among keys", {bytes("6\x1b[?2026;0$y" "4")},
+     {key('6'), modeState(2026, 0), key('4')}},
+    {"a mode report with no state", {bytes("\x1b[?2026$y" "a")}, {key('a')}},
+    {"a mode report with more after the dollar", {bytes("\x1b[?2026;1$;y" "a")}, {key('a')}},
+
+    // Mouse reports of the oldest form end three bytes after the M, whatever those bytes are.
+    {"X10 mouse report", {bytes("\x1b[M 68" "h")}, {key('h')}},
+    {"X10 Ctrl+wheel report carrying a q", {bytes("\x1b[Mq!!" "j")}, {key('j')}},
+    {"X10 report far right and below", {bytes("\x1b[M\xe0\xff\xa0" "k")}, {key('k')}},
+    {"X10 reports back to back", {bytes("\x1b[M 68\x1b[M#68")}, {}},
+    {"X10 report in three reads", {bytes("\x1b[M"), quiet(10), bytes(" 6"), quiet(10), bytes("8" "l")}, {key('l')}},
+    {"X10 report broken off", {bytes("\x1b[M "), quiet(25), bytes("6")}, {key('6')}},
+    {"a Delete Line with a count is no report", {bytes("\x1b[2M" "68")}, {key('6'), key('8')}},
+    {"urxvt mouse report", {bytes("\x1b[32;10;5M" "m")}, {key('m')}},
 
     // Plain bytes.
     {"Enter both ways", {bytes("\r\n")}, {key(13), key(13)}},

@@ -20,7 +20,7 @@ done
 
 game=$(man -l "$pages/vaultrun.6" 2>/dev/null)
 grep -qx FILES <<< "$game" || fail "vaultrun.6 has no FILES section"
-for variable in VAULTRUN_LEVELS ESCDELAY COLORTERM TERM; do
+for variable in VAULTRUN_LEVELS ESCDELAY COLORTERM VAULTRUN_COLOURS STY TERM; do
     grep -Eq "^       $variable( |\$)" <<< "$game" || fail "vaultrun.6 does not describe $variable"
 done
 # The exit codes as the README's table under "| exit code | meaning |" gives them.

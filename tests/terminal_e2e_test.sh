@@ -45,7 +45,8 @@ scene() {  # file level key...
 # --- scenarios ---
 
 # The banner, the credits, the prompt and the play screen after the first tick, each as the
-# scripted console draws it; q ends the game with the last screen left standing.
+# scripted console draws it; q ends the game with the last screen left standing and the cursor on
+# the row below the shade row.
 opening_screens() {
     start_game opening 80 25 "$room"
     wait_for_screen opening "$(scene banner "$room")" "the banner" || return
@@ -59,6 +60,7 @@ opening_screens() {
     on_tmux send-keys -t opening q
     wait_for_exit opening 0 && expect_terminal_given_back opening
     wait_for_screen opening "$(scene quit "$room" x x n q)" "the last screen after q"
+    expect_cursor_at_row opening 23
 }
 
 # A digit moves the hero one square, an arrow one more; an F-key, Home and End move nothing, and
@@ -78,15 +80,17 @@ moves() {
     wait_for_screen moves "$work/south.screen" "the last screen after Escape"
 }
 
-# Ctrl-C in play: "^C" where the cursor was, exit code 255, the screen kept.
+# Ctrl-C in play: "^C" where the cursor was, exit code 255, the screen kept, the cursor below it.
 break_in_play() {
     start_in_play play_break "$room" || return
     on_tmux send-keys -t play_break C-c
     wait_for_exit play_break 255 && expect_terminal_given_back play_break
     wait_for_screen play_break "$(scene play_break "$room" x x n break@60000)" "^C on the play screen"
+    expect_cursor_at_row play_break 23
 }
 
-# A level file that is not there: the report follows the prompt on its row, exit code 2.
+# A level file that is not there: the report follows the prompt on its row, exit code 2, and the
+# cursor goes to the row after the report.
 missing_level() {
     local nowhere="$work/no_level"
     mkdir -p "$nowhere"
@@ -98,6 +102,7 @@ missing_level() {
     wait_for_screen missing "$(scene missing "$nowhere" x x n)" "the run-time error report"
     row_of missing 1 | grep -qE '^Do you need instructions\? \[Y/N\] Runtime error 002 at [0-9A-F]{4}:[0-9A-F]{4}\.$' ||
         fail "row 1 is \"$(row_of missing 1)\""
+    expect_cursor_at_row missing 2
 }
 
 # Polls the pane until its cells differ from (or, with "same", equal) those captured in the file.
@@ -134,7 +139,9 @@ resized_in_play() {
     sleep 2.5
     on_tmux resize-window -t resize -x 80 -y 25
     wait_for_cells resize "$work/resize.stepped" same "the screen of the first step again" || return
-    for _ in $(seq 12); do
+    # Two ticks' time by the clock, not by a count of polls, which take longer in a slower build.
+    local until=$(($(date +%s%N) + 500000000))
+    while [ "$(date +%s%N)" -lt "$until" ]; do
         sleep 0.05
         cells_of resize > "$work/resize.now"
         "$renderer_check" compare-panes "$work/resize.stepped" "$work/resize.now" 2>/dev/null ||
@@ -163,19 +170,23 @@ break_at_the_banner() {
 }
 
 # A signal from outside that ends the game gives the terminal back first and then ends it as the
-# signal would (the shell sees 128 + its number); the last screen stays, raised by a row so the
-# shell's words come below it. An interrupt sent with kill is such a signal, unlike Ctrl-C typed.
-killed_by() {  # signal exit-code
+# signal would (the shell sees 128 + its number); the last screen stays where it stood. For TERM
+# the shell's one word comes on the row below the banner (its longer words for other signals may
+# scroll the screen). An interrupt sent with kill is such a signal, unlike Ctrl-C typed.
+killed_by() {  # signal exit-code [the shell's words]
     local name="killed-by-$1"
     start_game "$name" 80 25 "$open_level"
     wait_for_screen "$name" "$(scene "$name" "$open_level")" "the banner" || return
     kill "-$1" "$(cat "$work/$name.pid")"
     wait_for_exit "$name" "$2" && expect_terminal_given_back "$name"
     screen_of "$name" | grep -qF "█" || fail "the banner is gone from the screen"
+    [ -n "${3:-}" ] || return 0
+    row_of "$name" 22 | grep -qF "▀▀▀███▀▀▀" || fail "row 22 is \"$(row_of "$name" 22)\", not the banner's last row"
+    row_of "$name" 23 | grep -qF "$3" || fail "row 23 is \"$(row_of "$name" 23)\", not \"$3\""
 }
 
 killed_by_signals() {
-    killed_by TERM 143 && killed_by HUP 129 && killed_by INT 130 && killed_by USR1 138 &&
+    killed_by TERM 143 Terminated && killed_by HUP 129 && killed_by INT 130 && killed_by USR1 138 &&
         killed_by USR2 140 && killed_by ALRM 142 && killed_by PIPE 141
 }
 

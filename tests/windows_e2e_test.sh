@@ -3,21 +3,23 @@
 # player sees: the opening screens and the play screen cell by cell against the screens the native
 # build's scripted console draws for the same level and keys, moves by digit and arrow, the exit
 # codes of q, Escape and Ctrl-C, the run-time error report of a missing level file, the hold of
-# too small a window, and the refusal of what is no console.
-# Usage: windows_e2e_test.sh vaultrun.exe console_state.exe wine-prefix renderer_check scripted_scene
-# (the first two of the Windows build, the last two of the native build)
+# too small a window, the refusal of what is no console, and a game recorded here replayed by the
+# native build.
+# Usage: windows_e2e_test.sh vaultrun.exe console_state.exe wine-prefix renderer_check scripted_scene vaultrun
+# (the first two of the Windows build, the last three of the native build)
 set -u
 
-usage="usage: windows_e2e_test.sh vaultrun.exe console_state.exe wine-prefix renderer_check scripted_scene"
+usage="usage: windows_e2e_test.sh vaultrun.exe console_state.exe wine-prefix renderer_check scripted_scene vaultrun"
 exe=${1:?$usage}
 console_state=${2:?$usage}
 prefix=${3:?$usage}
 renderer_check=${4:?$usage}
 scripted_scene=${5:?$usage}
+native_vaultrun=${6:?$usage}
 for program in "$exe" "$console_state"; do
     [ -f "$program" ] || { echo "windows_e2e_test: no program at $program" >&2; exit 1; }
 done
-for program in "$renderer_check" "$scripted_scene"; do
+for program in "$renderer_check" "$scripted_scene" "$native_vaultrun"; do
     [ -x "$program" ] || { echo "windows_e2e_test: no program at $program" >&2; exit 1; }
 done
 here="$(cd "$(dirname "$0")" && pwd)"
@@ -164,5 +166,20 @@ not_a_console() {
     grep -q "console" "$work/pipe.err" || fail "no word on standard error: $(cat "$work/pipe.err")"
 }
 
+# A game recorded by vaultrun.exe replays in the native build to the same last screen and exit
+# code: the recording holds its levels, and nothing in it depends on the host it was made on.
+recorded_here_replayed_natively() {
+    local recording="$work/windows.vrr"
+    start_in_session recorded 80 25 "VAULTRUN_LEVELS=$room" "$wine_run" "$prefix" "$exe" --record "$(windows_path "$recording")"
+    on_tmux send-keys -t recorded x x
+    wait_for_text recorded "$prompt" || return
+    on_tmux send-keys -t recorded n 6 6 2
+    wait_for_screen recorded "$(scene recorded "$room" x x n 6 6 2)" "the hero moved twice east and once south" || return
+    on_tmux send-keys -t recorded q
+    wait_for_exit recorded 0 || return
+    start_in_session replayed 80 25 "" "$native_vaultrun" --replay "$recording" --speed 8
+    wait_for_exit replayed 0 && wait_for_screen replayed "$(scene recorded_quit "$room" x x n 6 6 2 q)" "the replay's last screen"
+}
+
 run_scenarios opening_screens moves break_in_play missing_level shipped_levels break_at_the_banner \
-    held_while_too_small not_a_console
+    held_while_too_small not_a_console recorded_here_replayed_natively

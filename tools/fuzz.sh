@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
-# Builds the fuzz targets (clang, libFuzzer, address and undefined-behaviour sanitizers) and runs
-# each for SECONDS: the level reader on a copy of its seed corpus, the recording reader from
-# nothing (it writes its own recordings). A finding is kept in build-fuzz/findings/ and ends the
-# script with a failure.
+# Builds the fuzz targets of the level reader, the recording reader and the key decoder (clang,
+# libFuzzer, address and undefined-behaviour sanitizers) and runs each for SECONDS, all at the same
+# time: the level reader on a copy of its seed corpus, the recording reader (it writes its own
+# recordings) and the key decoder from nothing. A finding is kept in build-fuzz/findings/ and ends
+# the script with a failure.
 set -euo pipefail
 seconds="${1:?usage: tools/fuzz.sh SECONDS}"
 cd "$(dirname "$0")/.."
@@ -11,7 +12,7 @@ generator=()
 command -v ninja >/dev/null && generator=(-G Ninja)
 cmake -S . -B "$build" "${generator[@]}" -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DVAULTRUN_FUZZ=ON >/dev/null
-cmake --build "$build" --target level_reader_fuzz recording_reader_fuzz -j "$(nproc)"
+cmake --build "$build" --target level_reader_fuzz recording_reader_fuzz key_decoder_fuzz -j "$(nproc)"
 
 corpus="$build/corpus"
 mkdir -p "$corpus" "$build/findings"
@@ -29,9 +30,28 @@ for _ in {1..23}; do
   printf '\r\n'
 done >"$corpus/digits-long-lines.dat"
 
+# The three targets run side by side, each for SECONDS; their logs follow once all are done.
 "$build/bin/level_reader_fuzz" -max_total_time="$seconds" -max_len="$maxLength" -print_final_stats=1 \
-  -artifact_prefix="$build/findings/" "$corpus"
+  -artifact_prefix="$build/findings/" "$corpus" >"$build/level_reader_fuzz.log" 2>&1 &
+levelReader=$!
 
 mkdir -p "$build/recordings"
 "$build/bin/recording_reader_fuzz" -max_total_time="$seconds" -max_len=65536 -print_final_stats=1 \
-  -artifact_prefix="$build/findings/" "$build/recordings"
+  -artifact_prefix="$build/findings/recording-reader-" "$build/recordings" >"$build/recording_reader_fuzz.log" 2>&1 &
+recordingReader=$!
+
+# The key decoder's input is its own script of reads and pauses, so it starts from nothing; the
+# corpus it grows is kept between runs.
+keyCorpus="$build/key-corpus"
+mkdir -p "$keyCorpus"
+"$build/bin/key_decoder_fuzz" -max_total_time="$seconds" -print_final_stats=1 \
+  -artifact_prefix="$build/findings/key-decoder-" "$keyCorpus" >"$build/key_decoder_fuzz.log" 2>&1 &
+keyDecoder=$!
+
+failed=0
+for target in level_reader_fuzz:$levelReader recording_reader_fuzz:$recordingReader key_decoder_fuzz:$keyDecoder; do
+  wait "${target#*:}" || failed=1
+  echo "--- ${target%:*} ---"
+  cat "$build/${target%:*}.log"
+done
+exit "$failed"

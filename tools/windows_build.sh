@@ -65,9 +65,9 @@ released=$(ls "$build/release"/*/bin/vaultrun.exe)
 native=$root/build
 [ -f "$native/CMakeCache.txt" ] ||
     cmake -S . -B "$native" "${generator[@]}" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVAULTRUN_WERROR="$werror" >/dev/null
-cmake --build "$native" -j "$jobs" --target scripted_scene renderer_check >/dev/null
+cmake --build "$native" -j "$jobs" --target scripted_scene renderer_check vaultrun >/dev/null
 echo "windows_e2e_test: vaultrun.exe under wine in tmux"
 bash tests/windows_e2e_test.sh "$released" "$build/game/bin/console_state.exe" "$prefix" \
-    "$native/bin/renderer_check" "$native/bin/scripted_scene"
+    "$native/bin/renderer_check" "$native/bin/scripted_scene" "$native/bin/vaultrun"
 
 echo "windows_build: done in $((SECONDS - started)) s"

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <utility>
 
+#include "shell/console/narrow_glyphs.h"
 #include "shell/console/palette.h"
 
 namespace {
@@ -16,14 +17,6 @@ using Row = ScreenCells::value_type;
 // The same colours among a terminal's sixteen: it numbers red and blue the other way round.
 constexpr std::array<int, 16> sixteenColourForeground = {30, 34, 32, 36, 31, 35, 33, 37,
                                                          90, 94, 92, 96, 91, 95, 93, 97};
-
-// The code-page-437 glyphs that Unicode gives East Asian ambiguous width: box drawing, shades and
-// blocks, Greek and most accented letters, arrows, card suits and some signs. A terminal set up
-// for East Asian text draws them two cells wide.
-constexpr std::array<std::pair<uint8_t, uint8_t>, 23> ambiguousWidthCodes = {{
-    {3, 3}, {5, 7}, {9, 9}, {11, 13}, {18, 18}, {20, 21}, {24, 31}, {129, 130}, {133, 133},
-    {136, 136}, {138, 138}, {141, 141}, {145, 146}, {149, 149}, {151, 151}, {160, 163}, {166, 168},
-    {171, 173}, {177, 221}, {223, 229}, {231, 243}, {246, 248}, {250, 254}}};
 
 // The background is black under every glyph, so a blank shows no colour: one blank looks like
 // another, and a blank can be written in whatever colour is in force. Code 0 shows as
@@ -42,35 +35,56 @@ struct Frame {
     std::string& bytes;
 };
 
-bool drawnWide(const FrameStyle& style, const Cell& cell) { return style.wideAmbiguous && ambiguousWidth(cell.code); }
+// Where the terminal cannot show a glyph in one cell, its narrow stand-in takes its place.
+bool standsIn(const FrameStyle& style, const Cell& cell) {
+    const bool printableAscii = cell.code >= 0x20 && cell.code < 0x7F;
+    return !printableAscii && (style.notUtf8 || (style.wideAmbiguous && ambiguousWidth(cell.code)));
+}
 
-// Every colour sent keeps the background black, so once one is in force only the foreground changes.
+// A full block that stands in is a blank in reverse video, which shows the block's colour.
+constexpr int reversed = 16;
+bool filled(const FrameStyle& style, const Cell& cell) { return cell.code == fullBlockCode && standsIn(style, cell); }
+
+std::string foregroundCode(const FrameStyle& style, int colour) {
+    if (!style.trueColour) return std::to_string(sixteenColourForeground[static_cast<size_t>(colour)]);
+    const uint32_t rgb = vgaPalette[static_cast<size_t>(colour)];
+    return "38;2;" + std::to_string(rgb >> 16) + ";" + std::to_string((rgb >> 8) & 0xFF) + ";" + std::to_string(rgb & 0xFF);
+}
+
+// Every colour sent keeps the background black, so once one is in force only the foreground
+// changes, and reverse video where a full block comes or goes. A pen not of ours has no reverse
+// video on: it follows a wipe.
 std::string colourChange(const FrameStyle& style, int from, int to) {
     if (to == from) return {};
     const bool backgroundSet = from >= 0;
-    const size_t index = static_cast<size_t>(to & 15);
-    if (style.trueColour) {
-        const uint32_t rgb = vgaPalette[index];
-        return "\x1b[38;2;" + std::to_string(rgb >> 16) + ";" + std::to_string((rgb >> 8) & 0xFF) + ";" +
-               std::to_string(rgb & 0xFF) + (backgroundSet ? "m" : ";48;2;0;0;0m");
-    }
-    return "\x1b[" + std::to_string(sixteenColourForeground[index]) + (backgroundSet ? "m" : ";40m");
+    std::string codes;
+    if (!backgroundSet || (from & 15) != (to & 15)) codes = foregroundCode(style, to & 15);
+    if (!backgroundSet) codes += style.trueColour ? ";48;2;0;0;0" : ";40";
+    const bool reverseBefore = backgroundSet && from >= reversed;
+    if ((to >= reversed) != reverseBefore) codes += std::string(codes.empty() ? "" : ";") + (reverseBefore ? "27" : "7");
+    return "\x1b[" + codes + "m";
 }
 
-// A blank takes any of our colours, as each of them has the black background.
-int colourToWrite(const TerminalPen& pen, const Cell& cell) {
-    return isBlank(cell) && pen.colour >= 0 ? pen.colour : cell.colour;
+// A blank takes any of our colours not in reverse video, as each of them has the black background.
+int colourToWrite(const FrameStyle& style, const TerminalPen& pen, const Cell& cell) {
+    if (filled(style, cell)) return (cell.colour & 15) + reversed;
+    return isBlank(cell) && pen.colour >= 0 && pen.colour < reversed ? pen.colour : cell.colour;
 }
 
-// A glyph at column 80 leaves the cursor there or, in a wider terminal, past it; a glyph drawn two
-// cells wide leaves it one further than the grid counts. Either way the column is then not known.
+void appendGlyph(const FrameStyle& style, std::string& bytes, const Cell& cell) {
+    if (standsIn(style, cell)) bytes += filled(style, cell) ? ' ' : narrowStandIn(cell.code);
+    else appendUtf8OfCp437(bytes, cell.code);
+}
+
+// A glyph at column 80 leaves the cursor there or, in a wider terminal, past it: the column is then
+// not known.
 void appendCell(Frame& frame, const Cell& cell) {
-    const int colour = colourToWrite(frame.pen, cell);
+    const int colour = colourToWrite(frame.style, frame.pen, cell);
     frame.bytes += colourChange(frame.style, frame.pen.colour, colour);
     frame.pen.colour = colour;
-    appendUtf8OfCp437(frame.bytes, cell.code);
+    appendGlyph(frame.style, frame.bytes, cell);
     const int column = frame.pen.column;
-    frame.pen.column = column == 0 || column == screenColumns || drawnWide(frame.style, cell) ? 0 : column + 1;
+    frame.pen.column = column == 0 || column == screenColumns ? 0 : column + 1;
 }
 
 std::string controlSequence(int count, char final) {
@@ -122,15 +136,15 @@ struct RowChange {
 // cell there then needs, is shorter than the move; they show what they showed.
 bool resendIfShorter(Frame& frame, const RowChange& line, size_t column, const std::string& move) {
     const Cell& target = line.wanted[column];
-    const size_t byMove = move.size() + colourChange(frame.style, frame.pen.colour, colourToWrite(frame.pen, target)).size();
+    const size_t byMove = move.size() + colourChange(frame.style, frame.pen.colour, colourToWrite(frame.style, frame.pen, target)).size();
     std::string again;
     TerminalPen penAfter = frame.pen;
     Frame resend{frame.style, penAfter, again};
     for (size_t gap = static_cast<size_t>(frame.pen.column - 1); gap < column; ++gap) {
-        if (drawnWide(frame.style, line.wanted[gap]) || again.size() >= byMove) return false;
+        if (again.size() >= byMove) return false;
         appendCell(resend, line.wanted[gap]);
     }
-    if (again.size() + colourChange(frame.style, penAfter.colour, colourToWrite(penAfter, target)).size() >= byMove)
+    if (again.size() + colourChange(frame.style, penAfter.colour, colourToWrite(frame.style, penAfter, target)).size() >= byMove)
         return false;
     frame.bytes += again;
     frame.pen = penAfter;
@@ -211,17 +225,13 @@ ScreenCells appendScroll(Frame& frame, const ScreenCells& shown, int lines) {
 
 }  // namespace
 
-bool ambiguousWidth(uint8_t code) {
-    return std::any_of(ambiguousWidthCodes.begin(), ambiguousWidthCodes.end(),
-                       [code](const auto& range) { return code >= range.first && code <= range.second; });
-}
-
 // One write per frame, so the terminal draws it at once; a full repaint first wipes the terminal,
 // which leaves its own colours in force and the cursor at the top left. When the screen scrolled
 // (the fight's narration does), the terminal scrolls too where that makes the frame shorter.
 std::string frameBytes(const ScreenCells& wanted, const ScreenCells& shown, bool everything, const FrameStyle& style,
                        TerminalPen& pen) {
-    std::string bytes(frameBegin);
+    const std::string_view begin = style.synchronizedUpdate ? frameBegin : "";
+    std::string bytes(begin);
     bytes.reserve(4096);
     if (everything) {
         bytes += wipeTerminal;
@@ -234,7 +244,7 @@ std::string frameBytes(const ScreenCells& wanted, const ScreenCells& shown, bool
     if (bytes.size() == nothingChanged) return {};
     const int lines = everything ? 0 : linesScrolled(wanted, shown);
     if (lines > 0) {
-        std::string scrolled(frameBegin);
+        std::string scrolled(begin);
         TerminalPen penAfterScroll = pen;
         Frame scrolling{style, penAfterScroll, scrolled};
         appendChanges(scrolling, wanted, appendScroll(scrolling, shown, lines), false);
@@ -244,6 +254,6 @@ std::string frameBytes(const ScreenCells& wanted, const ScreenCells& shown, bool
         }
     }
     pen = penAfter;
-    bytes += frameEnd;
+    if (style.synchronizedUpdate) bytes += frameEnd;
     return bytes;
 }

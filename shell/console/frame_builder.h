@@ -5,7 +5,6 @@
 // sequences) builds its frames here, and tests and benchmarks can check them without one.
 #pragma once
 
-#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -16,27 +15,27 @@ using ScreenCells = decltype(ScreenGrid::cells);
 
 // What a frame must allow for in the terminal at hand.
 struct FrameStyle {
-    bool trueColour = false;     // 24-bit colours rather than the terminal's own sixteen
-    bool wideAmbiguous = false;  // glyphs of East Asian ambiguous width take two cells
+    bool trueColour = false;          // 24-bit colours rather than the terminal's own sixteen
+    bool wideAmbiguous = false;       // glyphs of East Asian ambiguous width take two cells: they get
+                                      // narrow stand-ins (narrow_glyphs.h)
+    bool notUtf8 = false;             // one byte a cell: every glyph beyond ASCII gets its stand-in
+    bool synchronizedUpdate = true;   // the terminal knows the mode that shows a frame at once
 };
 
 // What the terminal's next write takes: the colour in force (-1: not one of ours, so the background
-// is not known to be black either) and the cursor's row and column (0: not known).
+// is not known to be black either; 16 more than the colour: that colour in reverse video, as a full
+// block is drawn where its glyph has a stand-in) and the cursor's row and column (0: not known).
 struct TerminalPen {
     int colour = -1;
     int row = 0;
     int column = 0;
 };
 
-// Each frame is drawn off screen and shown at once, where the terminal can do that.
+// Each frame is drawn off screen and shown at once, where the terminal can do that (synchronizedUpdate).
 constexpr std::string_view frameBegin = "\x1b[?2026h";
 constexpr std::string_view frameEnd = "\x1b[?2026l";
 // A full repaint first wipes whatever lies outside the 80 x 25 cells, in the terminal's own colours.
 constexpr std::string_view wipeTerminal = "\x1b[0m\x1b[H\x1b[2J";
-
-// Whether Unicode gives the glyph of this code East Asian ambiguous width, which a terminal set up
-// for East Asian text draws two cells wide.
-bool ambiguousWidth(uint8_t code);
 
 // The bytes that turn what the terminal shows into the cells wanted (every cell, after a wipe, when
 // `everything` is set); nothing at all when no cell looks different. The pen is where the terminal

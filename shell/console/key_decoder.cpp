@@ -29,6 +29,8 @@ void backToGround(KeyDecoder& decoder) {
     decoder.stage = DecoderStage::ground;
     decoder.parameters.clear();
     decoder.unknownForm = false;
+    decoder.privateMarker = false;
+    decoder.dollar = false;
     decoder.continuationBytesLeft = 0;
 }
 
@@ -80,10 +82,29 @@ std::vector<int> parameterNumbers(std::string_view parameters) {
     return numbers;
 }
 
+// The mouse report of the oldest form, "ESC [ M" and three bytes (button, column, row), left on by
+// some program before: those bytes are any of 32 to 255, so they are counted, never read as keys.
+void beginMouseReport(KeyDecoder& decoder) {
+    beginSequence(decoder, DecoderStage::mouseReport);
+    decoder.continuationBytesLeft = 3;
+}
+
+// The answer to a private mode request, "ESC [ ? mode ; state $ y".
+void finishModeReport(const KeyDecoder& decoder, std::vector<DecodedInput>& out) {
+    const std::vector<int> numbers = parameterNumbers(decoder.parameters);
+    if (numbers.size() == 2) out.push_back({InputKind::modeReport, KeyPress{}, 0, 0, numbers[0], numbers[1]});
+}
+
 // A sequence "ESC [ parameters final". The terminal's cursor position answer "ESC [ row ; column R"
 // looks like a modified F3 ("ESC [ 1 ; modifier R"); the answer the device asks for is never on row 1.
 void finishControlSequence(KeyDecoder& decoder, uint8_t final, std::vector<DecodedInput>& out) {
-    if (!decoder.unknownForm) {
+    const bool plain = !decoder.unknownForm && !decoder.privateMarker && !decoder.dollar;
+    if (plain && final == 'M' && decoder.parameters.empty()) {
+        beginMouseReport(decoder);
+        return;
+    }
+    if (!decoder.unknownForm && decoder.privateMarker && decoder.dollar && final == 'y') finishModeReport(decoder, out);
+    if (plain) {
         const std::vector<int> numbers = parameterNumbers(decoder.parameters);
         uint8_t scan = 0;
         if (final == '~') {
@@ -137,16 +158,20 @@ void decodeEscapeByte(KeyDecoder& decoder, uint8_t byte) {
 }
 
 void decodeControlSequenceByte(KeyDecoder& decoder, uint8_t byte, std::vector<DecodedInput>& out) {
-    const bool atStart = decoder.parameters.empty() && !decoder.unknownForm;
+    const bool atStart = decoder.parameters.empty() && !decoder.unknownForm && !decoder.privateMarker;
     if (byte == '[' && atStart) {
         decoder.stage = DecoderStage::linuxFunctionKey;
-    } else if ((byte >= '0' && byte <= '9') || byte == ';') {
-        if (decoder.parameters.size() < longestKeyParameters) decoder.parameters += static_cast<char>(byte);
-        else decoder.unknownForm = true;
-    } else if (byte >= 0x20 && byte <= 0x3F) {
-        decoder.unknownForm = true;  // private markers ("ESC [ ? ...", mouse reports) and intermediates
     } else if (byte >= 0x40 && byte <= 0x7E) {
         finishControlSequence(decoder, byte, out);
+    } else if (byte == '?' && atStart) {
+        decoder.privateMarker = true;
+    } else if (((byte >= '0' && byte <= '9') || byte == ';') && !decoder.dollar) {
+        if (decoder.parameters.size() < longestKeyParameters) decoder.parameters += static_cast<char>(byte);
+        else decoder.unknownForm = true;
+    } else if (byte == '$' && !decoder.dollar) {
+        decoder.dollar = true;
+    } else if (byte >= 0x20 && byte <= 0x3F) {
+        decoder.unknownForm = true;  // other private markers (mouse reports) and intermediates
     }
 }
 
@@ -170,6 +195,10 @@ void decodeEscapeIntermediateByte(KeyDecoder& decoder, uint8_t byte) {
 // Operating system commands and their kin run to a bell or to "ESC \".
 void decodeTextStringByte(KeyDecoder& decoder, uint8_t byte) {
     if (byte == bellByte) backToGround(decoder);
+}
+
+void decodeMouseReportByte(KeyDecoder& decoder) {
+    if (--decoder.continuationBytesLeft == 0) backToGround(decoder);
 }
 
 void decodeUtf8ContinuationByte(KeyDecoder& decoder, uint8_t byte, std::vector<DecodedInput>& out) {
@@ -206,6 +235,7 @@ void decodeByte(KeyDecoder& decoder, uint8_t byte, std::vector<DecodedInput>& ou
         else decodeEscapeByte(decoder, byte);
         break;
     case DecoderStage::utf8Character: decodeUtf8ContinuationByte(decoder, byte, out); break;
+    case DecoderStage::mouseReport: decodeMouseReportByte(decoder); break;
     }
 }
 

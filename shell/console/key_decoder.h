@@ -13,25 +13,29 @@
 // An escape sequence whose next byte is this late is over: a lone Escape is the Escape key.
 constexpr int defaultEscapeDelayMs = 25;
 
-enum class InputKind { key, breakKey, suspend, cursorReport };
+enum class InputKind { key, breakKey, suspend, cursorReport, modeReport };
 
 struct DecodedInput {
     InputKind kind = InputKind::key;
     KeyPress key;    // for a key: an ordinary code, or code 0 and the scan code of an extended key
     int row = 0;     // for the terminal's answer to a cursor position request
     int column = 0;
+    int mode = 0;    // for its answer to a private mode request ("ESC [ ? mode ; state $ y"):
+    int state = 0;   // 0 not known, 1 set, 2 reset, 3 always set, 4 always reset
     bool operator==(const DecodedInput&) const = default;
 };
 
 enum class DecoderStage { ground, escape, controlSequence, linuxFunctionKey, singleShift, escapeIntermediate,
-                          textString, textStringEscape, utf8Character };
+                          textString, textStringEscape, utf8Character, mouseReport };
 
 struct KeyDecoder {
     int escapeDelayMs = defaultEscapeDelayMs;
     DecoderStage stage = DecoderStage::ground;
     std::string parameters;      // parameter bytes of the sequence under way
     bool unknownForm = false;    // the sequence under way can be no key: it is swallowed whole
-    int continuationBytesLeft = 0;
+    bool privateMarker = false;  // "ESC [ ?" began it
+    bool dollar = false;         // a "$" came before its final byte
+    int continuationBytesLeft = 0;  // of a UTF-8 character, or of a mouse report's three bytes
     int quietMs = 0;             // time since the last byte of the sequence under way
 };
 

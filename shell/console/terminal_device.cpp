@@ -32,17 +32,18 @@ using Cells = ScreenCells;
 // The exit code when standard input or output is not a terminal, or the terminal goes away.
 constexpr int exitWithoutTerminal = 1;
 
-// How long the start waits for the terminal to say where the width probe left its cursor.
-constexpr std::chrono::milliseconds widthProbeTimeout{200};
+// How long the start waits for the terminal to answer the probe.
+constexpr std::chrono::milliseconds probeTimeout{200};
 
 // Play runs with autowrap off (writing column 80 never moves the terminal), the cursor hidden and
 // no scrolling region left over from an earlier program (the frames move down by line feeds).
 constexpr std::string_view playModes = "\x1b[?7l\x1b[?25l\x1b[r";
 // Given back on every way out, from a signal handler too: CAN ends an escape sequence cut off
-// half-sent, then the frame under way ends, a scrolling region it set goes (the cursor kept where
-// it is), and colours, autowrap and the cursor come back.
-constexpr std::string_view restoreModes = "\x18\x1b[?2026l\x1b" "7\x1b[r\x1b" "8\x1b[0m\x1b[?7h\x1b[?25h";
-// After a signal or on Ctrl-Z the shell's words go below the last row of the game's screen.
+// half-sent, then the frame under way ends (where frames are synchronized updates), a scrolling
+// region it set goes (the cursor kept where it is), and colours, autowrap and the cursor come back.
+constexpr std::string_view cancelSequence = "\x18";
+constexpr std::string_view restoreModes = "\x1b" "7\x1b[r\x1b" "8\x1b[0m\x1b[?7h\x1b[?25h";
+// Below the last row of the game's screen, whatever the terminal's height: a line feed from row 25.
 constexpr std::string_view belowTheScreen = "\x1b[25;1H\r\n";
 // Every signal whose default action ends the process, sent from outside (an interrupt sent with
 // kill, not Ctrl-C typed, which is the break), met on a write or raised by a crash: the terminal is
@@ -75,6 +76,9 @@ struct TerminalState {
 
 TerminalState terminal;
 volatile sig_atomic_t restoreOnSignal = 0;
+// What the signal handler needs of the terminal at hand, kept as each frame goes out.
+volatile sig_atomic_t synchronizedFrames = 0;
+volatile sig_atomic_t rowBelowShownPicture = 1;
 
 // --- bytes out ---
 
@@ -97,6 +101,48 @@ void appendCursorMove(std::string& out, int row, int column) {
     out += "\x1b[" + std::to_string(row) + ";" + std::to_string(column) + "H";
 }
 
+// The first row below what the screen shows: the row after its lowest row that is not blank
+// (after play, the row below the shade row; after a run-time error report, the row after it), or
+// row 26, below the screen.
+int rowBelowPicture(const Cells& cells) {
+    for (int row = screenRows; row >= 1; --row) {
+        const auto& line = cells[static_cast<size_t>(row) - 1];
+        const bool blank = std::all_of(line.begin(), line.end(), [](const Cell& cell) { return cell.code == ' ' || cell.code == 0; });
+        if (!blank) return row + 1;
+    }
+    return 1;
+}
+
+// The cursor to column 1 of that row, so that the shell's prompt comes beneath the picture.
+void appendMoveBelowPicture(std::string& out, int row) {
+    if (row > screenRows) out += belowTheScreen;
+    else appendCursorMove(out, row, 1);
+}
+
+// The same from a signal handler, with nothing but a buffer on the stack.
+void writeMoveBelowPictureOnSignal(int row) {
+    char move[16] = {'\x1b', '['};
+    size_t length = 0;
+    if (row > screenRows) {
+        for (const char c : belowTheScreen) move[length++] = c;
+    } else {
+        length = 2;
+        if (row >= 10) move[length++] = static_cast<char>('0' + row / 10);
+        move[length++] = static_cast<char>('0' + row % 10);
+        move[length++] = 'H';
+    }
+    if (::write(STDOUT_FILENO, move, length) < 0) {
+        // nothing more can be done for a terminal that is gone
+    }
+}
+
+// The modes given back, after the frame under way is ended.
+void appendRestoreModes(std::string& out) {
+    out += cancelSequence;
+    if (terminal.style.synchronizedUpdate) out += frameEnd;
+    out += restoreModes;
+}
+
 // --- signals ---
 
 extern "C" void noteResize(int) {
@@ -111,9 +157,12 @@ extern "C" void noteResize(int) {
 // Only async-signal-safe calls: the restore bytes are fixed, the mode was saved at start.
 extern "C" void restoreTerminalAndEnd(int signalNumber) {
     if (restoreOnSignal) {
-        if (::write(STDOUT_FILENO, restoreModes.data(), restoreModes.size()) < 0 ||
-            ::write(STDOUT_FILENO, belowTheScreen.data(), belowTheScreen.size()) < 0) {
+        if (::write(STDOUT_FILENO, cancelSequence.data(), cancelSequence.size()) < 0 ||
+            (synchronizedFrames && ::write(STDOUT_FILENO, frameEnd.data(), frameEnd.size()) < 0) ||
+            ::write(STDOUT_FILENO, restoreModes.data(), restoreModes.size()) < 0) {
             // nothing more can be done for a terminal that is gone
+        } else {
+            writeMoveBelowPictureOnSignal(rowBelowShownPicture);
         }
         tcsetattr(STDIN_FILENO, TCSANOW, &terminal.found);
     }
@@ -216,14 +265,14 @@ void readTerminalSize() {
 
 // The game stands still while this shows; the screen comes back whole once the terminal is large enough.
 void showSizeMessage() {
-    std::string message(frameBegin);
+    std::string message(terminal.style.synchronizedUpdate ? frameBegin : "");
     message += wipeTerminal;
     message += "\x1b[?7h";  // the lines wrap in a terminal narrower than they are
     message += "Vault Run needs a terminal of at least " + std::to_string(screenColumns) + " x " +
                std::to_string(screenRows) + ".\r\nThis one is " + std::to_string(terminal.columns) + " x " +
                std::to_string(terminal.rows) + "; please make it larger.";
     message += "\x1b[?7l";
-    message += frameEnd;
+    if (terminal.style.synchronizedUpdate) message += frameEnd;
     writeAll(message);
     terminal.stale = true;
     terminal.pen = TerminalPen{};
@@ -234,6 +283,7 @@ void sendChangedCells(const Cells& wanted) {
     const std::string frame = frameBytes(wanted, terminal.shown, terminal.stale, terminal.style, terminal.pen);
     terminal.shown = wanted;
     terminal.stale = false;
+    rowBelowShownPicture = rowBelowPicture(wanted);
     writeAll(frame);
 }
 
@@ -296,8 +346,9 @@ std::vector<DecodedInput> takeInput(const Clock::time_point* deadline) {
 // Ctrl-Z: the shell gets its terminal back as it was and the process stops; when it goes on,
 // play resumes in raw mode with the screen painted whole.
 void suspendUntilResumed() {
-    std::string leaving(restoreModes);
-    leaving += belowTheScreen;
+    std::string leaving;
+    appendRestoreModes(leaving);
+    appendMoveBelowPicture(leaving, rowBelowPicture(terminal.shown));
     writeAll(leaving);
     leaveRawMode();
     std::raise(SIGTSTP);
@@ -324,7 +375,8 @@ bool actOn(const std::vector<DecodedInput>& inputs, bool keysWanted) {
             delivered = true;
             break;
         case InputKind::suspend: suspendUntilResumed(); break;
-        case InputKind::cursorReport: break;  // a late answer to the width probe
+        case InputKind::cursorReport:  // late answers to the start-up probe
+        case InputKind::modeReport: break;
         }
     }
     return delivered;
@@ -341,25 +393,67 @@ void holdWhileTooSmall(Clock::time_point* deadline) {
     if (deadline != nullptr) *deadline += Clock::now() - start;
 }
 
-// Glyphs of ambiguous width drawn two cells wide would push the rest of a row out of place. The
-// probe writes "▒" at row 2, column 1 and asks where the cursor went; no answer in time is narrow.
-// The row is not 1, so the answer cannot be taken for a modified F3.
-bool ambiguousGlyphsDrawWide() {
-    writeAll("\x1b[2;1H\xe2\x96\x92\x1b[6n");
-    const auto deadline = Clock::now() + widthProbeTimeout;
-    for (;;) {
-        const std::vector<DecodedInput> inputs = takeInput(&deadline);
-        actOn(inputs, true);
-        for (const DecodedInput& input : inputs)
-            if (input.kind == InputKind::cursorReport) return input.column == 3;
-        if (Clock::now() >= deadline) return false;
-    }
+// What the terminal can show, asked of the terminal itself, as its locale settings do not tell it
+// reliably: whether it knows the synchronized update (it answers the mode request with the mode set
+// or reset), and where the cursor goes after a character of two UTF-8 bytes that is narrow
+// everywhere ("¢", one column in a UTF-8 terminal, two where each byte is a cell) and then after
+// "▒", a glyph of ambiguous width (one column more, or two where such glyphs are drawn wide). The
+// answers come in the order asked; a terminal that answers nothing in time is taken to be a plain
+// UTF-8 one. The probe writes on row 2, so that no answer can be taken for a modified F3.
+struct ProbeAnswers {
+    bool synchronizedUpdate = false;
+    std::vector<int> columns;  // of the cursor reports so far
+};
+
+void noteProbeAnswer(ProbeAnswers& answers, const DecodedInput& input) {
+    if (input.kind == InputKind::modeReport && input.mode == 2026)
+        answers.synchronizedUpdate = input.state == 1 || input.state == 2;
+    if (input.kind == InputKind::cursorReport) answers.columns.push_back(input.column);
 }
 
+ProbeAnswers probeTerminal() {
+    writeAll("\x1b[?2026$p\x1b[2;1H\xc2\xa2\x1b[6n\xe2\x96\x92\x1b[6n");
+    ProbeAnswers answers;
+    const auto deadline = Clock::now() + probeTimeout;
+    while (answers.columns.size() < 2 && Clock::now() < deadline) {
+        const std::vector<DecodedInput> inputs = takeInput(&deadline);
+        actOn(inputs, true);
+        for (const DecodedInput& input : inputs) noteProbeAnswer(answers, input);
+    }
+    return answers;
+}
+
+FrameStyle styleOfAnswers(const ProbeAnswers& answers, bool trueColour) {
+    FrameStyle style;
+    style.trueColour = trueColour;
+    style.synchronizedUpdate = answers.synchronizedUpdate;
+    style.notUtf8 = !answers.columns.empty() && answers.columns[0] == 3;
+    style.wideAmbiguous = !style.notUtf8 && answers.columns.size() == 2 && answers.columns[1] == 4;
+    return style;
+}
+
+std::string_view environment(const char* name) {
+    const char* value = std::getenv(name);
+    return value == nullptr ? "" : value;
+}
+
+// VAULTRUN_COLOURS=16 or =truecolor chooses; otherwise COLORTERM tells, except inside GNU screen
+// (it sets STY), which passes COLORTERM on from the terminal around it but shows 24-bit colour
+// codes in its default colours.
 bool wantsTrueColour() {
-    const char* colourTerm = std::getenv("COLORTERM");
-    const std::string_view value = colourTerm == nullptr ? "" : colourTerm;
-    return value == "truecolor" || value == "24bit";
+    const std::string_view chosen = environment("VAULTRUN_COLOURS");
+    if (chosen == "16") return false;
+    if (chosen == "truecolor") return true;
+    if (!environment("STY").empty()) return false;
+    const std::string_view colourTerm = environment("COLORTERM");
+    return colourTerm == "truecolor" || colourTerm == "24bit";
+}
+
+// After the game, where the terminal got stand-ins: the setting that gives the full picture.
+std::string_view fullPictureHint(const FrameStyle& style) {
+    if (style.notUtf8) return "Vault Run: for the full picture, set this terminal to UTF-8.";
+    if (style.wideAmbiguous) return "Vault Run: for the full picture, set ambiguous-width characters to narrow.";
+    return "";
 }
 
 }  // namespace
@@ -367,10 +461,10 @@ bool wantsTrueColour() {
 void deviceStart() {
     terminal = TerminalState{};
     takeTerminal();
-    terminal.style.trueColour = wantsTrueColour();
     terminal.decoder.escapeDelayMs = escapeDelayFrom(std::getenv("ESCDELAY"));
     terminal.decoderClock = Clock::now();
-    terminal.style.wideAmbiguous = ambiguousGlyphsDrawWide();
+    terminal.style = styleOfAnswers(probeTerminal(), wantsTrueColour());
+    synchronizedFrames = terminal.style.synchronizedUpdate;
     terminal.shown = consoleScreen().cells;
     paintAfterChange();
 }
@@ -397,15 +491,18 @@ void deviceWaitForInput() {
     }
 }
 
-// The last screen stays visible, with the shell's cursor where the console's cursor was.
+// The last screen stays visible, with the shell's cursor on the first row below it, and under it
+// the hint where the game showed stand-ins.
 void deviceStop(const ScreenGrid& grid) {
     if (!terminal.taken) return;
     if (takeResizeNotice()) paintAfterChange();
     sendChangedCells(grid.cells);
     std::string leaving;
-    if (terminal.tooSmall) leaving = "\r\n";
-    else appendCursorMove(leaving, grid.cursorRow, grid.cursorColumn);
-    leaving += restoreModes;
+    appendRestoreModes(leaving);
+    if (terminal.tooSmall) leaving += "\r\n";
+    else appendMoveBelowPicture(leaving, rowBelowPicture(grid.cells));
+    const std::string_view hint = fullPictureHint(terminal.style);
+    if (!hint.empty()) leaving.append(hint).append("\r\n");
     writeAll(leaving);
     giveTerminalBack();
 }

@@ -112,6 +112,13 @@ expect_terminal_given_back() {  # name
     [ "$flags" = "0 $((rows - 1))" ] || fail "scrolling region rows $flags left, not the whole screen"
 }
 
+# After the game the shell's cursor stands at column 1 of this row (from 1): below the last screen.
+expect_cursor_at_row() {  # name row
+    local at
+    at=$(on_tmux display-message -p -t "$1" '#{cursor_y} #{cursor_x}')
+    [ "$at" = "$(($2 - 1)) 0" ] || fail "the cursor is left at row $((${at% *} + 1)), column $((${at#* } + 1)), not row $2, column 1"
+}
+
 expect_still_running() {  # name
     [ -s "$work/$1.exit" ] && fail "ended early with $(cat "$work/$1.exit")"
 }

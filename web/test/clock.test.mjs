@@ -35,11 +35,10 @@ test("a fight is narrated line by line, each line after its pause", async () => 
   const page = await openGame(session);
   await intoPlayWithWatcher(page);
   await page.waitForFunction(() =>
-    window.vaultrun.terminal.buffer.active.getLine(0).translateToString().startsWith("The monster approaches..."),
-    null, { timeout: 20000 });
+    window.vaultrun.terminal.buffer.active.getLine(0).translateToString().startsWith("The monster approaches..."));
   await recordRowsAppearing(page, [3, 4]);
   const start = await page.evaluate(() => performance.now());
-  await page.waitForFunction(() => Object.keys(window.rowsAppeared).length === 2, null, { timeout: 10000 });
+  await page.waitForFunction(() => Object.keys(window.rowsAppeared).length === 2);
   const rows = await page.evaluate(() => window.rowsAppeared);
   assert.equal(rows[3].text, "You swing your sword at the monster...");
   assert.match(rows[4].text, /^You (wildly swing and miss|hit \d+ times?)\.\.\.$/);
@@ -65,7 +64,7 @@ test("while the page is hidden no tick passes; the game goes on once it is visib
   await intoPlayWithWatcher(page);
   // Idle ticks send nothing, so a frame in play is a step of the monster (every 1.25 s).
   const inPlay = await frames(page);
-  await page.waitForFunction((before) => window.vaultrun.frames > before, inPlay, { timeout: 5000 });
+  await page.waitForFunction((before) => window.vaultrun.frames > before, inPlay);
   await setHidden(page, true);
   const hiddenAt = { frames: await frames(page), screen: await pageScreen(page) };
   await page.waitForTimeout(3500);  // the monster would have stepped twice
@@ -75,7 +74,7 @@ test("while the page is hidden no tick passes; the game goes on once it is visib
 
   await setHidden(page, false);
   const shownAt = Date.now();
-  await page.waitForFunction((before) => window.vaultrun.frames > before, hiddenAt.frames, { timeout: 5000 });
+  await page.waitForFunction((before) => window.vaultrun.frames > before, hiddenAt.frames);
   // The step comes when the rest of its five ticks have passed, not at once for the time hidden.
   assert.ok(Date.now() - shownAt > 100, `the monster stepped ${Date.now() - shownAt} ms after the page was shown`);
 });

@@ -4,7 +4,7 @@ import { after, before, test } from "node:test";
 import assert from "node:assert/strict";
 import { join, resolve } from "node:path";
 import { pathToFileURL } from "node:url";
-import { intoPlay, levelFolder, levelText, loadLevel, nativeScreen, openGame, roomLevel, shippedLevel, site,
+import { intoPlay, levelFolder, levelText, loadLevel, nativeScreen, openGame, patienceMs, roomLevel, shippedLevel, site,
   startBrowser, waitForExit, waitForScreen } from "./support.mjs";
 
 let session;
@@ -57,6 +57,7 @@ test("loadLevel gives up the game under way; the player's own files are played o
 
 test("the one-file page opens straight from disk with the shipped dungeon inside", async () => {
   const page = await session.browser.newPage({ viewport: { width: 1280, height: 720 } });
+  page.setDefaultTimeout(patienceMs);
   await page.goto(pathToFileURL(resolve(site, "../vaultrun.html")).href);
   await page.waitForFunction(() => window.vaultrun && window.vaultrun.frames > 0);
   await intoPlay(page, shippedLevel);

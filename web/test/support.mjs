@@ -48,6 +48,7 @@ export async function startBrowser() {
 // A fresh page with the game started on the shipped level.
 export async function openGame(session, viewport = { width: 1280, height: 720 }) {
   const page = await session.browser.newPage({ viewport });
+  page.setDefaultTimeout(patienceMs);
   const errors = [];
   page.on("pageerror", (error) => errors.push(error));
   page.errors = errors;
@@ -125,10 +126,9 @@ export function differences(wanted, shown) {
   return found;
 }
 
-// How long a wait on the page lasts before it fails. The opening screens alone take 8 to 10 s in
-// headless chromium drawing WebGL in software (their fades draw a frame every 25 ms), more on a
-// busy machine; a wait that succeeds ends as soon as it can.
-const patienceMs = 30000;
+// How long a wait lasts before it counts as a failure. A page on a busy machine of two cores took
+// more than 10 s to load and start; a wait that succeeds costs no more for being long.
+export const patienceMs = 60000;
 
 // Polls the page until every cell looks as wanted; fails with the cells that never did.
 export async function waitForScreen(page, wanted, what, timeoutMs = patienceMs) {
