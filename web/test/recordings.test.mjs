@@ -68,7 +68,7 @@ test("a recording made in the terminal, dropped on the page, replays at its pace
   assert.match(await page.textContent("#recording-note"), /Replaying fight\.vrr; q or Esc stops it/);
   // The hero would walk away from the monster, and the fight would not come.
   await page.keyboard.type("2222");
-  assert.equal(await waitForExit(page, 60000), 255);
+  assert.equal(await waitForExit(page), 255);
   const took = Date.now() - started;
   await waitForPane(page, recorded.pane, "the last screen of the recorded game");
   assert.match(await page.textContent("#ending-text"), /^The replay of fight\.vrr is over\. Broken off with Ctrl-C/);
@@ -122,7 +122,7 @@ test("q stops a replay picked with the file input, other keys do not; then the p
   await page.waitForTimeout(300);
   assert.equal(await page.evaluate(() => window.vaultrun.exitCode), null, "a key other than q stopped the replay");
   await page.keyboard.press("q");
-  assert.equal(await waitForExit(page, 5000), 0);
+  assert.equal(await waitForExit(page), 0);
   assert.equal(await page.textContent("#ending-text"), "You stopped the replay of fight.vrr. (Exit code 0.)");
 
   // Ctrl-C reaches the next game: it is the player's own, with its recording to save.

@@ -144,8 +144,8 @@ export async function waitForScreen(page, wanted, what, timeoutMs = patienceMs) 
   }
 }
 
-export async function waitForExit(page, timeoutMs = patienceMs) {
-  await page.waitForFunction(() => window.vaultrun.exitCode !== null, null, { timeout: timeoutMs });
+export async function waitForExit(page) {
+  await page.waitForFunction(() => window.vaultrun.exitCode !== null, null, { timeout: patienceMs });
   return page.evaluate(() => window.vaultrun.exitCode);
 }
 
@@ -162,14 +162,14 @@ export async function intoPlay(page, folder) {
 }
 
 // Waits until some row of the widget matches the pattern.
-export async function waitForText(page, pattern, timeoutMs = patienceMs) {
+export async function waitForText(page, pattern) {
   await page.waitForFunction(([source, flags]) => {
     const buffer = window.vaultrun.terminal.buffer.active;
     const wanted = new RegExp(source, flags);
     for (let row = 0; row < 25; ++row)
       if (wanted.test(buffer.getLine(buffer.viewportY + row).translateToString())) return true;
     return false;
-  }, [pattern.source, pattern.flags], { timeout: timeoutMs });
+  }, [pattern.source, pattern.flags]);
 }
 
 // Drops a file of these bytes on the page, as a player drags one from their desktop.
@@ -193,8 +193,8 @@ export function startTmux() {
   const folder = mkdtempSync(join(tmpdir(), "vaultrun-native-"));
   const tmux = (...args) => execFileSync("tmux", ["-L", socket, "-f", "/dev/null", ...args], { encoding: "utf8" });
   const exitFile = (name) => join(folder, `${name}.exit`);
-  const until = async (name, what, ready, timeoutMs) => {
-    for (const deadline = Date.now() + timeoutMs; !ready();) {
+  const until = async (name, what, ready) => {
+    for (const deadline = Date.now() + patienceMs; !ready();) {
       if (Date.now() > deadline) throw new Error(`${what}; the pane shows:\n${tmux("capture-pane", "-p", "-t", name)}`);
       await new Promise((resolve) => setTimeout(resolve, 50));
     }
@@ -209,12 +209,12 @@ export function startTmux() {
       tmux("set-option", "-t", name, "window-size", "manual");
     },
     keys: (name, ...keys) => tmux("send-keys", "-t", name, ...keys),
-    waitForText(name, pattern, timeoutMs = 30000) {
-      return until(name, `the pane ${name} never showed ${pattern}`, () => pattern.test(tmux("capture-pane", "-p", "-t", name)), timeoutMs);
+    waitForText(name, pattern) {
+      return until(name, `the pane ${name} never showed ${pattern}`, () => pattern.test(tmux("capture-pane", "-p", "-t", name)));
     },
-    async exitCode(name, timeoutMs = 30000) {
+    async exitCode(name) {
       const ended = () => existsSync(exitFile(name)) && readFileSync(exitFile(name), "utf8").endsWith("\n");
-      await until(name, `the game in ${name} did not end`, ended, timeoutMs);
+      await until(name, `the game in ${name} did not end`, ended);
       return Number(readFileSync(exitFile(name), "utf8"));
     },
     // The pane's glyphs and colours, written to a file for waitForPane.
@@ -232,9 +232,9 @@ export function startTmux() {
 
 // Polls the page until its screen is the captured pane's, cell by cell, glyphs and colours (as
 // renderer_check compares a pane); fails with the cells that never matched.
-export async function waitForPane(page, paneFile, what, timeoutMs = patienceMs) {
+export async function waitForPane(page, paneFile, what) {
   const screenFile = `${paneFile}.page`;
-  for (const deadline = Date.now() + timeoutMs; ;) {
+  for (const deadline = Date.now() + patienceMs; ;) {
     const shown = await pageScreen(page);
     writeFileSync(screenFile, [...shown.text, ...shown.colours, ""].join("\n"));
     const check = spawnSync(rendererCheck, ["compare", screenFile, paneFile], { encoding: "utf8" });
