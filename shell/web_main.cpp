@@ -1,6 +1,51 @@
 // Vault Run in a browser page: the page's script starts a game by calling playVaultRun, which
-// returns the game's exit code once it is over (the page can start another without reloading).
-// The link exports it by name, so it needs nothing of the platform here.
+// records it into a file of the page's in-memory file system and returns the game's exit code once
+// it is over (the page can start another without reloading, and offers the file for saving). A
+// recording the player gives is checked by recordingProblem while a game may still be under way,
+// and played back by replayVaultRun. The link exports them by name, so they need nothing of the
+// platform here.
+#include <string>
+#include <utility>
+
+#include "shell/console/recording.h"
 #include "shell/program.h"
 
-extern "C" int playVaultRun() { return runProgram(); }
+namespace {
+
+std::string readProblem;    // what is wrong with the last recording looked at
+std::string replayProblem;  // what is wrong with the last recording replayed
+
+}  // namespace
+
+// The in-memory file system always takes the file; were it refused, the game is played unrecorded.
+extern "C" int playVaultRun(const char* recordingPath) {
+    std::string problem;
+    recordNextRun(recordingPath, problem);
+    const int exitCode = runProgram();
+    finishRun(exitCode, problem);
+    return exitCode;
+}
+
+// One line saying why this recording cannot be replayed, in the terminal's words; empty when it
+// can. It reads and runs nothing else, so it may be called while a game sleeps.
+extern "C" const char* recordingProblem(const char* path) {
+    Recording recording;
+    readRecordingFile(path, recording, readProblem);
+    return readProblem.c_str();
+}
+
+// Replays at the recorded pace, as `vaultrun --replay` does: the recorded game's own exit code, or
+// that of a damaged recording when it cannot be read or the replayed game went another way
+// (lastReplayProblem says how).
+extern "C" int replayVaultRun(const char* path) {
+    Recording recording;
+    if (!readRecordingFile(path, recording, replayProblem)) return damagedRecordingExitCode;
+    replayNextRun(std::move(recording), 1);
+    const int exitCode = runProgram();
+    return finishRun(exitCode, replayProblem) ? exitCode : damagedRecordingExitCode;
+}
+
+extern "C" const char* lastReplayProblem() { return replayProblem.c_str(); }
+
+// Whether the player stopped the last replay with q or Escape (its exit code is then 0).
+extern "C" int lastReplayStopped() { return replayStopAsked() ? 1 : 0; }

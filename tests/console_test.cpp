@@ -180,4 +180,28 @@ TEST(Console, RandomNumbersComeFromTheScriptThenFromItsSeed) {
     }
 }
 
+// The dice of a seed are part of a recording, so they are the same in every build (the browser's
+// included): these are the numbers the native game has always drawn from these seeds. The last
+// limit has the generator draw again about one time in three.
+TEST(Console, ASeedGivesTheSameDiceInEveryBuild) {
+    struct Drawn {
+        uint32_t seed;
+        int limit;
+        std::vector<int> numbers;
+    };
+    const Drawn table[] = {
+        {1, 6, {2, 5, 4, 5, 0, 0, 1, 5}},
+        {3141592653u, 19, {11, 17, 6, 6, 13, 9, 11, 6}},
+        {7, 1431655766, {325471297, 1116575240, 456658428, 627651094, 1400478449, 652240759, 1400144329, 440968253}},
+    };
+    for (const Drawn& drawn : table) {
+        Script script;
+        script.seed = drawn.seed;
+        startScript(script);
+        std::vector<int> numbers;
+        for (size_t i = 0; i < drawn.numbers.size(); ++i) numbers.push_back(randomBelow(drawn.limit));
+        EXPECT_EQ(numbers, drawn.numbers) << "seed " << drawn.seed << ", below " << drawn.limit;
+    }
+}
+
 }  // namespace

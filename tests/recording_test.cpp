@@ -230,4 +230,25 @@ TEST(Recording, ARecordingCutOffBetweenEntriesReplaysToItsLastKey) {
     EXPECT_NE(screen.find("Hit Pts:"), std::string::npos) << "the replay ends in play";
 }
 
+// A host that plays on after a replay (the browser page) plays the player's own game next, however
+// the replay was cut short: its own level files are read, not the recording's.
+TEST(Recording, AReplayCutShortLeavesTheNextGameThePlayersOwn) {
+    const std::string path = scratchFolder("cut-short") + "/game.vrr";
+    writeFile(path, goodRecording());
+    const std::string onlyWalls = scratchFolder("only-walls");
+    writeFile(onlyWalls + "/walls1.dat", layerFileText(filledLayer(1)));
+    for (const ScriptedKey& cutBy : {key('q', 500), key(27, 500), breakKey(500)}) {
+        Recording recording;
+        std::string problem;
+        ASSERT_TRUE(readRecordingFile(path, recording, problem)) << problem;
+        replayNextRun(recording, 1);
+        Script script;
+        script.keys = {cutBy, key('x', int64_t{1} << 50)};
+        const int cutShort = runScripted(std::move(script));
+        EXPECT_EQ(cutShort, cutBy.isBreak ? 255 : 0);
+        EXPECT_TRUE(finishRun(cutShort, problem)) << problem;
+        EXPECT_EQ(runScripted(scriptPastOpening(onlyWalls, {})), errorFileNotFound) << "after " << int{cutBy.key.code};
+    }
+}
+
 }  // namespace

@@ -1,5 +1,6 @@
 // The page around the game: the terminal widget the web device draws in, the bytes typed into it,
-// starting a game (again, or on a level of the player's own) and saying how the last one ended.
+// starting a game (again, or on a level of the player's own), saying how the last one ended and
+// offering its recording for saving, and replaying a recording the player gives.
 // The game itself is the WebAssembly module loaded after this script; it reads what this script
 // keeps on Module (the typed bytes, the level folder, whether to give up for a new game).
 "use strict";
@@ -24,11 +25,16 @@
     5: "A level file cannot be opened.",
     100: "A level file could not be read.",
     106: "A level file holds something that is not a whole number in range.",
+    65: "The recording cannot be replayed.",
     255: "Broken off with Ctrl-C.",
   };
 
+  const damagedRecordingCode = 65;
   const shippedLevel = "/share/vaultrun";
   const levelFileNames = ["walls1.dat", "pieces1.dat"];
+  // Every game played is recorded into the one file; a recording given to replay goes into the other.
+  const playedRecording = "/recordings/played.vrr";
+  const givenRecording = "/recordings/given.vrr";
 
   const terminal = new Terminal({
     cols: 80, rows: 25, scrollback: 0, theme, cursorBlink: false,
@@ -50,11 +56,15 @@
     vaultrunRestartWanted: false,
     vaultrunGameStarted: () => {},
     vaultrunShowFrame: showFrame,
-    onRuntimeInitialized: () => startGame(shippedLevel),
+    onRuntimeInitialized: () => {
+      Module.FS.mkdirTree("/recordings");
+      startGame(shippedLevel);
+    },
   };
 
   let game = null;         // the running game's promise of its exit code
   let levelsLoaded = 0;
+  let savedRecordingUrl = null;
 
   function showFrame(bytes) {
     vaultrun.frameBytes.push(bytes.length);
@@ -64,9 +74,9 @@
     });
   }
 
-  // Gives up the game under way, if any, and starts one on the level in this folder; resolves once
-  // it has started.
-  async function startGame(folder) {
+  // Gives up the game under way, if any, and starts one on the level in this folder, or the replay
+  // of the given recording (by the name the player knows it by); resolves once it has started.
+  async function startGame(folder, replayName = null) {
     if (game) {
       Module.vaultrunRestartWanted = true;
       await game;
@@ -78,21 +88,76 @@
     vaultrun.frames = 0;
     vaultrun.frameBytes = [];
     document.getElementById("ending").hidden = true;
+    document.getElementById("recording-note").textContent =
+      replayName === null ? "" : `Replaying ${replayName}; q or Esc stops it.`;
     const started = new Promise((resolve) => { Module.vaultrunGameStarted = resolve; });
-    game = Module.ccall("playVaultRun", "number", [], [], { async: true }).then((code) => {
+    const run = replayName === null
+      ? Module.ccall("playVaultRun", "number", ["string"], [playedRecording], { async: true })
+      : Module.ccall("replayVaultRun", "number", ["string"], [givenRecording], { async: true });
+    game = run.then((code) => {
       game = null;
-      if (!Module.vaultrunRestartWanted) showEnding(code);
+      if (!Module.vaultrunRestartWanted) showEnding(code, replayName);
     });
     await started;
     terminal.focus();
   }
 
-  function showEnding(code) {
+  function showEnding(code, replayName) {
     vaultrun.exitCode = code;
+    const meaning = `${endings[code] || "The game has ended."} (Exit code ${code}.)`;
     document.getElementById("ending-text").textContent =
-      `${endings[code] || "The game has ended."} (Exit code ${code}.)`;
+      replayName === null ? meaning : replayEnding(code, replayName, meaning);
+    document.getElementById("recording-note").textContent = "";
+    offerRecording(replayName === null);
     document.getElementById("ending").hidden = false;
     document.getElementById("play-again").focus();
+  }
+
+  // A replay ends as the recorded game did, or where the player stopped it, or (in the terminal's
+  // words) where it went another way than the recording.
+  function replayEnding(code, replayName, meaning) {
+    if (Module._lastReplayStopped()) return `You stopped the replay of ${replayName}. (Exit code ${code}.)`;
+    if (code === damagedRecordingCode) return `${replayName}: ${Module.UTF8ToString(Module._lastReplayProblem())}. (Exit code ${code}.)`;
+    return `The replay of ${replayName} is over. ${meaning}`;
+  }
+
+  // The game just played, as a file to save, named by when it ended; a replay offers none.
+  function offerRecording(offered) {
+    const link = document.getElementById("save-recording");
+    if (savedRecordingUrl) URL.revokeObjectURL(savedRecordingUrl);
+    savedRecordingUrl = null;
+    link.hidden = !offered;
+    if (!offered) return;
+    const bytes = Module.FS.readFile(playedRecording);
+    savedRecordingUrl = URL.createObjectURL(new Blob([bytes], { type: "application/octet-stream" }));
+    const now = new Date();
+    const two = (n) => String(n).padStart(2, "0");
+    link.href = savedRecordingUrl;
+    link.download = `vaultrun-${now.getFullYear()}-${two(now.getMonth() + 1)}-${two(now.getDate())}-` +
+      `${two(now.getHours())}${two(now.getMinutes())}${two(now.getSeconds())}.vrr`;
+  }
+
+  // What is wrong with the recording in this file, in the terminal's words; "" when nothing is. The
+  // game under way may be asleep: ccall would wait for it to end, so the call is made straight.
+  function recordingProblem(path) {
+    const size = Module.lengthBytesUTF8(path) + 1;
+    const pathInMemory = Module._malloc(size);
+    Module.stringToUTF8(path, pathInMemory, size);
+    const problem = Module.UTF8ToString(Module._recordingProblem(pathInMemory));
+    Module._free(pathInMemory);
+    return problem;
+  }
+
+  // A recording picked or dropped replays when the game's reader takes it; else the player is told,
+  // in the reader's words, what is wrong with it, and the game under way goes on.
+  async function replayRecording(file) {
+    Module.FS.writeFile(givenRecording, new Uint8Array(await file.arrayBuffer()));
+    const problem = recordingProblem(givenRecording);
+    if (problem !== "") {
+      document.getElementById("recording-note").textContent = `${file.name}: ${problem}`;
+      return;
+    }
+    await startGame(Module.vaultrunLevelFolder, file.name);
   }
 
   // The level's two files go into a folder of their own, so a game never reads half of one level
@@ -103,6 +168,12 @@
     Module.FS.writeFile(`${folder}/walls1.dat`, wallsText);
     Module.FS.writeFile(`${folder}/pieces1.dat`, piecesText);
     return startGame(folder);
+  }
+
+  // Files dropped: one that is no level file is a recording.
+  function filesDropped(files) {
+    if (files.length === 1 && !levelFileNames.includes(files[0].name.toLowerCase())) return replayRecording(files[0]);
+    return playOwnLevel(files);
   }
 
   // Files picked or dropped: both level files are needed, by name, in any letter case.
@@ -151,6 +222,12 @@
   function watchControls() {
     document.getElementById("play-again").addEventListener("click", () => startGame(Module.vaultrunLevelFolder));
     document.getElementById("level-files").addEventListener("change", (event) => playOwnLevel(event.target.files));
+    // Emptied once read, so the same recording can be picked again to watch it once more.
+    document.getElementById("recording-file").addEventListener("change", (event) => {
+      const [file] = event.target.files;
+      event.target.value = "";
+      if (file) replayRecording(file);
+    });
     document.addEventListener("dragover", (event) => {
       event.preventDefault();
       document.body.classList.add("dragging");
@@ -159,7 +236,7 @@
     document.addEventListener("drop", (event) => {
       event.preventDefault();
       document.body.classList.remove("dragging");
-      playOwnLevel(event.dataTransfer.files);
+      filesDropped(event.dataTransfer.files);
     });
   }
 

@@ -12,7 +12,8 @@ target_link_libraries(web_device PUBLIC console)
 set(VAULTRUN_WEB_LINK_OPTIONS
   -sASYNCIFY -sASYNCIFY_STACK_SIZE=65536
   -sENVIRONMENT=web -sEXIT_RUNTIME=0 -sINVOKE_RUN=0
-  -sEXPORTED_FUNCTIONS=_playVaultRun -sEXPORTED_RUNTIME_METHODS=ccall,FS)
+  -sEXPORTED_FUNCTIONS=_playVaultRun,_recordingProblem,_replayVaultRun,_lastReplayProblem,_lastReplayStopped,_malloc,_free
+  -sEXPORTED_RUNTIME_METHODS=ccall,FS,UTF8ToString,stringToUTF8,lengthBytesUTF8)
 
 foreach(variant page single)
   add_executable(vaultrun_${variant} shell/web_main.cpp)

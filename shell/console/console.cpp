@@ -274,6 +274,23 @@ void waitForEnter() {
 
 // --- random numbers ---
 
+namespace {
+
+// A whole number below the limit from the generator's next 32 bits: their product with the limit,
+// its high half, drawn again in the rare case that would favour some numbers. Done here and not by
+// the standard library's distribution, whose way differs from one library to the next, so that a
+// seed gives the same dice in every build: a game recorded in the browser replays in the terminal.
+uint32_t evenlyBelow(std::mt19937& generator, uint32_t limit) {
+    uint64_t product = uint64_t{generator()} * limit;
+    if (static_cast<uint32_t>(product) < limit) {
+        const uint32_t favoured = (0u - limit) % limit;  // 2^32 mod limit
+        while (static_cast<uint32_t>(product) < favoured) product = uint64_t{generator()} * limit;
+    }
+    return static_cast<uint32_t>(product >> 32);
+}
+
+}  // namespace
+
 // Fixed dice come first, each brought into range as a die of that many faces would show it.
 int randomBelow(int limit) {
     if (limit <= 1) return 0;
@@ -281,7 +298,7 @@ int randomBelow(int limit) {
         const int value = console.fixedDice[console.nextFixedDie++];
         return ((value % limit) + limit) % limit;
     }
-    return std::uniform_int_distribution<int>(0, limit - 1)(console.generator);
+    return static_cast<int>(evenlyBelow(console.generator, static_cast<uint32_t>(limit)));
 }
 
 void seedRandomFromClock() { console.generator.seed(recordedSeed(deviceClockSeed())); }

@@ -312,7 +312,10 @@ bool finishRun(int exitCode, std::string& problem) {
     const Recording& recorded = replay.recording;
     const bool cutShort = replay.stopAsked || replay.playerBroke;
     problem.clear();
-    if (!replay.armed || cutShort) return true;
+    // Disarmed on every way out: a host that plays on after a replay (the browser page) plays its own game next.
+    if (!replay.armed) return true;
+    replay.armed = false;
+    if (cutShort) return true;
     if (replay.ranOut && recorded.ended)
         problem = "the replayed game wanted a key where the recorded game had ended";
     else if (replayHasMore())
@@ -321,7 +324,6 @@ bool finishRun(int exitCode, std::string& problem) {
     else if (recorded.ended && !replay.ranOut && exitCode != recorded.exitCode)
         problem = "the replayed game ended with exit code " + std::to_string(exitCode) +
                   " where the recorded game ended with " + std::to_string(recorded.exitCode);
-    replay.armed = false;
     return problem.empty();
 }
 

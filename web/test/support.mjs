@@ -1,9 +1,9 @@
 // What the page's tests share: the built site served on 127.0.0.1 by a server of the test's own,
 // Debian's chromium driven by playwright-core, the widget's screen read cell by cell (glyph and
-// colour), and the screen the native game shows for the same level and keys (scripted_scene),
-// to hold the page against.
-import { execFileSync } from "node:child_process";
-import { existsSync, mkdtempSync, readFileSync, writeFileSync } from "node:fs";
+// colour), and the screen the native game shows for the same level and keys (scripted_scene), or
+// the last screen of the native game itself played in tmux, to hold the page against.
+import { execFileSync, spawnSync } from "node:child_process";
+import { existsSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { dirname, join, resolve } from "node:path";
 import { fileURLToPath } from "node:url";
@@ -16,6 +16,8 @@ export const shippedLevel = join(root, "data");
 export const roomLevel = join(root, "tests/e2e/room_level");        // walls and furniture, no monster
 export const watcherLevel = join(root, "tests/e2e/watcher_level");  // the same room, a monster in sight
 const scriptedScene = process.env.VAULTRUN_SCRIPTED_SCENE || join(root, "build/bin/scripted_scene");
+export const nativeGame = process.env.VAULTRUN_BINARY || join(root, "build/bin/vaultrun");
+const rendererCheck = process.env.VAULTRUN_RENDERER_CHECK || join(root, "build/bin/renderer_check");
 
 // The network is closed here, so nothing in the browser may try to reach it.
 const quietFlags = ["--disable-background-networking", "--disable-component-update", "--disable-sync",
@@ -28,7 +30,7 @@ function chromiumPath() {
 
 // The server and the browser for one test file; stop() ends both.
 export async function startBrowser() {
-  for (const needed of [join(site, "index.html"), scriptedScene])
+  for (const needed of [join(site, "index.html"), scriptedScene, nativeGame, rendererCheck])
     if (!existsSync(needed)) throw new Error(`${needed} is missing: run ./web.sh and ./test.sh first`);
   const server = await serveFolder(site);
   const browser = await chromium.launch({ executablePath: chromiumPath(), args: quietFlags });
@@ -157,4 +159,89 @@ export async function rowOf(page, row) {
 export async function intoPlay(page, folder) {
   await page.keyboard.type("xxn");
   await waitForScreen(page, nativeScreen(folder, "x", "x", "n"), "the play screen");
+}
+
+// Waits until some row of the widget matches the pattern.
+export async function waitForText(page, pattern) {
+  await page.waitForFunction(([source, flags]) => {
+    const buffer = window.vaultrun.terminal.buffer.active;
+    const wanted = new RegExp(source, flags);
+    for (let row = 0; row < 25; ++row)
+      if (wanted.test(buffer.getLine(buffer.viewportY + row).translateToString())) return true;
+    return false;
+  }, [pattern.source, pattern.flags]);
+}
+
+// Drops a file of these bytes on the page, as a player drags one from their desktop.
+export async function dropFile(page, name, bytes) {
+  const transfer = await page.evaluateHandle(([fileName, content]) => {
+    const files = new DataTransfer();
+    files.items.add(new File([new Uint8Array(content)], fileName));
+    return files;
+  }, [name, Array.from(bytes)]);
+  await page.dispatchEvent("#screen", "drop", { dataTransfer: transfer });
+}
+
+// --- the native game in tmux ---
+
+const quoted = (word) => `'${String(word).replaceAll("'", "'\\''")}'`;
+
+// The native game in 80 x 25 panes of a tmux server of our own, each game in a session of its own
+// and run in one scratch folder, so a file it names is found there by that name. stop() ends all.
+export function startTmux() {
+  const socket = `vaultrun-web-${process.pid}`;
+  const folder = mkdtempSync(join(tmpdir(), "vaultrun-native-"));
+  const tmux = (...args) => execFileSync("tmux", ["-L", socket, "-f", "/dev/null", ...args], { encoding: "utf8" });
+  const exitFile = (name) => join(folder, `${name}.exit`);
+  const until = async (name, what, ready) => {
+    for (const deadline = Date.now() + patienceMs; !ready();) {
+      if (Date.now() > deadline) throw new Error(`${what}; the pane shows:\n${tmux("capture-pane", "-p", "-t", name)}`);
+      await new Promise((resolve) => setTimeout(resolve, 50));
+    }
+  };
+  return {
+    folder,
+    // Starts `vaultrun ARGUMENTS` on the level in this folder; its exit code is kept for exitCode.
+    play(name, args, levels) {
+      const game = [nativeGame, ...args].map(quoted).join(" ");
+      tmux("new-session", "-d", "-s", name, "-x", "80", "-y", "25",
+        `cd ${quoted(folder)} && VAULTRUN_LEVELS=${quoted(levels)} ${game}; echo $? > ${quoted(exitFile(name))}; exec sleep 600`);
+      tmux("set-option", "-t", name, "window-size", "manual");
+    },
+    keys: (name, ...keys) => tmux("send-keys", "-t", name, ...keys),
+    waitForText(name, pattern) {
+      return until(name, `the pane ${name} never showed ${pattern}`, () => pattern.test(tmux("capture-pane", "-p", "-t", name)));
+    },
+    async exitCode(name) {
+      const ended = () => existsSync(exitFile(name)) && readFileSync(exitFile(name), "utf8").endsWith("\n");
+      await until(name, `the game in ${name} did not end`, ended);
+      return Number(readFileSync(exitFile(name), "utf8"));
+    },
+    // The pane's glyphs and colours, written to a file for waitForPane.
+    cells(name) {
+      const path = join(folder, `${name}.pane`);
+      writeFileSync(path, tmux("capture-pane", "-p", "-e", "-N", "-t", name));
+      return path;
+    },
+    stop() {
+      try { tmux("kill-server"); } catch { /* no session left */ }
+      rmSync(folder, { recursive: true, force: true });
+    },
+  };
+}
+
+// Polls the page until its screen is the captured pane's, cell by cell, glyphs and colours (as
+// renderer_check compares a pane); fails with the cells that never matched.
+export async function waitForPane(page, paneFile, what) {
+  const screenFile = `${paneFile}.page`;
+  for (const deadline = Date.now() + patienceMs; ;) {
+    const shown = await pageScreen(page);
+    writeFileSync(screenFile, [...shown.text, ...shown.colours, ""].join("\n"));
+    const check = spawnSync(rendererCheck, ["compare", screenFile, paneFile], { encoding: "utf8" });
+    if (check.status === 0) return;
+    if (Date.now() > deadline)
+      throw new Error(`the page never showed ${what} ("wanted" is the page's cell, "shown" the pane's):\n${check.stderr}` +
+                      shown.text.join("\n"));
+    await page.waitForTimeout(100);
+  }
 }
