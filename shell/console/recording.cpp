@@ -6,8 +6,6 @@
 #include <charconv>
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <random>
 #include <system_error>
 #include <utility>
@@ -242,9 +240,24 @@ void laySetLevels() {
     replay.levelFolder = freshFolder();
     for (const RecordedLevel& level : replay.recording.levels) {
         if (level.openError != 0) continue;
-        std::ofstream(replay.levelFolder / level.name, std::ios::binary) << level.bytes;
+        std::FILE* file = std::fopen((replay.levelFolder / level.name).string().c_str(), "wb");
+        if (file == nullptr) continue;  // to the replayed game that level is then missing
+        std::fwrite(level.bytes.data(), 1, level.bytes.size(), file);
+        std::fclose(file);
     }
     setLevelFolder(replay.levelFolder.string());
+}
+
+// Through stdio rather than a file stream, which would treble the browser page's download.
+bool readWholeFile(const std::string& path, std::string& text) {
+    std::FILE* file = std::fopen(path.c_str(), "rb");
+    if (file == nullptr) return false;
+    char buffer[4096];
+    size_t count = 0;
+    while ((count = std::fread(buffer, 1, sizeof buffer, file)) > 0) text.append(buffer, count);
+    const bool good = std::ferror(file) == 0;
+    std::fclose(file);
+    return good;
 }
 
 bool isPlainLevelName(std::string_view name) {
@@ -273,9 +286,8 @@ bool readRecordingFile(const std::string& path, Recording& recording, std::strin
         problem = std::filesystem::exists(path, error) ? "not a regular file" : "no such file";
         return false;
     }
-    std::ifstream file(path, std::ios::binary);
-    std::string text((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
-    if (!file.is_open() || file.bad()) {
+    std::string text;
+    if (!readWholeFile(path, text)) {
         problem = "cannot be read";
         return false;
     }
