@@ -34,8 +34,15 @@ if [ ! -f "$gtest/lib/cmake/GTest/GTestConfig.cmake" ]; then
     cmake --install "$build/googletest" >/dev/null
 fi
 
-# The wine prefix of this build, made before the tests run side by side.
+# The wine prefix of this build, made before the tests run side by side, with one wine server
+# kept for all of them: left to itself the server ends a moment after its last program, and a test
+# starting in that moment failed with "wine client error: Connection reset by peer".
 prefix=$build/wine
+mkdir -p "$prefix"
+serverPrefix=$(realpath "$prefix")
+WINEPREFIX=$serverPrefix wineserver -k 2>/dev/null || true
+WINEPREFIX=$serverPrefix wineserver -p
+trap 'WINEPREFIX=$serverPrefix wineserver -k 2>/dev/null || true' EXIT
 "$root/tools/wine_run.sh" "$prefix" cmd /c exit 0 >/dev/null 2>&1 || { echo "windows_build: wine does not start" >&2; exit 1; }
 
 werror=OFF
