@@ -86,7 +86,18 @@ bool fail(Reader& reader, const std::string& what) {
     return false;
 }
 
-// The next line without its check, which must match the file so far.
+// The check of the entry running from where the reader stands to `mark`, where its " #" begins:
+// whether it matches the file so far. If it does, the reader stands after the entry's line end.
+bool takeCheck(Reader& reader, size_t mark) {
+    const std::string_view text = reader.text;
+    reader.hash = fnv1a(reader.hash, text.substr(reader.at, mark + 1 - reader.at));
+    if (text.substr(mark + 2, 8) != hexOf(reader.hash)) return false;
+    reader.hash = fnv1a(reader.hash, text.substr(mark + 1, checkLength - 1));
+    reader.at = mark + checkLength;
+    return true;
+}
+
+// The next line without its check.
 bool nextLine(Reader& reader, std::string_view& body) {
     ++reader.line;
     const size_t end = reader.text.find('\n', reader.at);
@@ -94,11 +105,7 @@ bool nextLine(Reader& reader, std::string_view& body) {
     const std::string_view line = reader.text.substr(reader.at, end - reader.at);
     const size_t mark = line.rfind(" #");
     if (mark == std::string_view::npos || line.size() - mark != checkLength - 1) return fail(reader, "has no check at its end");
-    reader.hash = fnv1a(reader.hash, line.substr(0, mark + 1));
-    if (line.substr(mark + 2) != hexOf(reader.hash)) return fail(reader, "changed or damaged (its check does not match)");
-    reader.hash = fnv1a(reader.hash, line.substr(mark + 1));
-    reader.hash = fnv1a(reader.hash, "\n");
-    reader.at = end + 1;
+    if (!takeCheck(reader, reader.at + mark)) return fail(reader, "changed or damaged (its check does not match)");
     body = line.substr(0, mark);
     return true;
 }
@@ -163,10 +170,7 @@ std::string readLevelBytes(Reader& reader, size_t length, std::string& bytes) {
     if (rest.size() < length || rest.size() - length < checkLength) return "is cut off";
     if (rest.substr(length, 2) != " #" || rest[length + checkLength - 1] != '\n') return "is not followed by its check";
     bytes = rest.substr(0, length);
-    reader.hash = fnv1a(reader.hash, rest.substr(0, length + 1));
-    if (rest.substr(length + 2, 8) != hexOf(reader.hash)) return "is changed or damaged (its check does not match)";
-    reader.hash = fnv1a(reader.hash, rest.substr(length + 1, checkLength - 1));
-    reader.at += length + checkLength;
+    if (!takeCheck(reader, reader.at + length)) return "is changed or damaged (its check does not match)";
     reader.line += static_cast<int>(std::count(bytes.begin(), bytes.end(), '\n')) + 1;
     return "";
 }
