@@ -10,8 +10,8 @@ cmake -S . -B build "${generator[@]}" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVAULTR
 cmake --build build -j "$(nproc)"
 ctest --test-dir build --output-on-failure -j "$(nproc)" --timeout 600
 # The game in a browser page, where emscripten, chromium and npm are there: the site built by
-# ./web.sh, its tests (web/test/) against the native screens of the build above.
+# ./web.sh, its tests (platforms/web/tests/) against the native screens of the build above.
 if command -v emcc >/dev/null && command -v chromium >/dev/null && command -v npm >/dev/null; then
     ./web.sh
-    npm test --prefix web
+    npm test --prefix platforms/web
 fi

@@ -25,8 +25,8 @@
 
 #include "dungeon/game_state.h"
 #include "shell/console/screen_grid.h"
-#include "shell/console/scripted_device.h"
-#include "shell/console/frame_builder.h"
+#include "tests/support/scripted_device.h"
+#include "escape_codes/frame_builder.h"
 #include "shell/program.h"
 
 namespace {

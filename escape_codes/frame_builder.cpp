@@ -1,14 +1,14 @@
 // The frame builder: each frame in one string, only the cells that look different, each reached
 // the shortest way, with the terminal scrolled where that is shorter still.
-#include "shell/console/frame_builder.h"
+#include "escape_codes/frame_builder.h"
 
 #include <algorithm>
 #include <array>
 #include <cstdint>
 #include <utility>
 
-#include "shell/console/narrow_glyphs.h"
-#include "shell/console/palette.h"
+#include "escape_codes/narrow_glyphs.h"
+#include "escape_codes/palette.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 // the cursor, editing and function keys as extended keys, and every other sequence a terminal may
 // send (answers to requests, keys the game has no use for) swallowed whole, so none of its bytes
 // can reach the game as a key of its own.
-#include "shell/console/key_decoder.h"
+#include "escape_codes/key_decoder.h"
 
 #include <algorithm>
 #include <climits>

@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-#include "shell/console/device.h"
+#include "shell/console/scan_codes.h"
 
 // An escape sequence whose next byte is this late is over: a lone Escape is the Escape key.
 constexpr int defaultEscapeDelayMs = 25;

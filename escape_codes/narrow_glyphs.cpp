@@ -1,6 +1,6 @@
 // The narrow stand-ins in one table, laid out as code page 437 is, sixteen codes a line: the
 // glyphs in the comment above, their stand-ins below.
-#include "shell/console/narrow_glyphs.h"
+#include "escape_codes/narrow_glyphs.h"
 
 #include <algorithm>
 #include <array>

@@ -1,7 +1,7 @@
 // The level checks: first the game's own reader (a file it cannot read stops the check where it
 // stops the game), then the text of both files, then what the codes mean for a player: pictures,
 // whole furniture, the hero's start and bounds, and whether he can reach and see everything.
-#include "tools/level_check.h"
+#include "level_maker/level_check.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -16,7 +16,7 @@
 #include "dungeon/reveal.h"
 #include "shell/console/console.h"
 #include "shell/console/level_files.h"
-#include "shell/console/scripted_device.h"
+#include "tests/support/scripted_device.h"
 
 namespace {
 

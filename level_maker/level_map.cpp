@@ -6,10 +6,10 @@
 #include <utility>
 #include <vector>
 
-#include "tools/level_map.h"
+#include "level_maker/level_map.h"
 
 #include "dungeon/level.h"
-#include "tools/level_check.h"
+#include "level_maker/level_check.h"
 
 namespace {
 

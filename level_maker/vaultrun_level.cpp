@@ -8,8 +8,8 @@
 #include <string>
 #include <string_view>
 
-#include "tools/level_check.h"
-#include "tools/level_map.h"
+#include "level_maker/level_check.h"
+#include "level_maker/level_map.h"
 
 namespace {
 

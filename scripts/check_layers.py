@@ -4,16 +4,16 @@
     check_layers.py <source folder>
 
 The table's rows name a folder, what files there may include (folders, or single headers), and
-whether they may include the platform's headers. A file belongs to the longest folder of the table
-that holds it, and so does a header it includes. Prints each include that breaks the table and
-exits 1 when there is one.
+which of the platform's headers they may include: "yes" (any), "no", or the ones named. A file
+belongs to the longest folder of the table that holds it, and so does a header it includes. Prints
+each include that breaks the table and exits 1 when there is one.
 """
 import pathlib
 import re
 import sys
 
-# Headers that only the console's own files may include: the terminal, the clock, processes,
-# signals, files, and the platforms the devices are written for.
+# The platform's headers: the terminal, the clock, processes, signals, files, and the platforms the
+# devices are written for. Only the folders whose row allows them may include them.
 PLATFORM_HEADERS = re.compile(
     r"^(termios\.h|unistd\.h|poll\.h|fcntl\.h|signal\.h|csignal|chrono|ctime|thread|sys/.*|windows\.h|"
     r"emscripten.*|fstream|filesystem)$")
@@ -21,7 +21,8 @@ INCLUDE = re.compile(r'^\s*#\s*include\s*([<"])([^>"]+)[>"]')
 
 
 def read_table(architecture):
-    """The rows of the table under "## Layering": folder -> (allowed entries, platform headers allowed)."""
+    """The rows of the table under "## Layering": folder -> (allowed entries, platform headers allowed:
+    True for any, else the set of those named)."""
     rows, in_section = {}, False
     for line in architecture.read_text().splitlines():
         if line.startswith("## "):
@@ -32,7 +33,8 @@ def read_table(architecture):
             continue
         folder = cells[0].strip("`")
         allowed = re.findall(r"`([^`]+)`", cells[1])
-        rows[folder] = (allowed, cells[2].lower().startswith("yes"))
+        platform = cells[2].lower().startswith("yes") or set(re.findall(r"`<([^>`]+)>`", cells[2]))
+        rows[folder] = (allowed, platform)
     return rows
 
 
@@ -56,8 +58,8 @@ def breaches(root, rows):
                     continue
                 kind, header = match.groups()
                 if kind == "<":
-                    if PLATFORM_HEADERS.match(header) and not platform:
-                        yield f"{relative}:{number}: <{header}> is the platform's; only the console may include it"
+                    if PLATFORM_HEADERS.match(header) and platform is not True and header not in platform:
+                        yield f"{relative}:{number}: <{header}> is the platform's; {folder} may not include it"
                 elif header not in allowed and folder_of(header, rows) not in allowed:
                     yield f"{relative}:{number}: {folder} may not include {header}"
 

@@ -5,7 +5,7 @@
 # recordings) and the key decoder from nothing. A finding is kept in build-fuzz/findings/ and ends
 # the script with a failure.
 set -euo pipefail
-seconds="${1:?usage: tools/fuzz.sh SECONDS}"
+seconds="${1:?usage: scripts/fuzz.sh SECONDS}"
 cd "$(dirname "$0")/.."
 build=build-fuzz
 generator=()

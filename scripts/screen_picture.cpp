@@ -7,9 +7,9 @@
 #include <fstream>
 #include <string>
 
-#include "shell/console/palette.h"
+#include "escape_codes/palette.h"
 #include "shell/console/screen_grid.h"
-#include "shell/console/scripted_device.h"
+#include "tests/support/scripted_device.h"
 #include "shell/program.h"
 
 namespace {

@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "shell/console/cp437.h"
-#include "shell/console/frame_builder.h"
-#include "shell/console/palette.h"
+#include "escape_codes/frame_builder.h"
+#include "escape_codes/palette.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "shell/console/key_decoder.h"
+#include "escape_codes/key_decoder.h"
 #include "shell/console/scan_codes.h"
 
 // Readable failures: "key 0/72", "break", "cursor 2;3".

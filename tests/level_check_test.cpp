@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "support/game_fixture.h"
-#include "tools/level_check.h"
+#include "level_maker/level_check.h"
 
 namespace {
 

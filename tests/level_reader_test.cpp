@@ -5,7 +5,7 @@
 
 #include "dungeon/level.h"
 #include "shell/console/console.h"
-#include "shell/console/scripted_device.h"
+#include "tests/support/scripted_device.h"
 #include "support/game_fixture.h"
 
 namespace {

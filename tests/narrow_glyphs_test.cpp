@@ -13,9 +13,9 @@
 #include <vector>
 
 #include "shell/console/cp437.h"
-#include "shell/console/frame_builder.h"
-#include "shell/console/narrow_glyphs.h"
-#include "shell/console/palette.h"
+#include "escape_codes/frame_builder.h"
+#include "escape_codes/narrow_glyphs.h"
+#include "escape_codes/palette.h"
 
 namespace {
 

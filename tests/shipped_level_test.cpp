@@ -10,7 +10,7 @@
 #include <utility>
 #include <vector>
 
-#include "tools/level_check.h"
+#include "level_maker/level_check.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 #include "dungeon/turn.h"
 #include "shell/console/console.h"
 #include "shell/console/scan_codes.h"
-#include "shell/console/scripted_device.h"
+#include "tests/support/scripted_device.h"
 #include "support/game_fixture.h"
 
 namespace {

@@ -5,7 +5,7 @@
 # Debian wants the manual pages and the changelog compressed, and reproducibly (no time stamp).
 set(VAULTRUN_PACKAGE_DIR ${CMAKE_BINARY_DIR}/package)
 set(VAULTRUN_GZIPPED)
-foreach(source ${VAULTRUN_MAN_PAGES} ${CMAKE_CURRENT_SOURCE_DIR}/docs/package/changelog)
+foreach(source ${VAULTRUN_MAN_PAGES} ${CMAKE_CURRENT_LIST_DIR}/changelog)
   get_filename_component(name ${source} NAME)
   add_custom_command(OUTPUT ${VAULTRUN_PACKAGE_DIR}/${name}.gz
     COMMAND ${CMAKE_COMMAND} -E make_directory ${VAULTRUN_PACKAGE_DIR}
@@ -19,10 +19,10 @@ install(TARGETS vaultrun vaultrun-level RUNTIME DESTINATION games COMPONENT deb 
 install(FILES ${VAULTRUN_LEVEL_FILES} DESTINATION share/games/vaultrun COMPONENT deb EXCLUDE_FROM_ALL)
 install(FILES ${VAULTRUN_PACKAGE_DIR}/vaultrun.6.gz ${VAULTRUN_PACKAGE_DIR}/vaultrun-level.6.gz
         DESTINATION share/man/man6 COMPONENT deb EXCLUDE_FROM_ALL)
-install(FILES docs/package/copyright ${VAULTRUN_PACKAGE_DIR}/changelog.gz
+install(FILES platforms/debian/copyright ${VAULTRUN_PACKAGE_DIR}/changelog.gz
         DESTINATION share/doc/vaultrun COMPONENT deb EXCLUDE_FROM_ALL)
-install(FILES docs/package/vaultrun.desktop DESTINATION share/applications COMPONENT deb EXCLUDE_FROM_ALL)
-install(FILES docs/package/vaultrun.svg DESTINATION share/icons/hicolor/scalable/apps COMPONENT deb EXCLUDE_FROM_ALL)
+install(FILES platforms/debian/vaultrun.desktop DESTINATION share/applications COMPONENT deb EXCLUDE_FROM_ALL)
+install(FILES platforms/debian/vaultrun.svg DESTINATION share/icons/hicolor/scalable/apps COMPONENT deb EXCLUDE_FROM_ALL)
 
 set(CPACK_PACKAGE_NAME vaultrun)
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})

@@ -1,6 +1,6 @@
 // The page's figures for docs/performance.md: the size of what a player downloads, the time from
 // page load to the game's first frame in headless chromium, and the bytes the widget gets per
-// frame against a full repaint. Run after ./web.sh and ./test.sh: npm run bench --prefix web
+// frame against a full repaint. Run after ./web.sh and ./test.sh: npm run bench --prefix platforms/web
 import { readdirSync, readFileSync } from "node:fs";
 import { join, resolve } from "node:path";
 import { gzipSync } from "node:zlib";

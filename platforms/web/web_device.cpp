@@ -15,8 +15,8 @@
 #include <vector>
 
 #include "shell/console/device.h"
-#include "shell/console/frame_builder.h"
-#include "shell/console/key_decoder.h"
+#include "escape_codes/frame_builder.h"
+#include "escape_codes/key_decoder.h"
 #include "shell/console/level_files.h"
 
 namespace {

@@ -4,7 +4,7 @@
 # native build in build for the screens to compare with. Whatever is missing of the tool chain is
 # installed first. Warnings are errors under CI, as in test.sh.
 set -euo pipefail
-cd "$(dirname "$0")/.."
+cd "$(dirname "$0")/../.."
 root=$PWD
 build=$root/build-windows
 started=$SECONDS
@@ -22,7 +22,7 @@ need /usr/src/googletest/CMakeLists.txt googletest
 
 generator=()
 command -v ninja >/dev/null && generator=(-G Ninja)
-toolchain=$root/cmake/mingw-w64-x86_64.cmake
+toolchain=$root/platforms/windows/mingw-w64-x86_64.cmake
 jobs=$(nproc)
 
 # GoogleTest for mingw, from the sources Debian ships; built once per build folder.
@@ -43,14 +43,14 @@ serverPrefix=$(realpath "$prefix")
 WINEPREFIX=$serverPrefix wineserver -k 2>/dev/null || true
 WINEPREFIX=$serverPrefix wineserver -p
 trap 'WINEPREFIX=$serverPrefix wineserver -k 2>/dev/null || true' EXIT
-"$root/tools/wine_run.sh" "$prefix" cmd /c exit 0 >/dev/null 2>&1 || { echo "windows_build: wine does not start" >&2; exit 1; }
+"$root/platforms/windows/wine_run.sh" "$prefix" cmd /c exit 0 >/dev/null 2>&1 || { echo "windows_build: wine does not start" >&2; exit 1; }
 
 werror=OFF
 [ -n "${CI:-}" ] && werror=ON
 mkdir -p "$build"
 if ! cmake -S . -B "$build/game" "${generator[@]}" -DCMAKE_TOOLCHAIN_FILE="$toolchain" -DCMAKE_BUILD_TYPE=Release \
     -DVAULTRUN_TESTS=ON -DVAULTRUN_WERROR="$werror" -DGTest_DIR="$gtest/lib/cmake/GTest" \
-    -DCMAKE_CROSSCOMPILING_EMULATOR="$root/tools/wine_run.sh;$prefix" > "$build/configure.log" 2>&1; then
+    -DCMAKE_CROSSCOMPILING_EMULATOR="$root/platforms/windows/wine_run.sh;$prefix" > "$build/configure.log" 2>&1; then
     cat "$build/configure.log" >&2
     exit 1
 fi
@@ -74,7 +74,7 @@ native=$root/build
     cmake -S . -B "$native" "${generator[@]}" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVAULTRUN_WERROR="$werror" >/dev/null
 cmake --build "$native" -j "$jobs" --target scripted_scene renderer_check vaultrun >/dev/null
 echo "windows_e2e_test: vaultrun.exe under wine in tmux"
-bash tests/windows_e2e_test.sh "$released" "$build/game/bin/console_state.exe" "$prefix" \
+bash platforms/windows/tests/e2e_test.sh "$released" "$build/game/bin/console_state.exe" "$prefix" \
     "$native/bin/renderer_check" "$native/bin/scripted_scene" "$native/bin/vaultrun"
 
 echo "windows_build: done in $((SECONDS - started)) s"

@@ -1,6 +1,6 @@
 # Cross-building Vault Run for 64-bit Windows with Debian's mingw-w64 (the POSIX-threads flavour,
 # which std::thread and GoogleTest need). Linked statically, so vaultrun.exe needs no DLL beside it.
-# tools/windows_build.sh uses this; so can: cmake -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake
+# platforms/windows/build.sh uses this; so can: cmake -DCMAKE_TOOLCHAIN_FILE=platforms/windows/mingw-w64-x86_64.cmake
 set(CMAKE_SYSTEM_NAME Windows)
 set(CMAKE_SYSTEM_PROCESSOR x86_64)
 

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "shell/console/scan_codes.h"
 #include "shell/console/screen_grid.h"
 
 // --- what a device provides ---
@@ -25,13 +26,6 @@ void deviceStop(const ScreenGrid& grid);
 uint32_t deviceClockSeed();
 
 // --- what the console offers its device ---
-
-// A key as a PC keyboard gives it: an ordinary code, or an extended key (code 0) with its scan code.
-struct KeyPress {
-    uint8_t code = 0;
-    uint8_t scan = 0;
-    bool operator==(const KeyPress&) const = default;
-};
 
 // Hand input over as it arrives. A full type-ahead buffer drops the key, as a PC's does.
 void deliverKey(KeyPress key);

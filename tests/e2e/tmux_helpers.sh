@@ -1,4 +1,4 @@
-# The tmux side of the end-to-end tests, sourced by terminal_e2e_test.sh and renderer_check_test.sh:
+# The tmux side of the end-to-end tests, sourced by the platforms' e2e_test.sh and renderer_check_test.sh:
 # a tmux server of the test's own, scenarios side by side each in its own session, and polling
 # the panes until they show what is expected (so a slow machine passes too, only later).
 # The sourcing script sets renderer_check to the path of that program first.

@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "shell/console/key_decoder.h"
+#include "escape_codes/key_decoder.h"
 #include "shell/console/scan_codes.h"
 
 namespace {

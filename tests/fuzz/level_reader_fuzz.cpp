@@ -15,7 +15,7 @@
 
 #include "dungeon/level.h"
 #include "shell/console/console.h"
-#include "shell/console/scripted_device.h"
+#include "tests/support/scripted_device.h"
 
 namespace {
 

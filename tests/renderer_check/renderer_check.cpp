@@ -25,7 +25,7 @@
 #include "renderer_check/screen_text.h"
 #include "shell/console/console.h"
 #include "shell/console/device.h"
-#include "shell/console/palette.h"
+#include "escape_codes/palette.h"
 #include "shell/console/screen_grid.h"
 
 namespace {

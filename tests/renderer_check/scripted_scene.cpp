@@ -15,7 +15,7 @@
 
 #include "renderer_check/screen_text.h"
 #include "shell/console/scan_codes.h"
-#include "shell/console/scripted_device.h"
+#include "tests/support/scripted_device.h"
 #include "shell/program.h"
 
 namespace {

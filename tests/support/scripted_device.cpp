@@ -1,5 +1,5 @@
 // The scripted device: a whole game runs on a virtual clock, with keys and dice fixed in advance.
-#include "shell/console/scripted_device.h"
+#include "tests/support/scripted_device.h"
 
 #include <utility>
 

@@ -8,10 +8,10 @@ set -u
 build=${1:?usage: package_test.sh path/to/build path/to/renderer_check version}
 renderer_check=${2:?usage: package_test.sh path/to/build path/to/renderer_check version}
 version=${3:?usage: package_test.sh path/to/build path/to/renderer_check version}
-here="$(cd "$(dirname "$0")" && pwd)"
-# shellcheck source=e2e/tmux_helpers.sh
-. "$here/e2e/tmux_helpers.sh"
-data="$here/../data"
+source="$(cd "$(dirname "$0")/../../.." && pwd)"
+# shellcheck source=../../../tests/e2e/tmux_helpers.sh
+. "$source/tests/e2e/tmux_helpers.sh"
+data="$source/data"
 
 scenario=package
 cpack -G DEB -B "$work/deb" --config "$build/CPackConfig.cmake" > "$work/cpack.log" 2>&1 ||

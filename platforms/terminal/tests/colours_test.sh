@@ -9,16 +9,16 @@ usage="usage: colours_test.sh path/to/vaultrun path/to/renderer_check path/to/sc
 binary=${1:?$usage}
 renderer_check=${2:?$usage}
 scripted_scene=${3:?$usage}
-here="$(cd "$(dirname "$0")" && pwd)"
+root="$(cd "$(dirname "$0")/../../.." && pwd)"
 if ! command -v screen >/dev/null 2>&1; then
     echo "colours_test: GNU screen is not installed (Debian package screen)" >&2
     [ -n "${CI:-}" ] && exit 1
     exit 77
 fi
-# shellcheck source=../e2e/tmux_helpers.sh
-. "$here/../e2e/tmux_helpers.sh"
+# shellcheck source=../../../tests/e2e/tmux_helpers.sh
+. "$root/tests/e2e/tmux_helpers.sh"
 
-room="$here/../e2e/room_level"
+room="$root/tests/e2e/room_level"
 prompt="Do you need instructions? [Y/N]"
 
 scene() {  # file key...

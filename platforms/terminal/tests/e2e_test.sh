@@ -2,23 +2,23 @@
 # Plays the real binary in tmux, as a player would, and checks what the player and the shell see:
 # every screen cell by cell against the screen the scripted console draws for the same level and
 # keys, the exit code, the terminal modes given back, the cursor shown and the last screen kept.
-# Usage: terminal_e2e_test.sh path/to/vaultrun path/to/renderer_check path/to/scripted_scene
+# Usage: e2e_test.sh path/to/vaultrun path/to/renderer_check path/to/scripted_scene
 set -u
 
-usage="usage: terminal_e2e_test.sh path/to/vaultrun path/to/renderer_check path/to/scripted_scene"
+usage="usage: e2e_test.sh path/to/vaultrun path/to/renderer_check path/to/scripted_scene"
 binary=${1:?$usage}
 renderer_check=${2:?$usage}
 scripted_scene=${3:?$usage}
 for program in "$binary" "$renderer_check" "$scripted_scene"; do
     [ -x "$program" ] || { echo "terminal_e2e_test: no program at $program" >&2; exit 1; }
 done
-here="$(cd "$(dirname "$0")" && pwd)"
-# shellcheck source=e2e/tmux_helpers.sh
-. "$here/e2e/tmux_helpers.sh"
+root="$(cd "$(dirname "$0")/../../.." && pwd)"
+# shellcheck source=../../../tests/e2e/tmux_helpers.sh
+. "$root/tests/e2e/tmux_helpers.sh"
 
-open_level="$here/e2e/open_level"
-room="$here/e2e/room_level"        # walls, doors and furniture around the hero; no monster
-watcher="$here/e2e/watcher_level"  # the same room with a monster in sight, three squares east and two north
+open_level="$root/tests/e2e/open_level"
+room="$root/tests/e2e/room_level"        # walls, doors and furniture around the hero; no monster
+watcher="$root/tests/e2e/watcher_level"  # the same room with a monster in sight, three squares east and two north
 prompt="Do you need instructions? [Y/N]"  # capture-pane drops the blank behind it
 
 start_game() {  # name columns rows level

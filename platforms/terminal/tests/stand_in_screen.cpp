@@ -12,7 +12,7 @@
 #include <string_view>
 
 #include "shell/console/cp437.h"
-#include "shell/console/narrow_glyphs.h"
+#include "escape_codes/narrow_glyphs.h"
 #include "shell/console/screen_grid.h"
 
 namespace {

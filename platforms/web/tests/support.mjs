@@ -10,7 +10,7 @@ import { fileURLToPath } from "node:url";
 import { chromium } from "playwright-core";
 import { serveFolder } from "../serve.mjs";
 
-const root = resolve(dirname(fileURLToPath(import.meta.url)), "../..");
+const root = resolve(dirname(fileURLToPath(import.meta.url)), "../../..");
 export const site = process.env.VAULTRUN_SITE || join(root, "build-web/site");
 export const shippedLevel = join(root, "data");
 export const roomLevel = join(root, "tests/e2e/room_level");        // walls and furniture, no monster

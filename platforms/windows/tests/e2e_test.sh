@@ -5,11 +5,11 @@
 # codes of q, Escape and Ctrl-C, the run-time error report of a missing level file, the hold of
 # too small a window, the refusal of what is no console, and a game recorded here replayed by the
 # native build.
-# Usage: windows_e2e_test.sh vaultrun.exe console_state.exe wine-prefix renderer_check scripted_scene vaultrun
+# Usage: e2e_test.sh vaultrun.exe console_state.exe wine-prefix renderer_check scripted_scene vaultrun
 # (the first two of the Windows build, the last three of the native build)
 set -u
 
-usage="usage: windows_e2e_test.sh vaultrun.exe console_state.exe wine-prefix renderer_check scripted_scene vaultrun"
+usage="usage: e2e_test.sh vaultrun.exe console_state.exe wine-prefix renderer_check scripted_scene vaultrun"
 exe=${1:?$usage}
 console_state=${2:?$usage}
 prefix=${3:?$usage}
@@ -22,15 +22,15 @@ done
 for program in "$renderer_check" "$scripted_scene" "$native_vaultrun"; do
     [ -x "$program" ] || { echo "windows_e2e_test: no program at $program" >&2; exit 1; }
 done
-here="$(cd "$(dirname "$0")" && pwd)"
-wine_run="$here/../tools/wine_run.sh"
-# shellcheck source=e2e/tmux_helpers.sh
-. "$here/e2e/tmux_helpers.sh"
+root="$(cd "$(dirname "$0")/../../.." && pwd)"
+wine_run="$root/platforms/windows/wine_run.sh"
+# shellcheck source=../../../tests/e2e/tmux_helpers.sh
+. "$root/tests/e2e/tmux_helpers.sh"
 # wine takes a second or two to start a program.
 polls=${VAULTRUN_E2E_POLLS:-400}
 
-open_level="$here/e2e/open_level"
-room="$here/e2e/room_level"
+open_level="$root/tests/e2e/open_level"
+room="$root/tests/e2e/room_level"
 prompt="Do you need instructions? [Y/N]"
 
 # The Windows form of a path here (wine's drive Z: is the root of this file system), with forward
@@ -139,7 +139,7 @@ break_at_the_banner() {
 # With no level folder named, the game plays the shipped levels from share\vaultrun beside its bin folder.
 shipped_levels() {
     start_in_play shipped "" || return
-    wait_for_screen shipped "$(scene shipped "$here/../data" x x n)" "the play screen of the shipped levels" || return
+    wait_for_screen shipped "$(scene shipped "$root/data" x x n)" "the play screen of the shipped levels" || return
     on_tmux send-keys -t shipped q
     wait_for_exit shipped 0 && expect_console_given_back shipped
 }
