@@ -108,8 +108,12 @@ std::vector<double> survivalChances(int hitPoints, int armor, int weapon, int fi
     return chances;
 }
 
+std::string percentOf(double chance) {
+    char text[16];
+    std::snprintf(text, sizeof text, "%.1f%%", chance * 100);
+    return text;
+}
+
 std::string survivalLine(int fights, double chance) {
-    char line[48];
-    std::snprintf(line, sizeof line, "%d %s: %.1f%%", fights, fights == 1 ? "fight" : "fights", chance * 100);
-    return line;
+    return std::to_string(fights) + (fights == 1 ? " fight: " : " fights: ") + percentOf(chance);
 }

@@ -1,5 +1,5 @@
-// The game's command line: with no argument it plays; --help and --version answer and end;
-// --record plays and writes a recording, --replay plays one back.
+// The game's command line: with no argument it plays; --help, --version and --dungeons answer and
+// end; --dungeon and --levels choose what to play, --record writes a recording, --replay plays one.
 #pragma once
 
 // Exit code of a command line the game does not understand; none of the game's own codes.

@@ -24,11 +24,16 @@ expected_files="./usr/games/vaultrun
 ./usr/share/applications/vaultrun.desktop
 ./usr/share/doc/vaultrun/changelog.gz
 ./usr/share/doc/vaultrun/copyright
+./usr/share/games/vaultrun/about.txt
 ./usr/share/games/vaultrun/pieces1.dat
 ./usr/share/games/vaultrun/walls1.dat
 ./usr/share/icons/hicolor/scalable/apps/vaultrun.svg
 ./usr/share/man/man6/vaultrun-level.6.gz
 ./usr/share/man/man6/vaultrun.6.gz"
+# Every other dungeon's files too, each in its folder beside the default dungeon.
+if [ -d "$data/dungeons" ]; then
+    expected_files=$( (echo "$expected_files"; cd "$data" && find dungeons -type f | sed 's|^|./usr/share/games/vaultrun/|') | sort)
+fi
 files=$(dpkg-deb -c "$deb" | awk '$1 !~ /^d/ { print $6 }' | sort)
 [ "$files" = "$expected_files" ] || fail "the package holds:
 $files"
