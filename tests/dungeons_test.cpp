@@ -143,6 +143,24 @@ TEST(ShippedDungeons, TheGuideGivesTheExactOddsOfEach) {
     }
 }
 
+// The README's table of dungeons: its name, its line, its monsters and the chance of surviving them all.
+TEST(ShippedDungeons, TheReadmeListsEachWithItsLineAndOdds) {
+    const std::string readme = fileText(sourceFolder + "/README.md");
+    for (const ShippedDungeon& dungeon : shippedDungeons) {
+        SCOPED_TRACE(dungeon.name);
+        const size_t row = readme.find("\n| `" + std::string(dungeon.name) + "`");
+        ASSERT_NE(row, std::string::npos) << "no row of this dungeon in the README";
+        const std::string text = readme.substr(row + 1, readme.find('\n', row + 1) - row - 1);
+        std::string about = fileText(sourceFolderOf(dungeon) + "/about.txt");
+        about = about.substr(0, about.find('\n'));
+        const double all =
+            survivalChances(startingHitPoints, startingArmor, startingWeapon, dungeon.monsters).back();
+        const std::string rest = " | " + about + " | " + std::to_string(dungeon.monsters) + " | " + percentOf(all) +
+                                 " of games |";
+        EXPECT_EQ(text.substr(text.find(" | ")), rest);
+    }
+}
+
 // The command line's choice outlives the run: each test takes it back.
 class CommandLineDungeon : public ::testing::Test {
 protected:
