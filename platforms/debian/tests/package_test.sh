@@ -3,11 +3,13 @@
 # unpacked into a scratch root, and the installed game started from there in tmux, finding its
 # installed levels by its own search and reaching the play screen. Also the plain layout that
 # `cmake --install` makes.
-# Usage: package_test.sh path/to/build path/to/renderer_check version
+# Usage: package_test.sh path/to/build path/to/renderer_check path/to/scripted_scene version
 set -u
-build=${1:?usage: package_test.sh path/to/build path/to/renderer_check version}
-renderer_check=${2:?usage: package_test.sh path/to/build path/to/renderer_check version}
-version=${3:?usage: package_test.sh path/to/build path/to/renderer_check version}
+usage="usage: package_test.sh path/to/build path/to/renderer_check path/to/scripted_scene version"
+build=${1:?$usage}
+renderer_check=${2:?$usage}
+scripted_scene=${3:?$usage}
+version=${4:?$usage}
 source="$(cd "$(dirname "$0")/../../.." && pwd)"
 # shellcheck source=../../../tests/e2e/tmux_helpers.sh
 . "$source/tests/e2e/tmux_helpers.sh"
@@ -66,9 +68,9 @@ scenario=installed_game
 game="$root/usr/games/vaultrun"
 start_in_session installed 80 25 "env -u VAULTRUN_LEVELS" "$game"
 on_tmux send-keys -t installed x x
+"$scripted_scene" "$data" x x n > "$work/play.screen" || fail "no scripted screen of the shipped dungeon"
 wait_for_text installed "Do you need instructions? [Y/N]" &&
     on_tmux send-keys -t installed n &&
-    "$renderer_check" scene "$data" x x n > "$work/play.screen" &&
     wait_for_screen installed "$work/play.screen" "the shipped dungeon's play screen" &&
     on_tmux send-keys -t installed q &&
     wait_for_exit installed 0
