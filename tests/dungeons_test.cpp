@@ -93,20 +93,27 @@ struct ShippedDungeon {
 
 const std::vector<ShippedDungeon> shippedDungeons = {
     {"vault", "", 7, 22, 269},
+    {"hall", "dungeons/hall", 5, 23, 351},
+    {"maze", "dungeons/maze", 6, 7, 247},
+    {"keep", "dungeons/keep", 7, 31, 374},
+    {"crypt", "dungeons/crypt", 8, 16, 305},
 };
 
 std::string sourceFolderOf(const ShippedDungeon& dungeon) { return sourceFolder + "/data/" + dungeon.folder; }
 
-// Clean under every check of the level maker, and holding what its guide counts.
+// Clean under every check of the level maker, and holding what its guide counts (the shipped
+// dungeon's count is in the README).
 TEST(ShippedDungeons, EachIsCleanAndHoldsWhatItsGuideSays) {
+    const std::string guides = fileText(sourceFolder + "/docs/dungeon-guide.md") + fileText(sourceFolder + "/README.md");
     for (const ShippedDungeon& dungeon : shippedDungeons) {
         SCOPED_TRACE(dungeon.name);
+        const std::string summary = "ok: " + std::to_string(dungeon.monsters) + " monsters, " +
+                                    std::to_string(dungeon.items) + " items, " +
+                                    std::to_string(dungeon.reachableSquares) + " reachable squares";
         const LevelCheck check = checkLevel(sourceFolderOf(dungeon));
         EXPECT_EQ(check.exitCode, 0);
-        EXPECT_EQ(check.report, std::vector<std::string>{"ok: " + std::to_string(dungeon.monsters) + " monsters, " +
-                                                         std::to_string(dungeon.items) + " items, " +
-                                                         std::to_string(dungeon.reachableSquares) +
-                                                         " reachable squares"});
+        EXPECT_EQ(check.report, std::vector<std::string>{summary});
+        EXPECT_NE(guides.find(summary), std::string::npos) << "the guide does not say " << summary;
         const LevelReading reading = readLevelFolder(sourceFolderOf(dungeon));
         EXPECT_EQ(monstersWithinReach(reading.level), dungeon.monsters);
         EXPECT_LT(fileText(sourceFolderOf(dungeon) + "/about.txt").size(), 60u);

@@ -22,8 +22,8 @@ room="$here/e2e/room_level"        # walls, doors and furniture around the hero;
 watcher="$here/e2e/watcher_level"  # the same room with a monster in sight, three squares east and two north
 prompt="Do you need instructions? [Y/N]"  # capture-pane drops the blank behind it
 # A shipped dungeon other than the default, as the build tree holds it beside the program.
-dungeon=vault
-dungeon_folder="$here/../data"
+dungeon=crypt
+dungeon_folder="$here/../data/dungeons/$dungeon"
 # A replay finds its levels in the recording: the folder given to it holds none.
 no_levels="$work/no-levels"
 mkdir -p "$no_levels"

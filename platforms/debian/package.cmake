@@ -17,6 +17,7 @@ add_custom_target(package-files ALL DEPENDS ${VAULTRUN_GZIPPED})
 
 install(TARGETS vaultrun vaultrun-level RUNTIME DESTINATION games COMPONENT deb EXCLUDE_FROM_ALL)
 install(FILES ${VAULTRUN_LEVEL_FILES} ${VAULTRUN_ABOUT_FILE} DESTINATION share/games/vaultrun COMPONENT deb EXCLUDE_FROM_ALL)
+install(DIRECTORY ${VAULTRUN_DUNGEONS}/ DESTINATION share/games/vaultrun/dungeons COMPONENT deb EXCLUDE_FROM_ALL)
 install(FILES ${VAULTRUN_PACKAGE_DIR}/vaultrun.6.gz ${VAULTRUN_PACKAGE_DIR}/vaultrun-level.6.gz
         DESTINATION share/man/man6 COMPONENT deb EXCLUDE_FROM_ALL)
 install(FILES platforms/debian/copyright ${VAULTRUN_PACKAGE_DIR}/changelog.gz

@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # The Debian package as a player gets it: built by CPack from this build, its file list, lintian,
 # unpacked into a scratch root, and the installed game started from there in tmux, finding its
-# installed levels by its own search and reaching the play screen. Also the plain layout that
-# `cmake --install` makes.
+# installed levels by its own search and reaching the play screen, and another dungeon by its
+# name. Also the plain layout that `cmake --install` makes.
 # Usage: package_test.sh path/to/build path/to/renderer_check path/to/scripted_scene version
 set -u
 usage="usage: package_test.sh path/to/build path/to/renderer_check path/to/scripted_scene version"
@@ -75,6 +75,20 @@ wait_for_text installed "Do you need instructions? [Y/N]" &&
     on_tmux send-keys -t installed q &&
     wait_for_exit installed 0
 
+# Another dungeon, as the package lays it out: clean, and played by its name.
+scenario=installed_dungeon
+check=$("$root/usr/games/vaultrun-level" check "$root/usr/share/games/vaultrun/dungeons/crypt")
+[ "$check" = "ok: 8 monsters, 16 items, 305 reachable squares" ] || fail "the installed crypt's check: $check"
+"$root/usr/games/vaultrun" --dungeons | grep -q "^crypt " || fail "the installed game does not list the crypt"
+"$scripted_scene" "$data/dungeons/crypt" x x n > "$work/crypt.screen" || fail "no scripted screen of the crypt"
+start_in_session crypt 80 25 "env -u VAULTRUN_LEVELS" "$game" --dungeon crypt
+on_tmux send-keys -t crypt x x
+wait_for_text crypt "Do you need instructions? [Y/N]" &&
+    on_tmux send-keys -t crypt n &&
+    wait_for_screen crypt "$work/crypt.screen" "the crypt's play screen" &&
+    on_tmux send-keys -t crypt q &&
+    wait_for_exit crypt 0
+
 # With a terminal too, --version only answers.
 scenario=version_in_terminal
 start_in_session version 80 25 "" "$game" --version
@@ -84,6 +98,7 @@ wait_for_text version "vaultrun $version" && wait_for_exit version 0
 scenario=plain_install
 cmake --install "$build" --prefix "$work/plain" > /dev/null || fail "cmake --install failed"
 for file in bin/vaultrun bin/vaultrun-level share/vaultrun/walls1.dat share/vaultrun/pieces1.dat \
+            share/vaultrun/about.txt share/vaultrun/dungeons/crypt/walls1.dat share/vaultrun/dungeons/crypt/about.txt \
             share/man/man6/vaultrun.6 share/man/man6/vaultrun-level.6; do
     [ -f "$work/plain/$file" ] || fail "cmake --install made no $file"
 done
