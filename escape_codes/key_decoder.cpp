@@ -148,15 +148,19 @@ void decodeGroundByte(KeyDecoder& decoder, uint8_t byte, std::vector<DecodedInpu
     else if (byte != 0) out.push_back(ordinaryKey(byte));
 }
 
+// Operating system commands, device control strings and their kin; of a device control string
+// ("ESC P") the text is kept, as it may answer a setting request.
+void beginTextString(KeyDecoder& decoder, uint8_t introducer) {
+    beginSequence(decoder, DecoderStage::textString);
+    decoder.deviceControl = introducer == 'P';
+}
+
 // The byte after a lone Escape, within the escape delay, decides what kind of sequence this is.
 // A printable byte there is Alt with that key, which a PC game knows nothing of: it is dropped.
 void decodeEscapeByte(KeyDecoder& decoder, uint8_t byte) {
     if (byte == '[') beginSequence(decoder, DecoderStage::controlSequence);
     else if (byte == 'O') beginSequence(decoder, DecoderStage::singleShift);
-    else if (byte == ']' || byte == 'P' || byte == '_' || byte == '^' || byte == 'X') {
-        beginSequence(decoder, DecoderStage::textString);
-        decoder.deviceControl = byte == 'P';
-    }
+    else if (byte == ']' || byte == 'P' || byte == '_' || byte == '^' || byte == 'X') beginTextString(decoder, byte);
     else if (byte >= 0x20 && byte <= 0x2F) beginSequence(decoder, DecoderStage::escapeIntermediate);
     else if (byte >= 0x80) beginUtf8Character(decoder, byte);
     else backToGround(decoder);

@@ -397,11 +397,13 @@ void holdWhileTooSmall(Clock::time_point* deadline) {
 
 // What the terminal can show, asked of the terminal itself, as its locale settings do not tell it
 // reliably: whether it knows the synchronized update (it answers the mode request with the mode set
-// or reset), which colours it keeps (colour_probe.h), and where the cursor goes after a character of two UTF-8 bytes that is narrow
-// everywhere ("¢", one column in a UTF-8 terminal, two where each byte is a cell) and then after
-// "▒", a glyph of ambiguous width (one column more, or two where such glyphs are drawn wide). The
-// answers come in the order asked; a terminal that answers nothing in time is taken to be a plain
-// UTF-8 one. The probe writes on row 2, so that no answer can be taken for a modified F3.
+// or reset), which colours it keeps (colour_probe.h: it reports the colour in force after each is
+// set), and where the cursor goes after a character of two UTF-8 bytes that is narrow everywhere
+// ("¢", one column in a UTF-8 terminal, two where each byte is a cell) and then after "▒", a glyph
+// of ambiguous width (one column more, or two where such glyphs are drawn wide). The answers come
+// in the order asked, the cursor reports last, so all come in one round trip; a terminal that
+// answers nothing in time is taken to be a plain UTF-8 one of its own sixteen colours. The probe
+// writes on row 2, so that no answer can be taken for a modified F3.
 struct ProbeAnswers {
     bool synchronizedUpdate = false;
     ColourMode coloursKept = ColourMode::sixteen;  // the best of the setting reports
