@@ -30,14 +30,15 @@ scene() {  # file key...
     echo "$file"
 }
 
-# The kinds of foreground colour in the pane: "sixteen", "256" (and which indices) and "24-bit".
+# The kinds of colour in the pane: "sixteen" (a foreground or background of the terminal's own),
+# "256" (a foreground of the palette) and "24-bit" (a foreground in 24 bits).
 colours_in() {  # name
     cells_of "$1" | grep -o $'\e\\[[0-9;]*m' | tr -d '\033[m' | awk -F';' '
         { for (at = 1; at <= NF; at++) {
             if ($at == 38 || $at == 48) {
                 if ($at == 38) kinds[$(at + 1) == 5 ? "256:" $(at + 2) : "24-bit"] = 1
                 at += $(at + 1) == 5 ? 2 : 4
-            } else if (($at >= 30 && $at <= 37) || ($at >= 90 && $at <= 97)) kinds["sixteen"] = 1
+            } else if (($at >= 30 && $at <= 37) || ($at >= 40 && $at <= 47) || ($at >= 90 && $at <= 97)) kinds["sixteen"] = 1
         } }
         END { for (kind in kinds) print kind }' | sed 's/^256:.*/256/' | sort -u | tr '\n' ' ' | sed 's/ $//'
 }
