@@ -99,9 +99,9 @@ chosen_palette() {
     on_tmux send-keys -t palette n
     wait_for_screen palette "$(scene play x x n)" "the play screen in its colours" || return
     [ "$(colours_in palette)" = 256 ] || fail "colours of the kinds \"$(colours_in palette)\" in play, not only 256"
-    local index
+    local index nearest=" 16 19 34 37 124 127 130 248 240 63 83 87 203 207 227 231 "
     for index in $banner $(palette_indices_in palette); do
-        case " 16 19 34 37 124 127 130 248 240 63 83 87 203 207 227 231 " in
+        case "$nearest" in
             *" $index "*) ;;
             *) fail "palette index $index is none of the nearest to the game's colours" ;;
         esac
