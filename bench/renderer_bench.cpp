@@ -300,7 +300,7 @@ void replay(benchmark::State& state, const Sequence& sequence, const FrameStyle&
     state.counters["our_B/frame"] = ours;
     state.counters["time/frame"] =
         benchmark::Counter(changes, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
-    if (style.trueColour) return;
+    if (style.colours != ColourMode::sixteen) return;
     const double theirs = perFrame(ncursesBytesPerFrame(frames));
     state.counters["ncurses_B/frame"] = theirs;
     state.counters["ratio"] = theirs > 0 ? ours / theirs : 0.0;
@@ -359,8 +359,11 @@ int main(int argc, char** argv) {
         benchmark::RegisterBenchmark(("frames/" + sequence.name).c_str(), [sequence](benchmark::State& state) {
             replay(state, sequence, FrameStyle{});
         });
+        benchmark::RegisterBenchmark(("frames_256/" + sequence.name).c_str(), [sequence](benchmark::State& state) {
+            replay(state, sequence, FrameStyle{ColourMode::palette256, false});
+        });
         benchmark::RegisterBenchmark(("frames_truecolour/" + sequence.name).c_str(), [sequence](benchmark::State& state) {
-            replay(state, sequence, FrameStyle{true, false});
+            replay(state, sequence, FrameStyle{ColourMode::trueColour, false});
         });
     }
     registerWholeTicks();

@@ -46,9 +46,25 @@ constexpr int reversed = 16;
 bool filled(const FrameStyle& style, const Cell& cell) { return cell.code == fullBlockCode && standsIn(style, cell); }
 
 std::string foregroundCode(const FrameStyle& style, int colour) {
-    if (!style.trueColour) return std::to_string(sixteenColourForeground[static_cast<size_t>(colour)]);
-    const uint32_t rgb = vgaPalette[static_cast<size_t>(colour)];
+    const auto at = static_cast<size_t>(colour);
+    switch (style.colours) {
+    case ColourMode::sixteen: return std::to_string(sixteenColourForeground[at]);
+    case ColourMode::palette256: return "38;5;" + std::to_string(vgaPaletteIn256[at]);
+    case ColourMode::trueColour: break;
+    }
+    const uint32_t rgb = vgaPalette[at];
     return "38;2;" + std::to_string(rgb >> 16) + ";" + std::to_string((rgb >> 8) & 0xFF) + ";" + std::to_string(rgb & 0xFF);
+}
+
+// The background's black comes from where the foregrounds come from: the terminal's own black
+// among its sixteen, and black itself where the colours are exact or its palette's.
+std::string_view blackBackground(const FrameStyle& style) {
+    switch (style.colours) {
+    case ColourMode::sixteen: return ";40";
+    case ColourMode::palette256: return ";48;5;16";
+    case ColourMode::trueColour: break;
+    }
+    return ";48;2;0;0;0";
 }
 
 // Every colour sent keeps the background black, so once one is in force only the foreground
@@ -59,7 +75,7 @@ std::string colourChange(const FrameStyle& style, int from, int to) {
     const bool backgroundSet = from >= 0;
     std::string codes;
     if (!backgroundSet || (from & 15) != (to & 15)) codes = foregroundCode(style, to & 15);
-    if (!backgroundSet) codes += style.trueColour ? ";48;2;0;0;0" : ";40";
+    if (!backgroundSet) codes += blackBackground(style);
     const bool reverseBefore = backgroundSet && from >= reversed;
     if ((to >= reversed) != reverseBefore) codes += std::string(codes.empty() ? "" : ";") + (reverseBefore ? "27" : "7");
     return "\x1b[" + codes + "m";

@@ -13,9 +13,13 @@
 // The cells of the screen, as the console keeps them and as the terminal is known to show them.
 using ScreenCells = decltype(ScreenGrid::cells);
 
+// The colours a terminal is sent: its own sixteen, which each terminal shows in its own way; the
+// nearest of its 256-colour palette; or the PC's own, in 24 bits.
+enum class ColourMode { sixteen, palette256, trueColour };
+
 // What a frame must allow for in the terminal at hand.
 struct FrameStyle {
-    bool trueColour = false;          // 24-bit colours rather than the terminal's own sixteen
+    ColourMode colours = ColourMode::sixteen;
     bool wideAmbiguous = false;       // glyphs of East Asian ambiguous width take two cells: they get
                                       // narrow stand-ins (narrow_glyphs.h)
     bool notUtf8 = false;             // one byte a cell: every glyph beyond ASCII gets its stand-in

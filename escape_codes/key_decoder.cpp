@@ -20,6 +20,8 @@ constexpr uint8_t bellByte = 7;
 
 // Longer parameters than this belong to no key; the sequence is still swallowed to its end.
 constexpr size_t longestKeyParameters = 16;
+// Longer device control strings than this answer nothing the device asks; they are swallowed too.
+constexpr size_t longestSettingReport = 64;
 
 DecodedInput ordinaryKey(uint8_t code) { return {InputKind::key, KeyPress{code, 0}, 0, 0}; }
 DecodedInput extendedKey(uint8_t scan) { return {InputKind::key, KeyPress{0, scan}, 0, 0}; }
@@ -31,6 +33,7 @@ void backToGround(KeyDecoder& decoder) {
     decoder.unknownForm = false;
     decoder.privateMarker = false;
     decoder.dollar = false;
+    decoder.deviceControl = false;
     decoder.continuationBytesLeft = 0;
 }
 
@@ -145,13 +148,19 @@ void decodeGroundByte(KeyDecoder& decoder, uint8_t byte, std::vector<DecodedInpu
     else if (byte != 0) out.push_back(ordinaryKey(byte));
 }
 
+// Operating system commands, device control strings and their kin; of a device control string
+// ("ESC P") the text is kept, as it may answer a setting request.
+void beginTextString(KeyDecoder& decoder, uint8_t introducer) {
+    beginSequence(decoder, DecoderStage::textString);
+    decoder.deviceControl = introducer == 'P';
+}
+
 // The byte after a lone Escape, within the escape delay, decides what kind of sequence this is.
 // A printable byte there is Alt with that key, which a PC game knows nothing of: it is dropped.
 void decodeEscapeByte(KeyDecoder& decoder, uint8_t byte) {
     if (byte == '[') beginSequence(decoder, DecoderStage::controlSequence);
     else if (byte == 'O') beginSequence(decoder, DecoderStage::singleShift);
-    else if (byte == ']' || byte == 'P' || byte == '_' || byte == '^' || byte == 'X')
-        beginSequence(decoder, DecoderStage::textString);
+    else if (byte == ']' || byte == 'P' || byte == '_' || byte == '^' || byte == 'X') beginTextString(decoder, byte);
     else if (byte >= 0x20 && byte <= 0x2F) beginSequence(decoder, DecoderStage::escapeIntermediate);
     else if (byte >= 0x80) beginUtf8Character(decoder, byte);
     else backToGround(decoder);
@@ -192,9 +201,27 @@ void decodeEscapeIntermediateByte(KeyDecoder& decoder, uint8_t byte) {
     if (byte >= 0x30 && byte <= 0x7E) backToGround(decoder);
 }
 
-// Operating system commands and their kin run to a bell or to "ESC \".
-void decodeTextStringByte(KeyDecoder& decoder, uint8_t byte) {
-    if (byte == bellByte) backToGround(decoder);
+// The answer to a setting request is a device control string, "1 $ r" and the setting, or "0 $ r"
+// where the terminal knows no such setting.
+void finishTextString(KeyDecoder& decoder, std::vector<DecodedInput>& out) {
+    const std::string_view text = decoder.parameters;
+    const bool answer = decoder.deviceControl && !decoder.unknownForm && text.size() >= 3 &&
+                        (text[0] == '0' || text[0] == '1') && text.substr(1, 2) == "$r";
+    if (answer) {
+        DecodedInput report = noKey(InputKind::settingReport);
+        if (text[0] == '1') report.setting = text.substr(3);
+        out.push_back(report);
+    }
+    backToGround(decoder);
+}
+
+// Operating system commands and their kin run to a bell or to "ESC \"; of a device control
+// string the text is kept.
+void decodeTextStringByte(KeyDecoder& decoder, uint8_t byte, std::vector<DecodedInput>& out) {
+    if (byte == bellByte) finishTextString(decoder, out);
+    else if (!decoder.deviceControl) return;
+    else if (decoder.parameters.size() < longestSettingReport) decoder.parameters += static_cast<char>(byte);
+    else decoder.unknownForm = true;
 }
 
 void decodeMouseReportByte(KeyDecoder& decoder) {
@@ -218,8 +245,8 @@ void decodeByte(KeyDecoder& decoder, uint8_t byte, std::vector<DecodedInput>& ou
         return;
     }
     if (byte == escapeByte) {
-        beginSequence(decoder, decoder.stage == DecoderStage::textString ? DecoderStage::textStringEscape
-                                                                         : DecoderStage::escape);
+        if (decoder.stage == DecoderStage::textString) decoder.stage = DecoderStage::textStringEscape;
+        else beginSequence(decoder, DecoderStage::escape);
         return;
     }
     switch (decoder.stage) {
@@ -229,10 +256,14 @@ void decodeByte(KeyDecoder& decoder, uint8_t byte, std::vector<DecodedInput>& ou
     case DecoderStage::linuxFunctionKey: decodeLinuxFunctionKeyByte(decoder, byte, out); break;
     case DecoderStage::singleShift: decodeSingleShiftByte(decoder, byte, out); break;
     case DecoderStage::escapeIntermediate: decodeEscapeIntermediateByte(decoder, byte); break;
-    case DecoderStage::textString: decodeTextStringByte(decoder, byte); break;
+    case DecoderStage::textString: decodeTextStringByte(decoder, byte, out); break;
     case DecoderStage::textStringEscape:
-        if (byte == '\\') backToGround(decoder);
-        else decodeEscapeByte(decoder, byte);
+        if (byte == '\\') {
+            finishTextString(decoder, out);
+        } else {
+            backToGround(decoder);
+            decodeEscapeByte(decoder, byte);
+        }
         break;
     case DecoderStage::utf8Character: decodeUtf8ContinuationByte(decoder, byte, out); break;
     case DecoderStage::mouseReport: decodeMouseReportByte(decoder); break;

@@ -13,7 +13,7 @@
 // An escape sequence whose next byte is this late is over: a lone Escape is the Escape key.
 constexpr int defaultEscapeDelayMs = 25;
 
-enum class InputKind { key, breakKey, suspend, cursorReport, modeReport };
+enum class InputKind { key, breakKey, suspend, cursorReport, modeReport, settingReport };
 
 struct DecodedInput {
     InputKind kind = InputKind::key;
@@ -22,6 +22,8 @@ struct DecodedInput {
     int column = 0;
     int mode = 0;    // for its answer to a private mode request ("ESC [ ? mode ; state $ y"):
     int state = 0;   // 0 not known, 1 set, 2 reset, 3 always set, 4 always reset
+    std::string setting{};  // for its answer to a setting request ("ESC P 1 $ r setting ESC \\"), as
+                            // "0;38:2::170:85:0m"; empty when it knows no such setting ("ESC P 0 $ r")
     bool operator==(const DecodedInput&) const = default;
 };
 
@@ -35,6 +37,7 @@ struct KeyDecoder {
     bool unknownForm = false;    // the sequence under way can be no key: it is swallowed whole
     bool privateMarker = false;  // "ESC [ ?" began it
     bool dollar = false;         // a "$" came before its final byte
+    bool deviceControl = false;  // "ESC P" began the string under way: it may be a setting report
     int continuationBytesLeft = 0;  // of a UTF-8 character, or of a mouse report's three bytes
     int quietMs = 0;             // time since the last byte of the sequence under way
 };

@@ -32,7 +32,7 @@ run --help
 [ "$code" = 0 ] || fail "--help: exit code $code, not 0"
 [ -s "$work/err" ] && fail "--help wrote on standard error: $(cat "$work/err")"
 [ "$(head -n 1 "$work/out")" = "Usage: vaultrun [--help | --version]" ] || fail "--help starts with \"$(head -n 1 "$work/out")\""
-for part in "walk west" "q or Escape" "Ctrl-C" "--dungeons" "--dungeon NAME" "--levels DIR" "exact" VAULTRUN_LEVELS ESCDELAY COLORTERM VAULTRUN_COLOURS /usr/share/games/vaultrun "vaultrun(6)"; do
+for part in "walk west" "q or Escape" "Ctrl-C" "--dungeons" "--dungeon NAME" "--levels DIR" "exact" VAULTRUN_LEVELS ESCDELAY COLORTERM VAULTRUN_COLOURS "16, 256 or truecolor" /usr/share/games/vaultrun "vaultrun(6)"; do
     grep -qF -- "$part" "$work/out" || fail "--help says nothing of $part"
 done
 awk 'length > 80 { exit 1 }' "$work/out" || fail "--help has lines wider than 80 columns"

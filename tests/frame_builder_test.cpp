@@ -23,7 +23,7 @@ struct ModelCell {
 };
 
 // A terminal of 80 x 25 as the frames use it: cursor moves, line feeds, carriage returns, colours
-// in the sixteen and in 24 bits, a scrolling region, autowrap off, UTF-8. (The terminals that get
+// in the sixteen, of the 256-colour palette and in 24 bits, a scrolling region, autowrap off, UTF-8. (The terminals that get
 // narrow stand-ins have a model of their own in narrow_glyphs_test.cpp.)
 struct ModelTerminal {
     std::vector<std::vector<ModelCell>> cells = std::vector(25, std::vector<ModelCell>(80));
@@ -37,6 +37,17 @@ struct ModelTerminal {
 int gameColourOfSixteen(int index) {
     constexpr int gameColour[8] = {0, 4, 2, 6, 1, 5, 3, 7};
     return gameColour[index % 8] + (index >= 8 ? 8 : 0);
+}
+
+// The nearest of the 256-colour palette's cube and grey ramp to each of the game's sixteen: the
+// PC's brown #aa5500 is #af5f00, its greys #a8a8a8 and #585858 of the ramp, and black and white
+// the cube's own.
+constexpr int nearestIn256[16] = {16, 19, 34, 37, 124, 127, 130, 248, 240, 63, 83, 87, 203, 207, 227, 231};
+
+int gameColourOf256(int index) {
+    for (int colour = 0; colour < 16; ++colour)
+        if (nearestIn256[colour] == index) return colour;
+    return -2;
 }
 
 int gameColourOfRgb(uint32_t rgb) {
@@ -63,6 +74,8 @@ void renditions(ModelTerminal& t, const std::vector<int>& p) {
         else if (p[at] == 40) t.blackBackground = true;
         else if (p[at] == 38 && at + 4 < p.size() && p[at + 1] == 2)
             t.colour = gameColourOfRgb(static_cast<uint32_t>(p[at + 2] << 16 | p[at + 3] << 8 | p[at + 4])), at += 4;
+        else if (p[at] == 38 && at + 2 < p.size() && p[at + 1] == 5) t.colour = gameColourOf256(p[at + 2]), at += 2;
+        else if (p[at] == 48 && at + 2 < p.size() && p[at + 1] == 5) t.blackBackground = p[at + 2] == 16, at += 2;
         else if (p[at] == 48 && at + 4 < p.size() && p[at + 1] == 2)
             t.blackBackground = p[at + 2] == 0 && p[at + 3] == 0 && p[at + 4] == 0, at += 4;
         else t.unknownSequences.push_back("SGR " + std::to_string(p[at]));
@@ -207,7 +220,9 @@ struct Style {
     FrameStyle style;
 };
 
-const Style styles[] = {{"sixteen colours", {false, false}}, {"24-bit colours", {true, false}}};
+const Style styles[] = {{"sixteen colours", {ColourMode::sixteen}},
+                        {"256 colours", {ColourMode::palette256}},
+                        {"24-bit colours", {ColourMode::trueColour}}};
 
 TEST(FrameBuilder, RandomFramesShowEveryCellInEveryStyleAndAnUnchangedScreenSendsNothing) {
     for (const Style& style : styles) {
@@ -255,13 +270,18 @@ const GoldenCase goldenCases[] = {
     {"three blanks sent again are shorter than a move", {}, {7, 5, 7}, {{510, Cell{'x', 7}}}, begin + "   x" + end},
     {"a colour change keeps the black background", {}, {7, 5, 10}, {{510, Cell{'x', 6}}}, begin + "\x1b[33mx" + end},
     {"after a wipe the background is set too", {}, {-1, 5, 10}, {{510, Cell{'x', 12}}}, begin + "\x1b[91;40mx" + end},
-    {"24-bit brown", {true, false}, {7, 5, 10}, {{510, Cell{'x', 6}}}, begin + "\x1b[38;2;170;85;0mx" + end},
+    {"24-bit brown", {ColourMode::trueColour}, {7, 5, 10}, {{510, Cell{'x', 6}}}, begin + "\x1b[38;2;170;85;0mx" + end},
+    {"the palette's brown", {ColourMode::palette256}, {7, 5, 10}, {{510, Cell{'x', 6}}}, begin + "\x1b[38;5;130mx" + end},
+    {"the palette's black background after a wipe", {ColourMode::palette256}, {-1, 5, 10}, {{510, Cell{'x', 8}}},
+     begin + "\x1b[38;5;240;48;5;16mx" + end},
+    {"the palette's colour in reverse video", {ColourMode::palette256, true}, {7, 5, 10}, {{510, Cell{219, 14}}},
+     begin + "\x1b[38;5;227;7m " + end},
     {"a blank sent again takes the colour in force", {}, {4, 5, 9}, {{510, Cell{'x', 4}}}, begin + " x" + end},
     // Where ambiguous glyphs draw wide they stand in narrow, so the column stays known; a full
     // block is a blank in reverse video, and reverse video ends where the next glyph comes.
-    {"wide ambiguous glyphs stand in narrow", {false, true}, {7, 5, 10}, {{510, Cell{177, 7}}, {511, Cell{177, 7}}},
+    {"wide ambiguous glyphs stand in narrow", {ColourMode::sixteen, true}, {7, 5, 10}, {{510, Cell{177, 7}}, {511, Cell{177, 7}}},
      begin + "%%" + end},
-    {"a full block standing in", {false, true}, {7, 5, 10}, {{510, Cell{219, 4}}, {511, Cell{'x', 4}}},
+    {"a full block standing in", {ColourMode::sixteen, true}, {7, 5, 10}, {{510, Cell{219, 4}}, {511, Cell{'x', 4}}},
      begin + "\x1b[31;7m \x1b[27mx" + end},
 };
 
@@ -274,6 +294,18 @@ TEST(FrameBuilder, GoldenFrames) {
         const bool everything = c.changes.empty();
         EXPECT_EQ(frameBytes(wanted, shown, everything, c.style, pen), c.expected) << c.what;
     }
+}
+
+// Each of the sixteen in the 256-colour palette: a row of them, colour 0 to 15 from the left, sent
+// after a wipe, so the first sets the background too.
+TEST(FrameBuilder, TheSixteenGoAsTheNearestOfThe256ColourPalette) {
+    ScreenCells shown = blankCells();
+    ScreenCells wanted = shown;
+    for (size_t colour = 0; colour < 16; ++colour) wanted[0][colour] = Cell{'x', static_cast<uint8_t>(colour)};
+    TerminalPen pen{-1, 1, 1};
+    std::string expected = begin + "\x1b[38;5;16;48;5;16mx";
+    for (size_t colour = 1; colour < 16; ++colour) expected += "\x1b[38;5;" + std::to_string(nearestIn256[colour]) + "mx";
+    EXPECT_EQ(frameBytes(wanted, shown, false, FrameStyle{ColourMode::palette256}, pen), expected + end);
 }
 
 // Two rows of narration scroll the screen: the terminal scrolls its 25 rows by two line feeds at

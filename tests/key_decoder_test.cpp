@@ -16,6 +16,7 @@ static void PrintTo(const DecodedInput& input, std::ostream* out) {
     case InputKind::suspend: *out << "suspend"; break;
     case InputKind::cursorReport: *out << "cursor " << input.row << ";" << input.column; break;
     case InputKind::modeReport: *out << "mode " << input.mode << " state " << input.state; break;
+    case InputKind::settingReport: *out << "setting \"" << input.setting << "\""; break;
     }
 }
 
@@ -34,6 +35,11 @@ DecodedInput key(uint8_t code) { return {InputKind::key, KeyPress{code, 0}, 0, 0
 DecodedInput extended(uint8_t scan) { return {InputKind::key, KeyPress{0, scan}, 0, 0}; }
 DecodedInput cursorAt(int row, int column) { return {InputKind::cursorReport, KeyPress{}, row, column}; }
 DecodedInput modeState(int mode, int state) { return {InputKind::modeReport, KeyPress{}, 0, 0, mode, state}; }
+DecodedInput settingIs(std::string setting) {
+    DecodedInput report{InputKind::settingReport, KeyPress{}, 0, 0};
+    report.setting = std::move(setting);
+    return report;
+}
 const DecodedInput breakIn{InputKind::breakKey, KeyPress{}, 0, 0};
 const DecodedInput suspend{InputKind::suspend, KeyPress{}, 0, 0};
 
@@ -117,6 +123,19 @@ const std::vector<DecoderCase> decoderCases = {
      {key('6'), modeState(2026, 0), key('4')}},
     {"a mode report with no state", {bytes("\x1b[?2026$y" "a")}, {key('a')}},
     {"a mode report with more after the dollar", {bytes("\x1b[?2026;1$;y" "a")}, {key('a')}},
+
+    // Answers to a setting request are device control strings; no byte of one is a key.
+    {"setting report of a 24-bit colour", {bytes("\x1bP1$r0;38:2::170:85:0m\x1b\\")}, {settingIs("0;38:2::170:85:0m")}},
+    {"setting report of a setting not known", {bytes("\x1bP0$r\x1b\\")}, {settingIs("")}},
+    {"setting reports among keys, in pieces",
+     {bytes("6\x1bP1$r0;38:5"), quiet(10), bytes(":130m\x1b"), quiet(10), bytes("\\4\x1bP1$r0m\x1b\\q")},
+     {key('6'), settingIs("0;38:5:130m"), key('4'), settingIs("0m"), key('q')}},
+    {"setting report ended by a bell", {bytes("\x1bP1$r0;31m\x07" "a")}, {settingIs("0;31m"), key('a')}},
+    {"a setting report too long for any setting", {bytes("\x1bP1$r" + std::string(80, '1') + "m\x1b\\" "a")}, {key('a')}},
+    {"other device control strings", {bytes("\x1bP>|XTerm(379)\x1b\\\x1bP2$r0m\x1b\\" "a")}, {key('a')}},
+    {"an operating system command is no setting report", {bytes("\x1b]1$r0m\x1b\\" "a")}, {key('a')}},
+    {"a setting report broken off leaves nothing", {bytes("\x1bP1$r0;38:2::1"), quiet(25), bytes("a")}, {key('a')}},
+    {"an Escape in a setting report starts a new sequence", {bytes("\x1bP1$r0;3\x1b[A")}, {extended(scanUp)}},
 
     // Mouse reports of the oldest form end three bytes after the M, whatever those bytes are.
     {"X10 mouse report", {bytes("\x1b[M 68" "h")}, {key('h')}},

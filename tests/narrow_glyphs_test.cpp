@@ -210,13 +210,13 @@ void expectFramesKeepTheLayout(const FrameStyle& style, bool terminalUtf8, bool 
 }
 
 TEST(NarrowGlyphs, FramesKeepTheLayoutWhereAmbiguousGlyphsDrawWide) {
-    expectFramesKeepTheLayout(FrameStyle{false, true, false, true}, true, true);
-    expectFramesKeepTheLayout(FrameStyle{true, true, false, true}, true, true);
+    expectFramesKeepTheLayout(FrameStyle{ColourMode::sixteen, true, false, true}, true, true);
+    expectFramesKeepTheLayout(FrameStyle{ColourMode::trueColour, true, false, true}, true, true);
 }
 
 TEST(NarrowGlyphs, FramesKeepTheLayoutInATerminalThatShowsAByteACell) {
-    expectFramesKeepTheLayout(FrameStyle{false, false, true, false}, false, false);
-    expectFramesKeepTheLayout(FrameStyle{true, false, true, true}, false, false);
+    expectFramesKeepTheLayout(FrameStyle{ColourMode::sixteen, false, true, false}, false, false);
+    expectFramesKeepTheLayout(FrameStyle{ColourMode::trueColour, false, true, true}, false, false);
 }
 
 // The model itself: a plain UTF-8 frame in a terminal that draws ambiguous glyphs wide loses cells.
@@ -234,7 +234,7 @@ TEST(NarrowGlyphs, NoSynchronizedUpdateWhereTheTerminalDoesNotKnowIt) {
     ScreenCells wanted{};
     wanted[3][4] = Cell{'x', 14};
     TerminalPen pen;
-    const std::string frame = frameBytes(wanted, ScreenCells{}, true, FrameStyle{false, false, false, false}, pen);
+    const std::string frame = frameBytes(wanted, ScreenCells{}, true, FrameStyle{ColourMode::sixteen, false, false, false}, pen);
     EXPECT_EQ(frame.find("2026"), std::string::npos) << frame;
     EXPECT_NE(frame.find('x'), std::string::npos);
 }

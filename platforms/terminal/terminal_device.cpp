@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "shell/console/device.h"
+#include "escape_codes/colour_probe.h"
 #include "escape_codes/frame_builder.h"
 #include "escape_codes/key_decoder.h"
 
@@ -376,7 +377,8 @@ bool actOn(const std::vector<DecodedInput>& inputs, bool keysWanted) {
             break;
         case InputKind::suspend: suspendUntilResumed(); break;
         case InputKind::cursorReport:  // late answers to the start-up probe
-        case InputKind::modeReport: break;
+        case InputKind::modeReport:
+        case InputKind::settingReport: break;
         }
     }
     return delivered;
@@ -395,24 +397,28 @@ void holdWhileTooSmall(Clock::time_point* deadline) {
 
 // What the terminal can show, asked of the terminal itself, as its locale settings do not tell it
 // reliably: whether it knows the synchronized update (it answers the mode request with the mode set
-// or reset), and where the cursor goes after a character of two UTF-8 bytes that is narrow
-// everywhere ("¢", one column in a UTF-8 terminal, two where each byte is a cell) and then after
-// "▒", a glyph of ambiguous width (one column more, or two where such glyphs are drawn wide). The
-// answers come in the order asked; a terminal that answers nothing in time is taken to be a plain
-// UTF-8 one. The probe writes on row 2, so that no answer can be taken for a modified F3.
+// or reset), which colours it keeps (colour_probe.h: it reports the colour in force after each is
+// set), and where the cursor goes after a character of two UTF-8 bytes that is narrow everywhere
+// ("¢", one column in a UTF-8 terminal, two where each byte is a cell) and then after "▒", a glyph
+// of ambiguous width (one column more, or two where such glyphs are drawn wide). The answers come
+// in the order asked, the cursor reports last, so all come in one round trip; a terminal that
+// answers nothing in time is taken to be a plain UTF-8 one of its own sixteen colours. The probe
+// writes on row 2, so that no answer can be taken for a modified F3.
 struct ProbeAnswers {
     bool synchronizedUpdate = false;
+    ColourMode coloursKept = ColourMode::sixteen;  // the best of the setting reports
     std::vector<int> columns;  // of the cursor reports so far
 };
 
 void noteProbeAnswer(ProbeAnswers& answers, const DecodedInput& input) {
     if (input.kind == InputKind::modeReport && input.mode == 2026)
         answers.synchronizedUpdate = input.state == 1 || input.state == 2;
+    if (input.kind == InputKind::settingReport) answers.coloursKept = std::max(answers.coloursKept, coloursKept(input.setting));
     if (input.kind == InputKind::cursorReport) answers.columns.push_back(input.column);
 }
 
 ProbeAnswers probeTerminal() {
-    writeAll("\x1b[?2026$p\x1b[2;1H\xc2\xa2\x1b[6n\xe2\x96\x92\x1b[6n");
+    writeAll("\x1b[?2026$p" + colourQuestions() + "\x1b[2;1H\xc2\xa2\x1b[6n\xe2\x96\x92\x1b[6n");
     ProbeAnswers answers;
     const auto deadline = Clock::now() + probeTimeout;
     while (answers.columns.size() < 2 && Clock::now() < deadline) {
@@ -423,30 +429,20 @@ ProbeAnswers probeTerminal() {
     return answers;
 }
 
-FrameStyle styleOfAnswers(const ProbeAnswers& answers, bool trueColour) {
-    FrameStyle style;
-    style.trueColour = trueColour;
-    style.synchronizedUpdate = answers.synchronizedUpdate;
-    style.notUtf8 = !answers.columns.empty() && answers.columns[0] == 3;
-    style.wideAmbiguous = !style.notUtf8 && answers.columns.size() == 2 && answers.columns[1] == 4;
-    return style;
-}
-
 std::string_view environment(const char* name) {
     const char* value = std::getenv(name);
     return value == nullptr ? "" : value;
 }
 
-// VAULTRUN_COLOURS=16 or =truecolor chooses; otherwise COLORTERM tells, except inside GNU screen
-// (it sets STY), which passes COLORTERM on from the terminal around it but shows 24-bit colour
-// codes in its default colours.
-bool wantsTrueColour() {
-    const std::string_view chosen = environment("VAULTRUN_COLOURS");
-    if (chosen == "16") return false;
-    if (chosen == "truecolor") return true;
-    if (!environment("STY").empty()) return false;
-    const std::string_view colourTerm = environment("COLORTERM");
-    return colourTerm == "truecolor" || colourTerm == "24bit";
+FrameStyle styleOfAnswers(const ProbeAnswers& answers) {
+    FrameStyle style;
+    const ColourSettings settings{environment("VAULTRUN_COLOURS"), environment("COLORTERM"), environment("TERM"),
+                                  !environment("STY").empty()};
+    style.colours = chooseColours(settings, answers.coloursKept);
+    style.synchronizedUpdate = answers.synchronizedUpdate;
+    style.notUtf8 = !answers.columns.empty() && answers.columns[0] == 3;
+    style.wideAmbiguous = !style.notUtf8 && answers.columns.size() == 2 && answers.columns[1] == 4;
+    return style;
 }
 
 // After the game, where the terminal got stand-ins: the setting that gives the full picture.
@@ -463,7 +459,7 @@ void deviceStart() {
     takeTerminal();
     terminal.decoder.escapeDelayMs = escapeDelayFrom(std::getenv("ESCDELAY"));
     terminal.decoderClock = Clock::now();
-    terminal.style = styleOfAnswers(probeTerminal(), wantsTrueColour());
+    terminal.style = styleOfAnswers(probeTerminal());
     synchronizedFrames = terminal.style.synchronizedUpdate;
     terminal.shown = consoleScreen().cells;
     paintAfterChange();

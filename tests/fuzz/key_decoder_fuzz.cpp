@@ -51,6 +51,9 @@ void expectDocumented(const DecodedInput& input) {
     case InputKind::modeReport:
         if (input.mode < 0 || input.mode > 99999 || input.state < 0 || input.state > 99999) fail("a mode report out of range");
         break;
+    case InputKind::settingReport:
+        if (input.setting.size() > 61) fail("a setting report longer than any device control string kept");
+        break;
     case InputKind::breakKey:
     case InputKind::suspend: break;
     }
@@ -136,7 +139,9 @@ Piece swallowed(FuzzedDataProvider& data) {
     case 4: {
         static constexpr char introducers[] = "]P_^X";
         const char introducer = introducers[data.ConsumeIntegralInRange(0, 4)];
-        return {std::string("\x1b") + introducer + stringBody(data) + (data.ConsumeBool() ? "\x07" : "\x1b\\"), {}};
+        std::string body = stringBody(data);
+        if (introducer == 'P' && body.size() >= 2 && body[1] == '$') body[1] = 'x';  // no setting report
+        return {std::string("\x1b") + introducer + body + (data.ConsumeBool() ? "\x07" : "\x1b\\"), {}};
     }
     case 5: return {"\x1b[?" + number(data, 0, 9999) + ";" + number(data, 0, 99) + (data.ConsumeBool() ? "c" : "u"), {}};
     default: {  // a character of several UTF-8 bytes
@@ -148,7 +153,19 @@ Piece swallowed(FuzzedDataProvider& data) {
     }
 }
 
+// The answer to a setting request: the setting's text, or none.
+Piece settingReport(FuzzedDataProvider& data) {
+    DecodedInput report{InputKind::settingReport, KeyPress{}, 0, 0, 0, 0};
+    if (data.ConsumeBool()) return {"\x1bP0$r\x1b\\", {report}};
+    std::string setting = data.ConsumeBytesAsString(data.ConsumeIntegralInRange<size_t>(0, 60));
+    for (char& c : setting)
+        if (c == '\x03' || c == '\x07' || c == '\x1b') c = ';';
+    report.setting = setting;
+    return {"\x1bP1$r" + setting + (data.ConsumeBool() ? "\x07" : "\x1b\\"), {report}};
+}
+
 Piece answer(FuzzedDataProvider& data) {
+    if (data.ConsumeIntegralInRange(0, 2) == 0) return settingReport(data);
     const int first = data.ConsumeIntegralInRange(2, 999);
     const int second = data.ConsumeIntegralInRange(0, 999);
     if (data.ConsumeBool())

@@ -184,6 +184,14 @@ int gameColourOfRgb(uint32_t rgb) {
     return -2;
 }
 
+// Of a 256-colour index: one of the terminal's sixteen, or the nearest of the palette to one of ours.
+int gameColourOf256(int index) {
+    if (index >= 0 && index < 16) return gameColourOfTerminal[static_cast<size_t>(index)];
+    for (size_t colour = 0; colour < vgaPaletteIn256.size(); ++colour)
+        if (vgaPaletteIn256[colour] == index) return static_cast<int>(colour);
+    return -2;
+}
+
 struct Pen {
     int colour = -1;
     bool blackBackground = false;
@@ -196,8 +204,8 @@ int extendedColour(const std::vector<int>& parameters, size_t& at, bool& black) 
     if (following >= 2 && parameters[at + 1] == 5) {
         const int index = parameters[at + 2];
         at += 2;
-        black = index == 0;
-        return index >= 0 && index < 16 ? gameColourOfTerminal[static_cast<size_t>(index)] : -2;
+        black = index == 0 || index == vgaPaletteIn256[0];
+        return gameColourOf256(index);
     }
     if (following >= 4 && parameters[at + 1] == 2) {
         const auto rgb = static_cast<uint32_t>((parameters[at + 2] << 16) | (parameters[at + 3] << 8) | parameters[at + 4]);

@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # The terminal device's frames in a real terminal emulator: renderer_check draws random screens
 # through it, frame after frame, and after each one the tmux pane must show, cell by cell, the
-# screen it drew (glyph, colour, black background). Once with the sixteen colours, once with
-# 24-bit colours.
+# screen it drew (glyph, colour, black background). Once in each of the colour modes: the sixteen
+# (TERM names no more, and tmux answers no colour question), the 256-colour palette (tmux's own
+# TERM, tmux-256color) and 24-bit colours (COLORTERM).
 # Usage: renderer_check_test.sh path/to/renderer_check
 set -u
 
@@ -27,7 +28,8 @@ check_frames() {  # name environment seed
     wait_for_exit "$name" 0 && expect_terminal_given_back "$name"
 }
 
-sixteen_colours() { check_frames sixteen "env -u COLORTERM" "$seed"; }
-true_colour() { check_frames truecolour "env COLORTERM=truecolor" "$((seed + 1))"; }
+sixteen_colours() { check_frames sixteen "env -u COLORTERM -u VAULTRUN_COLOURS TERM=screen" "$seed"; }
+palette_colours() { check_frames palette "env -u COLORTERM -u VAULTRUN_COLOURS" "$((seed + 2))"; }
+true_colour() { check_frames truecolour "env -u VAULTRUN_COLOURS COLORTERM=truecolor" "$((seed + 1))"; }
 
-run_scenarios sixteen_colours true_colour
+run_scenarios sixteen_colours palette_colours true_colour

@@ -5,11 +5,15 @@ glyph beyond ASCII as its narrow stand-in: each screen keeps its 80 x 25 layout,
 the scripted console draws it with the stand-ins in place, and after the game the hint says how to
 get the full picture, on the row below the last screen. pyte does not answer the request for the
 synchronized update mode, so the game sends none; taught to answer that it knows it, it gets it.
+Nor does pyte answer what colour it kept, so the game draws in the sixteen; taught to answer as
+xterm does, it gets the PC's own colours in 24 bits, but where that answer comes only after the
+probe the game stays in the sixteen, and no byte of the answer is taken for a key.
 
 Usage: pyte_test.py path/to/vaultrun path/to/scripted_scene path/to/stand_in_screen level-folder
 """
 import os
 import pty
+import re
 import select
 import signal
 import struct
@@ -60,9 +64,16 @@ class SixteenColourScreen(pyte.Screen):
         super().select_graphic_rendition(*plain, **flags)
 
 
+# xterm's answers to the two colour questions: it kept both colours.
+XTERM_COLOUR_ANSWERS = "\x1bP1$r0;38:2::170:85:0m\x1b\\\x1bP1$r0;38:5:130m\x1b\\"
+COLOUR_QUESTION = b"\x1bP$qm\x1b\\"
+
+
 class Game:
-    def __init__(self, knows_synchronized_update=False):
+    def __init__(self, knows_synchronized_update=False, colour_answer_delay=None):
         self.knows_synchronized_update = knows_synchronized_update
+        self.colour_answer_delay = colour_answer_delay  # seconds after the question; None: no answer
+        self.colour_answer_due = None
         self.screen = SixteenColourScreen(80, 25)
         self.stream = pyte.ByteStream(self.screen)
         self.stream.use_utf8 = False  # a byte a cell
@@ -80,6 +91,9 @@ class Game:
         os.write(self.fd, text.encode("latin-1"))
 
     def pump(self, seconds):
+        if self.colour_answer_due is not None and time.monotonic() >= self.colour_answer_due:
+            self.answer(XTERM_COLOUR_ANSWERS)
+            self.colour_answer_due = None
         ready, _, _ = select.select([self.fd], [], [], seconds)
         if not ready:
             return
@@ -91,6 +105,10 @@ class Game:
             self.output += data
             if self.knows_synchronized_update and b"\x1b[?2026$p" in data:
                 self.answer("\x1b[?2026;2$y")
+            if self.colour_answer_delay == 0 and COLOUR_QUESTION in data:
+                self.answer(XTERM_COLOUR_ANSWERS)
+            elif self.colour_answer_delay and COLOUR_QUESTION in data:
+                self.colour_answer_due = time.monotonic() + self.colour_answer_delay
             self.stream.feed(data)
         elif self.exit_code is None:
             _, status = os.waitpid(self.pid, 0)
@@ -126,6 +144,24 @@ class Game:
         fail("the terminal never showed %s:\n  %s" % (what, "\n  ".join(self.differences(expected)[:5])))
         return False
 
+    def colours_sent(self):
+        """The kinds of foreground colour the game set after its start-up probe (the last cursor
+        position request): "sixteen", "256", "24-bit"."""
+        after_probe = self.output[self.output.rfind(b"\x1b[6n") + 4:]
+        kinds = set()
+        for body in re.findall(rb"\x1b\[([0-9;]*)m", after_probe):
+            numbers = [int(n or 0) for n in body.split(b";")]
+            at = 0
+            while at < len(numbers):
+                if numbers[at] in (38, 48):
+                    if numbers[at] == 38:
+                        kinds.add("256" if numbers[at + 1] == 5 else "24-bit")
+                    at += 2 if numbers[at + 1] == 5 else 4
+                elif 30 <= numbers[at] <= 37 or 90 <= numbers[at] <= 97:
+                    kinds.add("sixteen")
+                at += 1
+        return " ".join(sorted(kinds))
+
     def keys(self, text):
         os.write(self.fd, text.encode())
 
@@ -150,6 +186,33 @@ def expected_screen(*keys):
     return narrow.decode().split("\n")[:50]
 
 
+# Answered at once, the colour questions give the PC's colours; answered late, the sixteen, and the
+# banner stays until a key is typed.
+def colours_by_answer():
+    game = Game(colour_answer_delay=0)
+    game.wait_for(expected_screen(), "the banner, to a terminal that keeps 24-bit colours")
+    if game.colours_sent() != "24-bit":
+        fail("colours of the kinds %r to a terminal that kept a 24-bit colour" % game.colours_sent())
+    game.keys("\x03")
+    game.wait_for_exit()
+    game = Game(colour_answer_delay=0.5)
+    game.wait_for(expected_screen(), "the banner, before the late answer")
+    deadline = time.monotonic() + 1.0
+    while time.monotonic() < deadline:
+        game.pump(0.05)
+    if game.colour_answer_due is not None:
+        fail("the late answer was never sent")
+    if game.differences(expected_screen()):
+        fail("the late answer moved the game on from the banner:\n  %s" % "\n  ".join(game.differences(expected_screen())[:3]))
+    game.keys("x")
+    game.wait_for(expected_screen("x"), "the credits after the late answer and one key")
+    if game.colours_sent() != "sixteen":
+        fail("colours of the kinds %r after a late answer" % game.colours_sent())
+    game.keys("\x03")
+    if game.wait_for_exit() != 255:
+        fail("Ctrl-C after the late answer did not end the game with 255")
+
+
 def main():
     game = Game()
     game.wait_for(expected_screen(), "the banner in stand-ins") and game.keys("x")
@@ -168,6 +231,8 @@ def main():
              (game.screen.cursor.y + 1, game.screen.cursor.x + 1))
     if b"\x1b[?2026h" in game.output or b"\x1b[?2026l" in game.output:
         fail("the game sent the synchronized update mode to a terminal that never said it knows it")
+    if game.colours_sent() != "sixteen":
+        fail("colours of the kinds %r to a terminal that answered no colour question" % game.colours_sent())
     if game.exit_code is None:
         os.kill(game.pid, signal.SIGKILL)
     game = Game(knows_synchronized_update=True)
@@ -177,6 +242,7 @@ def main():
     game.keys("\x03")
     if game.wait_for_exit() != 255:
         fail("Ctrl-C at the banner did not end the game with 255")
+    colours_by_answer()
     print("pyte: %s" % ("passed" if not failures else "%d failed" % len(failures)))
     return 1 if failures else 0
 

@@ -4,7 +4,9 @@
 // it out by its start-up probe and draws those glyphs as their narrow stand-ins: each screen keeps
 // its 80 x 25 layout, cell by cell as the scripted console draws it with the stand-ins in place,
 // and after the game the hint says how to get the full picture, on the row below the last screen.
-// Asked whether it knows the synchronized update, xterm.js says no: the game sends none.
+// Asked whether it knows the synchronized update, xterm.js says no: the game sends none. Asked what
+// colour it kept, it answers "0m" whatever is set, so the game takes it to keep no more than its
+// sixteen; its TERM, xterm-256color, then gives it the nearest colours of the 256-colour palette.
 //
 // Usage: node xterm_test.js path/to/vaultrun path/to/scripted_scene path/to/stand_in_screen level-folder
 'use strict';
@@ -32,6 +34,8 @@ const wideAmbiguous = {
 const gameColourOfAnsi = [0, 4, 2, 6, 1, 5, 3, 7, 8, 12, 10, 14, 9, 13, 11, 15];
 const palette = [0x000000, 0x0000AA, 0x00AA00, 0x00AAAA, 0xAA0000, 0xAA00AA, 0xAA5500, 0xAAAAAA,
   0x555555, 0x5555FF, 0x55FF55, 0x55FFFF, 0xFF5555, 0xFF55FF, 0xFFFF55, 0xFFFFFF];
+// Their nearest in the 256-colour palette's cube and grey ramp.
+const nearestIn256 = [16, 19, 34, 37, 124, 127, 130, 248, 240, 63, 83, 87, 203, 207, 227, 231];
 
 const failures = [];
 function fail(message) {
@@ -41,6 +45,7 @@ function fail(message) {
 
 function colourDigit(cell) {
   if (cell.isFgPalette() && cell.getFgColor() < 16) return gameColourOfAnsi[cell.getFgColor()].toString(16);
+  if (cell.isFgPalette() && nearestIn256.includes(cell.getFgColor())) return nearestIn256.indexOf(cell.getFgColor()).toString(16);
   if (cell.isFgRGB() && palette.includes(cell.getFgColor())) return palette.indexOf(cell.getFgColor()).toString(16);
   return '?';
 }
@@ -84,6 +89,23 @@ function differences(term, expected) {
     }
   }
   return wrong;
+}
+
+// The kinds of foreground colour the game's output sets: "sixteen", "256" and "24-bit".
+function colourKinds(output) {
+  const kinds = new Set();
+  for (const [, body] of output.matchAll(/\x1b\[([0-9;:]*)m/g)) {
+    const p = body.split(';').map(Number);
+    for (let at = 0; at < p.length; at++) {
+      if (p[at] === 38 || p[at] === 48) {
+        if (p[at] === 38) kinds.add(p[at + 1] === 5 ? '256' : '24-bit');
+        at += p[at + 1] === 5 ? 2 : 4;
+      } else if ((p[at] >= 30 && p[at] <= 37) || (p[at] >= 90 && p[at] <= 97)) {
+        kinds.add('sixteen');
+      }
+    }
+  }
+  return [...kinds].sort().join(' ');
 }
 
 function expectedScreen(...keys) {
@@ -136,6 +158,8 @@ async function main() {
     fail(`the cursor is left at row ${buffer.cursorY + 1}, column ${buffer.cursorX + 1}, not below the hint`);
   // xterm.js answers the mode request: synchronized update is not a mode it knows.
   if (/\x1b\[\?2026[hl]/.test(output)) fail('the game sent the synchronized update mode, which xterm.js does not know');
+  const sentAfterProbe = output.slice(output.indexOf('\x1b[6n', output.indexOf('\x1b[6n') + 1));
+  if (colourKinds(sentAfterProbe) !== '256') fail(`the game sent colours of the kinds "${colourKinds(sentAfterProbe)}", not only of the palette`);
   console.log(`xterm.js: ${failures.length === 0 ? 'passed' : `${failures.length} failed`}`);
   process.exit(failures.length === 0 ? 0 : 1);
 }
