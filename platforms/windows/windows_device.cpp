@@ -329,7 +329,8 @@ uint8_t scanOfVirtualKey(WORD key) {
     }
 }
 
-// A typed character, as UTF-8 to the key decoder; the two halves of a character beyond the
+// A typed character, as UTF-8 to the key decoder, which gives a letter beyond ASCII its
+// code-page-437 code as it does for the terminal; the two halves of a character beyond the
 // sixteen-bit range come as two events.
 void decodeCharacter(wchar_t character, std::vector<DecodedInput>& inputs) {
     if (character >= 0xD800 && character <= 0xDBFF) {
