@@ -24,9 +24,15 @@ install(FILES platforms/debian/copyright ${VAULTRUN_PACKAGE_DIR}/changelog.gz
 install(FILES platforms/debian/vaultrun.desktop DESTINATION share/applications COMPONENT deb EXCLUDE_FROM_ALL)
 install(FILES platforms/debian/vaultrun.svg DESTINATION share/icons/hicolor/scalable/apps COMPONENT deb EXCLUDE_FROM_ALL)
 
+# Whoever builds the package for others puts their own name and address here.
+set(VAULTRUN_PACKAGE_MAINTAINER "Vault Run developers <vaultrun@example.org>" CACHE STRING
+    "The Debian package's maintainer, as \"Name <address>\"")
+
 set(CPACK_PACKAGE_NAME vaultrun)
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
-set(CPACK_PACKAGE_CONTACT "Vault Run developers <vaultrun@example.org>")
+set(CPACK_PACKAGE_CONTACT "${VAULTRUN_PACKAGE_MAINTAINER}")
+set(CPACK_DEBIAN_PACKAGE_MAINTAINER "${VAULTRUN_PACKAGE_MAINTAINER}")
+set(CPACK_RESOURCE_FILE_LICENSE ${PROJECT_SOURCE_DIR}/LICENSE)
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_DEB_COMPONENT_INSTALL ON)
 set(CPACK_COMPONENTS_ALL deb)

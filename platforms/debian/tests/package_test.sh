@@ -33,6 +33,9 @@ files=$(dpkg-deb -c "$deb" | awk '$1 !~ /^d/ { print $6 }' | sort)
 [ "$files" = "$expected_files" ] || fail "the package holds:
 $files"
 dpkg-deb -c "$deb" | awk '$2 != "root/root" { bad = 1 } END { exit bad }' || fail "files not owned by root"
+maintainer=$(sed -n 's/^VAULTRUN_PACKAGE_MAINTAINER:STRING=//p' "$build/CMakeCache.txt")
+[ "$(dpkg-deb -f "$deb" Maintainer)" = "$maintainer" ] ||
+    fail "the package's maintainer is \"$(dpkg-deb -f "$deb" Maintainer)\", not the build's setting \"$maintainer\""
 
 if command -v lintian >/dev/null; then
     # Errors and warnings fail; the notice about running as root is no finding.
@@ -50,6 +53,7 @@ for page in vaultrun vaultrun-level; do
     warnings=$(MANWIDTH=80 man --warnings -l "$root/usr/share/man/man6/$page.6.gz" 2>&1 >/dev/null)
     [ -z "$warnings" ] || fail "installed $page.6.gz: $warnings"
 done
+grep -qx "License: Expat" "$root/usr/share/doc/vaultrun/copyright" || fail "the copyright file names no MIT (Expat) licence"
 grep -qx "Terminal=true" "$root/usr/share/applications/vaultrun.desktop" || fail "the desktop entry is not for a terminal"
 [ "$("$root/usr/games/vaultrun" --version)" = "vaultrun $version" ] || fail "the installed game's --version"
 check=$(env -u VAULTRUN_LEVELS "$root/usr/games/vaultrun-level" check "$root/usr/share/games/vaultrun")
