@@ -37,11 +37,23 @@ maintainer=$(sed -n 's/^VAULTRUN_PACKAGE_MAINTAINER:STRING=//p' "$build/CMakeCac
 [ "$(dpkg-deb -f "$deb" Maintainer)" = "$maintainer" ] ||
     fail "the package's maintainer is \"$(dpkg-deb -f "$deb" Maintainer)\", not the build's setting \"$maintainer\""
 
-if command -v lintian >/dev/null; then
-    # Errors and warnings fail; the notice about running as root is no finding.
-    lintian --fail-on error,warning "$deb" > "$work/lintian.log" 2>&1 || fail "lintian: $(cat "$work/lintian.log")"
-else
-    echo "package_test: lintian is not installed; its check is left out" >&2
+# Only the builds players get are hardened; a Debug build's package is checked for the rest.
+buildType=$(sed -n 's/^CMAKE_BUILD_TYPE:[A-Z]*=//p' "$build/CMakeCache.txt")
+hardened=no
+grep -qx "VAULTRUN_HARDEN:BOOL=ON" "$build/CMakeCache.txt" && [[ $buildType =~ ^(Release|RelWithDebInfo)$ ]] && hardened=yes
+[ "$hardened" = yes ] || echo "package_test: a $buildType build without hardening; the hardening checks are left out" >&2
+
+# A check whose tool is missing is left out with a word, but not under CI, which installs them all.
+have() {  # command package
+    command -v "$1" >/dev/null && return 0
+    if [ -n "${CI:-}" ]; then fail "$1 ($2) is not installed"; else echo "package_test: $1 ($2) is not installed; its check is left out" >&2; fi
+    return 1
+}
+
+if have lintian lintian; then
+    # Errors and warnings fail, and so does any note on hardening among the informational ones.
+    lintian --info --fail-on error,warning "$deb" > "$work/lintian.log" 2>&1 || fail "lintian: $(cat "$work/lintian.log")"
+    [ "$hardened" = yes ] && grep -F "hardening-" "$work/lintian.log" && fail "lintian finds the binaries not hardened"
 fi
 
 root="$work/root"
@@ -53,6 +65,14 @@ for page in vaultrun vaultrun-level; do
     warnings=$(MANWIDTH=80 man --warnings -l "$root/usr/share/man/man6/$page.6.gz" 2>&1 >/dev/null)
     [ -z "$warnings" ] || fail "installed $page.6.gz: $warnings"
 done
+# Every hardening the build flags give, but the control-flow marks: Debian 12's C start files have
+# none, and a program keeps them only when every part it is linked from has them.
+if [ "$hardened" = yes ] && have hardening-check devscripts; then
+    for binary in vaultrun vaultrun-level; do
+        hardening-check --nocfprotection "$root/usr/games/$binary" > "$work/hardening.log" 2>&1 ||
+            fail "hardening-check $binary: $(cat "$work/hardening.log")"
+    done
+fi
 grep -qx "License: Expat" "$root/usr/share/doc/vaultrun/copyright" || fail "the copyright file names no MIT (Expat) licence"
 grep -qx "Terminal=true" "$root/usr/share/applications/vaultrun.desktop" || fail "the desktop entry is not for a terminal"
 [ "$("$root/usr/games/vaultrun" --version)" = "vaultrun $version" ] || fail "the installed game's --version"
