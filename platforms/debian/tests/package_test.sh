@@ -28,7 +28,8 @@ expected_files="./usr/games/vaultrun
 ./usr/share/games/vaultrun/walls1.dat
 ./usr/share/icons/hicolor/scalable/apps/vaultrun.svg
 ./usr/share/man/man6/vaultrun-level.6.gz
-./usr/share/man/man6/vaultrun.6.gz"
+./usr/share/man/man6/vaultrun.6.gz
+./usr/share/metainfo/org.example.vaultrun.metainfo.xml"
 files=$(dpkg-deb -c "$deb" | awk '$1 !~ /^d/ { print $6 }' | sort)
 [ "$files" = "$expected_files" ] || fail "the package holds:
 $files"
@@ -74,6 +75,15 @@ if [ "$hardened" = yes ] && have hardening-check devscripts; then
     done
 fi
 grep -qx "License: Expat" "$root/usr/share/doc/vaultrun/copyright" || fail "the copyright file names no MIT (Expat) licence"
+# What software centres read: the metainfo, with the desktop entry and icon it names, and the entry.
+if have appstreamcli appstream; then
+    appstreamcli validate-tree --no-net --pedantic "$root" > "$work/appstream.log" 2>&1 ||
+        fail "appstreamcli validate-tree: $(cat "$work/appstream.log")"
+fi
+if have desktop-file-validate desktop-file-utils; then
+    validation=$(desktop-file-validate "$root/usr/share/applications/vaultrun.desktop" 2>&1) && [ -z "$validation" ] ||
+        fail "desktop-file-validate: $validation"
+fi
 grep -qx "Terminal=true" "$root/usr/share/applications/vaultrun.desktop" || fail "the desktop entry is not for a terminal"
 [ "$("$root/usr/games/vaultrun" --version)" = "vaultrun $version" ] || fail "the installed game's --version"
 check=$(env -u VAULTRUN_LEVELS "$root/usr/games/vaultrun-level" check "$root/usr/share/games/vaultrun")
