@@ -1,13 +1,16 @@
 #!/usr/bin/env bash
 # The Debian package as a player gets it: built by CPack from this build, its file list, lintian,
-# unpacked into a scratch root, and the installed game started from there in tmux, finding its
-# installed levels by its own search and reaching the play screen. Also the plain layout that
+# unpacked into a scratch root, its programs' hardening, its metainfo and desktop entry as software
+# centres read them, and the installed game started from there in tmux, finding its installed
+# levels by its own search and reaching the play screen. Also the plain layout that
 # `cmake --install` makes.
-# Usage: package_test.sh path/to/build path/to/renderer_check version
+# Usage: package_test.sh path/to/build path/to/renderer_check version hardened|unhardened
 set -u
-build=${1:?usage: package_test.sh path/to/build path/to/renderer_check version}
-renderer_check=${2:?usage: package_test.sh path/to/build path/to/renderer_check version}
-version=${3:?usage: package_test.sh path/to/build path/to/renderer_check version}
+usage="usage: package_test.sh path/to/build path/to/renderer_check version hardened|unhardened"
+build=${1:?$usage}
+renderer_check=${2:?$usage}
+version=${3:?$usage}
+hardening=${4:?$usage}
 source="$(cd "$(dirname "$0")/../../.." && pwd)"
 # shellcheck source=../../../tests/e2e/tmux_helpers.sh
 . "$source/tests/e2e/tmux_helpers.sh"
@@ -38,11 +41,9 @@ maintainer=$(sed -n 's/^VAULTRUN_PACKAGE_MAINTAINER:STRING=//p' "$build/CMakeCac
 [ "$(dpkg-deb -f "$deb" Maintainer)" = "$maintainer" ] ||
     fail "the package's maintainer is \"$(dpkg-deb -f "$deb" Maintainer)\", not the build's setting \"$maintainer\""
 
-# Only the builds players get are hardened; a Debug build's package is checked for the rest.
-buildType=$(sed -n 's/^CMAKE_BUILD_TYPE:[A-Z]*=//p' "$build/CMakeCache.txt")
-hardened=no
-grep -qx "VAULTRUN_HARDEN:BOOL=ON" "$build/CMakeCache.txt" && [[ $buildType =~ ^(Release|RelWithDebInfo)$ ]] && hardened=yes
-[ "$hardened" = yes ] || echo "package_test: a $buildType build without hardening; the hardening checks are left out" >&2
+# Only the builds players get are hardened (Release and RelWithDebInfo); a Debug build's package is
+# checked for the rest.
+[ "$hardening" = hardened ] || echo "package_test: a build without hardening; the hardening checks are left out" >&2
 
 # A check whose tool is missing is left out with a word, but not under CI, which installs them all.
 have() {  # command package
@@ -53,8 +54,8 @@ have() {  # command package
 
 if have lintian lintian; then
     # Errors and warnings fail, and so does any note on hardening among the informational ones.
-    lintian --info --fail-on error,warning "$deb" > "$work/lintian.log" 2>&1 || fail "lintian: $(cat "$work/lintian.log")"
-    [ "$hardened" = yes ] && grep -F "hardening-" "$work/lintian.log" && fail "lintian finds the binaries not hardened"
+    lintian --display-info --fail-on error,warning "$deb" > "$work/lintian.log" 2>&1 || fail "lintian: $(cat "$work/lintian.log")"
+    [ "$hardening" = hardened ] && grep -F "hardening-" "$work/lintian.log" && fail "lintian finds the binaries not hardened"
 fi
 
 root="$work/root"
@@ -68,7 +69,7 @@ for page in vaultrun vaultrun-level; do
 done
 # Every hardening the build flags give, but the control-flow marks: Debian 12's C start files have
 # none, and a program keeps them only when every part it is linked from has them.
-if [ "$hardened" = yes ] && have hardening-check devscripts; then
+if [ "$hardening" = hardened ] && have hardening-check devscripts; then
     for binary in vaultrun vaultrun-level; do
         hardening-check --nocfprotection "$root/usr/games/$binary" > "$work/hardening.log" 2>&1 ||
             fail "hardening-check $binary: $(cat "$work/hardening.log")"
