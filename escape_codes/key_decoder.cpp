@@ -1,13 +1,14 @@
-// Turns terminal key bytes into PC key codes: plain bytes as themselves, the escape sequences of
-// the cursor, editing and function keys as extended keys, and every other sequence a terminal may
-// send (answers to requests, keys the game has no use for) swallowed whole, so none of its bytes
-// can reach the game as a key of its own.
+// Turns terminal key bytes into PC key codes: plain bytes as themselves, a typed letter beyond ASCII
+// as its code-page-437 code, the escape sequences of the cursor, editing and function keys as
+// extended keys, and every other sequence a terminal may send (answers to requests, keys the game
+// has no use for) swallowed whole, so none of its bytes can reach the game as a key of its own.
 #include "escape_codes/key_decoder.h"
 
 #include <algorithm>
 #include <climits>
 #include <cstdlib>
 
+#include "shell/console/cp437.h"
 #include "shell/console/scan_codes.h"
 
 namespace {
@@ -35,6 +36,8 @@ void backToGround(KeyDecoder& decoder) {
     decoder.dollar = false;
     decoder.deviceControl = false;
     decoder.continuationBytesLeft = 0;
+    decoder.utf8Length = 0;
+    decoder.character = 0;
 }
 
 void beginSequence(KeyDecoder& decoder, DecoderStage stage) {
@@ -129,7 +132,8 @@ int continuationBytesAfter(uint8_t lead) {
     return 0;
 }
 
-// A character of more than one UTF-8 byte has no PC key code; it is read to its end and dropped.
+// A typed character beyond ASCII: its UTF-8 bytes are gathered here and it reaches the game as its
+// code-page-437 code once whole. A lead byte that starts no character is dropped.
 void beginUtf8Character(KeyDecoder& decoder, uint8_t lead) {
     const int continuation = continuationBytesAfter(lead);
     if (continuation == 0) {
@@ -138,6 +142,33 @@ void beginUtf8Character(KeyDecoder& decoder, uint8_t lead) {
     }
     beginSequence(decoder, DecoderStage::utf8Character);
     decoder.continuationBytesLeft = continuation;
+    decoder.utf8Length = continuation + 1;
+    decoder.character = lead & (0x3F >> continuation);
+}
+
+// Alt with a letter beyond ASCII: read to its end like any other, and dropped.
+void beginAltUtf8Character(KeyDecoder& decoder, uint8_t lead) {
+    beginUtf8Character(decoder, lead);
+    decoder.unknownForm = true;
+}
+
+// The shortest form only (a longer one is how a malformed character slips past a check), and no
+// surrogate or number beyond Unicode.
+bool wellFormed(char32_t character, int length) {
+    static constexpr char32_t leastOfLength[] = {0, 0, 0x80, 0x800, 0x10000};
+    const bool surrogate = character >= 0xD800 && character <= 0xDFFF;
+    return character >= leastOfLength[length] && character <= 0x10FFFF && !surrogate;
+}
+
+// Only the codes from 128 up: the glyphs the code page shows for its control codes (☺ is 1, ⌂ is
+// 127) would come to the game as Ctrl-A or Backspace, so those characters are dropped too, as is
+// every character the code page does not have.
+void finishUtf8Character(KeyDecoder& decoder, std::vector<DecodedInput>& out) {
+    uint8_t code = 0;
+    const bool known = !decoder.unknownForm && wellFormed(decoder.character, decoder.utf8Length) &&
+                       cp437OfUnicode(decoder.character, code);
+    if (known && code >= 0x80) out.push_back(ordinaryKey(code));
+    backToGround(decoder);
 }
 
 void decodeGroundByte(KeyDecoder& decoder, uint8_t byte, std::vector<DecodedInput>& out) {
@@ -156,13 +187,14 @@ void beginTextString(KeyDecoder& decoder, uint8_t introducer) {
 }
 
 // The byte after a lone Escape, within the escape delay, decides what kind of sequence this is.
-// A printable byte there is Alt with that key, which a PC game knows nothing of: it is dropped.
+// A printable byte there is Alt with that key, which a PC game knows nothing of: it is dropped,
+// and so is a letter beyond ASCII, once its last byte is in.
 void decodeEscapeByte(KeyDecoder& decoder, uint8_t byte) {
     if (byte == '[') beginSequence(decoder, DecoderStage::controlSequence);
     else if (byte == 'O') beginSequence(decoder, DecoderStage::singleShift);
     else if (byte == ']' || byte == 'P' || byte == '_' || byte == '^' || byte == 'X') beginTextString(decoder, byte);
     else if (byte >= 0x20 && byte <= 0x2F) beginSequence(decoder, DecoderStage::escapeIntermediate);
-    else if (byte >= 0x80) beginUtf8Character(decoder, byte);
+    else if (byte >= 0x80) beginAltUtf8Character(decoder, byte);
     else backToGround(decoder);
 }
 
@@ -229,12 +261,13 @@ void decodeMouseReportByte(KeyDecoder& decoder) {
 }
 
 void decodeUtf8ContinuationByte(KeyDecoder& decoder, uint8_t byte, std::vector<DecodedInput>& out) {
-    if ((byte & 0xC0) != 0x80) {  // the character broke off; this byte starts something new
+    if ((byte & 0xC0) != 0x80) {  // the character broke off and is dropped; this byte starts something new
         backToGround(decoder);
         decodeGroundByte(decoder, byte, out);
         return;
     }
-    if (--decoder.continuationBytesLeft == 0) backToGround(decoder);
+    decoder.character = (decoder.character << 6) | (byte & 0x3F);
+    if (--decoder.continuationBytesLeft == 0) finishUtf8Character(decoder, out);
 }
 
 // Ctrl-C is the break wherever it comes, and leaves a sequence under way as it is; an Escape

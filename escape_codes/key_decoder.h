@@ -39,6 +39,8 @@ struct KeyDecoder {
     bool dollar = false;         // a "$" came before its final byte
     bool deviceControl = false;  // "ESC P" began the string under way: it may be a setting report
     int continuationBytesLeft = 0;  // of a UTF-8 character, or of a mouse report's three bytes
+    int utf8Length = 0;          // bytes of the UTF-8 character under way
+    char32_t character = 0;      // its bits so far
     int quietMs = 0;             // time since the last byte of the sequence under way
 };
 

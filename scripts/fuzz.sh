@@ -11,7 +11,7 @@ build=build-fuzz
 generator=()
 command -v ninja >/dev/null && generator=(-G Ninja)
 cmake -S . -B "$build" "${generator[@]}" -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-  -DVAULTRUN_FUZZ=ON >/dev/null
+  -DVAULTRUN_FUZZ=ON -DVAULTRUN_HARDEN=OFF >/dev/null
 cmake --build "$build" --target level_reader_fuzz recording_reader_fuzz key_decoder_fuzz -j "$(nproc)"
 
 corpus="$build/corpus"

@@ -16,6 +16,25 @@
 
 namespace {
 
+// The settings the game's device reads. The Windows build names its console's own; the terminal's
+// are the escape delay and the colours.
+#ifdef VAULTRUN_WINDOWS_CONSOLE
+#define VAULTRUN_DEVICE_SETTINGS \
+    "  VAULTRUN_CONSOLE    cells or escapes: how the console is drawn (else found out)\n"
+#else
+#define VAULTRUN_DEVICE_SETTINGS \
+    "  ESCDELAY            milliseconds telling a lone Escape from an arrow key (25)\n" \
+    "  COLORTERM           truecolor or 24bit: send the exact colours\n" \
+    "  VAULTRUN_COLOURS    16, 256 or truecolor: the terminal's sixteen, the nearest\n" \
+    "                      of its 256-colour palette or the exact ones\n" \
+    "\n" \
+    "Colours: the game asks the terminal whether it keeps a 24-bit colour or one of\n" \
+    "the 256-colour palette, and sends the exact colours or the palette's nearest\n" \
+    "where it does; where it answers nothing, a TERM naming 256 colours gives the\n" \
+    "palette's; otherwise the terminal's own sixteen. Inside GNU screen only its\n" \
+    "TERM tells. VAULTRUN_COLOURS chooses instead.\n"
+#endif
+
 constexpr std::string_view usage =
     "Usage: vaultrun [--help | --version]\n"
     "       vaultrun [--dungeon NAME | --levels DIR] [--record FILE]\n"
@@ -48,16 +67,7 @@ constexpr std::string_view usage =
     "\n"
     "Environment:\n"
     "  VAULTRUN_LEVELS     the folder of the level files walls1.dat and pieces1.dat\n"
-    "  ESCDELAY            milliseconds telling a lone Escape from an arrow key (25)\n"
-    "  COLORTERM           truecolor or 24bit: send the exact colours\n"
-    "  VAULTRUN_COLOURS    16, 256 or truecolor: the terminal's sixteen, the nearest\n"
-    "                      of its 256-colour palette or the exact ones\n"
-    "\n"
-    "Colours: the game asks the terminal whether it keeps a 24-bit colour or one of\n"
-    "the 256-colour palette, and sends the exact colours or the palette's nearest\n"
-    "where it does; where it answers nothing, a TERM naming 256 colours gives the\n"
-    "palette's; otherwise the terminal's own sixteen. Inside GNU screen only its\n"
-    "TERM tells. VAULTRUN_COLOURS chooses instead.\n"
+    VAULTRUN_DEVICE_SETTINGS
     "\n"
     "Levels: from --levels or --dungeon when given, else from $VAULTRUN_LEVELS when\n"
     "it is set; otherwise from ../share/vaultrun seen from the program's folder, or\n"

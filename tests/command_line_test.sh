@@ -35,6 +35,7 @@ run --help
 for part in "walk west" "q or Escape" "Ctrl-C" "--dungeons" "--dungeon NAME" "--levels DIR" "exact" VAULTRUN_LEVELS ESCDELAY COLORTERM VAULTRUN_COLOURS "16, 256 or truecolor" /usr/share/games/vaultrun "vaultrun(6)"; do
     grep -qF -- "$part" "$work/out" || fail "--help says nothing of $part"
 done
+grep -qF VAULTRUN_CONSOLE "$work/out" && fail "--help names VAULTRUN_CONSOLE, which only the Windows console reads"
 awk 'length > 80 { exit 1 }' "$work/out" || fail "--help has lines wider than 80 columns"
 # As the start of a pipe (vaultrun --help | less), the usage comes whole.
 [ "$("$binary" --help | wc -l)" = "$(wc -l < "$work/out")" ] || fail "--help into a pipe is not the whole usage"

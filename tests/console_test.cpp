@@ -148,6 +148,13 @@ TEST(Console, WaitForEnterEchoesBackspaceErasesAndTheLineIsForgotten) {
     EXPECT_EQ(readKey(), 'z');
 }
 
+TEST(Console, WaitForEnterEchoesLettersBeyondAscii) {
+    startWith({key(130), key(129), key(156), key(255), key(8), key(164), key(13)});
+    waitForEnter();
+    const std::string echoed = "éü£ñ  ";  // the non-breaking space erased; rowText is UTF-8
+    EXPECT_EQ(rowText(1).substr(0, echoed.size()), echoed);
+}
+
 TEST(Console, BackspaceOnAnEmptyLineErasesNothing) {
     std::vector<ScriptedKey> keys = {key(8), key('x'), key(13)};
     startWith(keys);

@@ -155,11 +155,28 @@ const std::vector<DecoderCase> decoderCases = {
     {"Ctrl-C", {bytes("\x03")}, {breakIn}},
     {"Ctrl-C inside a sequence", {bytes("\x1b[2\x03" "4~")}, {breakIn, extended(scanF12)}},
     {"Ctrl-Z", {bytes("\x1a")}, {suspend}},
-    {"UTF-8 characters are dropped", {bytes("a\xc3\xa9\xe2\x96\x92" "b")}, {key('a'), key('b')}},
-    {"a UTF-8 character in two reads", {bytes("\xe2\x96"), quiet(5), bytes("\x92" "c")},
-     {key('c')}},
-    {"a UTF-8 character broken off", {bytes("\xe2" "x")}, {key('x')}},
+
+    // Typed letters beyond ASCII come as their code-page-437 codes; what the code page lacks, and
+    // every malformed or cut character, leaves nothing, and none of its bytes is taken for a key.
+    {"letters of two bytes", {bytes("\xc3\xa9\xc3\xbc\xc3\xb1\xc2\xa3\xc3\x87\xc3\xbf")},
+     {key(130), key(129), key(164), key(156), key(128), key(152)}},
+    {"signs of three bytes", {bytes("\xe2\x96\x92\xe2\x82\xa7\xe2\x88\x9a")}, {key(177), key(158), key(251)}},
+    {"among ASCII", {bytes("a\xc3\xa9" "b")}, {key('a'), key(130), key('b')}},
+    {"a letter in two reads", {bytes("\xe2\x96"), quiet(5), bytes("\x92" "c")}, {key(177), key('c')}},
+    {"not in the code page: the euro, an emoji, a CJK letter",
+     {bytes("\xe2\x82\xac" "a\xf0\x9f\x98\x80" "b\xe4\xb8\xad" "c")}, {key('a'), key('b'), key('c')}},
+    {"the glyphs of control codes and of 127 are no keys", {bytes("\xe2\x98\xba\xe2\x99\xa5\xe2\x8c\x82" "d")},
+     {key('d')}},
+    {"the non-breaking space is 255", {bytes("\xc2\xa0")}, {key(255)}},
+    {"overlong forms", {bytes("\xc0\xa9\xc1\xbf\xe0\x83\xa9\xf0\x80\x83\xa9" "e")}, {key('e')}},
+    {"surrogates and beyond Unicode", {bytes("\xed\xa0\x80\xf4\x90\x80\x80\xf5\x80\x80\x80" "f")}, {key('f')}},
+    {"a letter broken off by a byte that starts something new", {bytes("\xe2" "x\xc3\x1b[A\xf0\x9f\x98\xc3\xa9")},
+     {key('x'), extended(scanUp), key(130)}},
+    {"a letter cut by the delay", {bytes("\xc3"), quiet(25), bytes("\xa9" "y")}, {key('y')}},
+    {"a long letter cut by the delay", {bytes("\xf0\x9f\x98"), quiet(25), bytes("\x80" "z")}, {key('z')}},
     {"stray continuation bytes", {bytes("\x92\xbf" "y")}, {key('y')}},
+    {"Ctrl-C inside a letter", {bytes("\xc3\x03\xa9")}, {breakIn, key(130)}},
+    {"Alt with a letter beyond ASCII", {bytes("\x1b\xc3\xa9" "a")}, {key('a')}},
 };
 
 TEST(KeyDecoder, DecodesEveryCaseOfTheTable) {

@@ -1,6 +1,6 @@
 # The Debian package (cpack -G DEB from the build folder): the games layout, /usr/games and
-# /usr/share/games/vaultrun, the manual pages gzipped, the Debian documents, the desktop entry and
-# its icon.
+# /usr/share/games/vaultrun, the manual pages gzipped, the Debian documents, the desktop entry, its
+# icon and the software centres' metainfo.
 
 # Debian wants the manual pages and the changelog compressed, and reproducibly (no time stamp).
 set(VAULTRUN_PACKAGE_DIR ${CMAKE_BINARY_DIR}/package)
@@ -24,10 +24,19 @@ install(FILES platforms/debian/copyright ${VAULTRUN_PACKAGE_DIR}/changelog.gz
         DESTINATION share/doc/vaultrun COMPONENT deb EXCLUDE_FROM_ALL)
 install(FILES platforms/debian/vaultrun.desktop DESTINATION share/applications COMPONENT deb EXCLUDE_FROM_ALL)
 install(FILES platforms/debian/vaultrun.svg DESTINATION share/icons/hicolor/scalable/apps COMPONENT deb EXCLUDE_FROM_ALL)
+# Software centres find the game by its metainfo, named after its component id.
+install(FILES platforms/debian/vaultrun.metainfo.xml DESTINATION share/metainfo RENAME org.example.vaultrun.metainfo.xml
+        COMPONENT deb EXCLUDE_FROM_ALL)
+
+# Whoever builds the package for others puts their own name and address here.
+set(VAULTRUN_PACKAGE_MAINTAINER "Vault Run developers <vaultrun@example.org>" CACHE STRING
+    "The Debian package's maintainer, as \"Name <address>\"")
 
 set(CPACK_PACKAGE_NAME vaultrun)
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
-set(CPACK_PACKAGE_CONTACT "Vault Run developers <vaultrun@example.org>")
+set(CPACK_PACKAGE_CONTACT "${VAULTRUN_PACKAGE_MAINTAINER}")
+set(CPACK_DEBIAN_PACKAGE_MAINTAINER "${VAULTRUN_PACKAGE_MAINTAINER}")
+set(CPACK_RESOURCE_FILE_LICENSE ${PROJECT_SOURCE_DIR}/LICENSE)
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_DEB_COMPONENT_INSTALL ON)
 set(CPACK_COMPONENTS_ALL deb)

@@ -102,19 +102,7 @@ void appendCursorMove(std::string& out, int row, int column) {
     out += "\x1b[" + std::to_string(row) + ";" + std::to_string(column) + "H";
 }
 
-// The first row below what the screen shows: the row after its lowest row that is not blank
-// (after play, the row below the shade row; after a run-time error report, the row after it), or
-// row 26, below the screen.
-int rowBelowPicture(const Cells& cells) {
-    for (int row = screenRows; row >= 1; --row) {
-        const auto& line = cells[static_cast<size_t>(row) - 1];
-        const bool blank = std::all_of(line.begin(), line.end(), [](const Cell& cell) { return cell.code == ' ' || cell.code == 0; });
-        if (!blank) return row + 1;
-    }
-    return 1;
-}
-
-// The cursor to column 1 of that row, so that the shell's prompt comes beneath the picture.
+// The cursor to column 1 of the row below the picture, so that the shell's prompt comes beneath it.
 void appendMoveBelowPicture(std::string& out, int row) {
     if (row > screenRows) out += belowTheScreen;
     else appendCursorMove(out, row, 1);

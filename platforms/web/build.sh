@@ -9,9 +9,26 @@ cd "$(dirname "$0")/../.."
 web=platforms/web
 export NODE_PATH=${NODE_PATH:-/usr/share/nodejs}  # emscripten's own tools need Debian's node modules
 
-for tool in emcc emcmake node npm; do
-    command -v "$tool" >/dev/null || { echo "web.sh: $tool is needed (Debian: apt-get install emscripten nodejs npm)" >&2; exit 1; }
-done
+# What the build needs and is not here yet is installed first with apt-get: emscripten (emcc,
+# emcmake), node and npm. Only what is missing: an npm already here stays the one used, as Debian's
+# npm package would not go with a node from elsewhere.
+missing=()
+command -v emcc >/dev/null && command -v emcmake >/dev/null || missing+=(emscripten)
+command -v node >/dev/null || missing+=(nodejs)
+command -v npm >/dev/null || missing+=(npm)
+if [ ${#missing[@]} -gt 0 ]; then
+    if ! command -v apt-get >/dev/null; then
+        echo "web.sh: ${missing[*]} needed, and there is no apt-get here to install them; install them and run again" >&2
+        exit 1
+    fi
+    if [ "$(id -u)" -ne 0 ]; then
+        echo "web.sh: ${missing[*]} needed; run this as root to install them, or first: sudo apt-get install ${missing[*]}" >&2
+        exit 1
+    fi
+    echo "web.sh: installing ${missing[*]}"
+    apt-get update -qq
+    DEBIAN_FRONTEND=noninteractive apt-get install -y -qq "${missing[@]}"
+fi
 [ -d $web/node_modules/@xterm/xterm ] || npm ci --prefix $web --no-audit --no-fund
 
 emcmake cmake -S . -B build-web/wasm -DCMAKE_BUILD_TYPE=Release -DVAULTRUN_TESTS=OFF \

@@ -329,7 +329,8 @@ uint8_t scanOfVirtualKey(WORD key) {
     }
 }
 
-// A typed character, as UTF-8 to the key decoder; the two halves of a character beyond the
+// A typed character, as UTF-8 to the key decoder, which gives a letter beyond ASCII its
+// code-page-437 code as it does for the terminal; the two halves of a character beyond the
 // sixteen-bit range come as two events.
 void decodeCharacter(wchar_t character, std::vector<DecodedInput>& inputs) {
     if (character >= 0xD800 && character <= 0xDBFF) {
@@ -413,6 +414,20 @@ void holdWhileTooSmall(Clock::time_point* deadline) {
     if (deadline != nullptr) *deadline += Clock::now() - start;
 }
 
+// The cursor to column 1 of the row below the picture, as in a terminal, so that the shell's
+// prompt comes beneath it; below a picture that fills the window, a line feed from its last row
+// makes that row.
+void placeCursorBelowPicture(const Cells& cells) {
+    const int row = rowBelowPicture(cells);
+    const int windowRows = device.window.Bottom - device.window.Top + 1;
+    if (row <= windowRows) {
+        SetConsoleCursorPosition(device.output, windowPlace(0, row - 1));
+        return;
+    }
+    SetConsoleCursorPosition(device.output, windowPlace(0, windowRows - 1));
+    writeUtf8("\r\n");
+}
+
 }  // namespace
 
 void deviceStart() {
@@ -448,12 +463,12 @@ void deviceWaitForInput() {
     }
 }
 
-// The last screen stays visible, with the console's cursor where the game's cursor was.
+// The last screen stays visible, with the console's cursor below it.
 void deviceStop(const ScreenGrid& grid) {
     if (!device.taken) return;
     paintIfWindowChanged();
     sendChangedCells(grid.cells);
-    if (!device.tooSmall) SetConsoleCursorPosition(device.output, windowPlace(grid.cursorColumn - 1, grid.cursorRow - 1));
+    if (!device.tooSmall) placeCursorBelowPicture(grid.cells);
     giveConsoleBack();
 }
 

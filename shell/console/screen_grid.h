@@ -25,6 +25,12 @@ struct ScreenGrid {
 // The grid the console procedures write.
 const ScreenGrid& consoleScreen();
 
+// The first row below what the cells show: the row after their lowest row that is not blank (after
+// play, the row below the shade row; after a run-time error report, the row after it; below the
+// screen, screenRows + 1, when its last row shows something), or row 1 when all are blank. A device
+// leaves the cursor there on the way out, so that the shell's prompt comes beneath the picture.
+int rowBelowPicture(const decltype(ScreenGrid::cells)& cells);
+
 // One screen row as UTF-8 text and as colour digits ("0".."9", "a".."f" for 10..15), for tests and tools.
 std::string screenRowText(const ScreenGrid& grid, int row);
 std::string screenRowColours(const ScreenGrid& grid, int row);

@@ -1,11 +1,11 @@
 // Feeds the key decoder what a terminal might send, in reads of any size with any time between
 // them, and checks what it makes of it. First comes noise: any bytes at any timing, from which the
 // decoder may only ever give inputs of the documented set. Then, once it has had time to give up
-// on whatever the noise left open, a stream made of pieces whose meaning is known (keys, and the
-// sequences a terminal sends that are no key: mouse reports, paste marks, strings, answers), each
-// cut into reads with less than the escape delay between them: the decoder must give exactly the
-// inputs of the keys and answers among them, so no byte from inside a sequence it knows comes out
-// as a key.
+// on whatever the noise left open, a stream made of pieces whose meaning is known (keys, typed
+// characters of every UTF-8 length, whole or cut short, and the sequences a terminal sends that
+// are no key: mouse reports, paste marks, strings, answers), each cut into reads with less than
+// the escape delay between them: the decoder must give exactly the inputs of the keys, characters
+// and answers among them, so no byte from inside a sequence it knows comes out as a key.
 #include <fuzzer/FuzzedDataProvider.h>
 
 #include <cstdio>
@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "escape_codes/key_decoder.h"
+#include "shell/console/cp437.h"
 #include "shell/console/scan_codes.h"
 
 namespace {
@@ -36,8 +37,10 @@ bool documentedScan(uint8_t scan) {
 }
 
 // Plain bytes come as themselves, but Enter is always 13, Backspace always 8, and Ctrl-C and
-// Ctrl-Z are never keys.
-bool documentedCode(uint8_t code) { return code >= 1 && code <= 126 && code != 3 && code != 10 && code != 26; }
+// Ctrl-Z are never keys; the codes from 128 up are the letters beyond ASCII.
+bool documentedCode(uint8_t code) {
+    return (code >= 1 && code <= 126 && code != 3 && code != 10 && code != 26) || code >= 128;
+}
 
 void expectDocumented(const DecodedInput& input) {
     switch (input.kind) {
@@ -124,7 +127,7 @@ std::string stringBody(FuzzedDataProvider& data) {
 }
 
 Piece swallowed(FuzzedDataProvider& data) {
-    switch (data.ConsumeIntegralInRange(0, 6)) {
+    switch (data.ConsumeIntegralInRange(0, 5)) {
     case 0: {  // the oldest mouse report: three bytes of 32 to 255
         std::string report = "\x1b[M";
         for (int n = 0; n < 3; ++n) report += static_cast<char>(data.ConsumeIntegralInRange(32, 255));
@@ -143,13 +146,7 @@ Piece swallowed(FuzzedDataProvider& data) {
         if (introducer == 'P' && body.size() >= 2 && body[1] == '$') body[1] = 'x';  // no setting report
         return {std::string("\x1b") + introducer + body + (data.ConsumeBool() ? "\x07" : "\x1b\\"), {}};
     }
-    case 5: return {"\x1b[?" + number(data, 0, 9999) + ";" + number(data, 0, 99) + (data.ConsumeBool() ? "c" : "u"), {}};
-    default: {  // a character of several UTF-8 bytes
-        const int length = data.ConsumeIntegralInRange(2, 4);
-        std::string character(1, static_cast<char>(length == 2 ? 0xC3 : length == 3 ? 0xE2 : 0xF0));
-        for (int n = 1; n < length; ++n) character += static_cast<char>(data.ConsumeIntegralInRange(0x90, 0xBF));
-        return {character, {}};
-    }
+    default: return {"\x1b[?" + number(data, 0, 9999) + ";" + number(data, 0, 99) + (data.ConsumeBool() ? "c" : "u"), {}};
     }
 }
 
@@ -162,6 +159,39 @@ Piece settingReport(FuzzedDataProvider& data) {
         if (c == '\x03' || c == '\x07' || c == '\x1b') c = ';';
     report.setting = setting;
     return {"\x1bP1$r" + setting + (data.ConsumeBool() ? "\x07" : "\x1b\\"), {report}};
+}
+
+std::string utf8Of(char32_t character) {
+    if (character < 0x80) return std::string(1, static_cast<char>(character));
+    static constexpr char32_t leads[] = {0, 0xC0, 0xE0, 0xF0};
+    const int continuation = character < 0x800 ? 1 : character < 0x10000 ? 2 : 3;
+    std::string bytes(1, static_cast<char>(leads[continuation] | (character >> (6 * continuation))));
+    for (int n = continuation - 1; n >= 0; --n) bytes += static_cast<char>(0x80 | ((character >> (6 * n)) & 0x3F));
+    return bytes;
+}
+
+// A character beyond ASCII of two, three or four bytes: a glyph of the code page, which comes as
+// its code, or any other character, which comes as its code only when the code page has it from
+// 128 up.
+char32_t typedCharacter(FuzzedDataProvider& data) {
+    if (data.ConsumeBool()) return unicodeOfCp437(data.ConsumeIntegralInRange<uint8_t>(128, 255));
+    static constexpr char32_t least[] = {0x80, 0x800, 0x10000};
+    static constexpr char32_t most[] = {0x7FF, 0xFFFF, 0x10FFFF};
+    const size_t length = data.ConsumeIntegralInRange<size_t>(0, 2);
+    const char32_t character = data.ConsumeIntegralInRange(least[length], most[length]);
+    return character >= 0xD800 && character <= 0xDFFF ? 0xFFFD : character;
+}
+
+// A typed character whole, or cut after any of its bytes: then the next piece starts something
+// new or the escape delay passes, and the character leaves nothing.
+Piece utf8Character(FuzzedDataProvider& data) {
+    const char32_t character = typedCharacter(data);
+    const std::string bytes = utf8Of(character);
+    if (data.ConsumeIntegralInRange(0, 3) == 0)
+        return {bytes.substr(0, data.ConsumeIntegralInRange<size_t>(1, bytes.size() - 1)), {}, data.ConsumeBool()};
+    uint8_t code = 0;
+    if (cp437OfUnicode(character, code) && code >= 128) return {bytes, {key(code)}};
+    return {bytes, {}};
 }
 
 Piece answer(FuzzedDataProvider& data) {
@@ -186,11 +216,12 @@ Piece plainByte(FuzzedDataProvider& data) {
 }
 
 Piece nextPiece(FuzzedDataProvider& data) {
-    switch (data.ConsumeIntegralInRange(0, 5)) {
+    switch (data.ConsumeIntegralInRange(0, 6)) {
     case 0: return letterKey(data);
     case 1: return tildeKey(data);
     case 2: return swallowed(data);
     case 3: return answer(data);
+    case 4: return utf8Character(data);
     default: return plainByte(data);
     }
 }

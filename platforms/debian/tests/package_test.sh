@@ -1,15 +1,17 @@
 #!/usr/bin/env bash
 # The Debian package as a player gets it: built by CPack from this build, its file list, lintian,
-# unpacked into a scratch root, and the installed game started from there in tmux, finding its
-# installed levels by its own search and reaching the play screen, and another dungeon by its
-# name. Also the plain layout that `cmake --install` makes.
-# Usage: package_test.sh path/to/build path/to/renderer_check path/to/scripted_scene version
+# unpacked into a scratch root, its programs' hardening, its metainfo and desktop entry as software
+# centres read them, and the installed game started from there in tmux, finding its installed
+# levels by its own search and reaching the play screen, and another dungeon by its name. Also the
+# plain layout that `cmake --install` makes.
+# Usage: package_test.sh path/to/build path/to/renderer_check path/to/scripted_scene version hardened|unhardened
 set -u
-usage="usage: package_test.sh path/to/build path/to/renderer_check path/to/scripted_scene version"
+usage="usage: package_test.sh path/to/build path/to/renderer_check path/to/scripted_scene version hardened|unhardened"
 build=${1:?$usage}
 renderer_check=${2:?$usage}
 scripted_scene=${3:?$usage}
 version=${4:?$usage}
+hardening=${5:?$usage}
 source="$(cd "$(dirname "$0")/../../.." && pwd)"
 # shellcheck source=../../../tests/e2e/tmux_helpers.sh
 . "$source/tests/e2e/tmux_helpers.sh"
@@ -31,7 +33,8 @@ expected_files="./usr/games/vaultrun
 ./usr/share/games/vaultrun/walls1.dat
 ./usr/share/icons/hicolor/scalable/apps/vaultrun.svg
 ./usr/share/man/man6/vaultrun-level.6.gz
-./usr/share/man/man6/vaultrun.6.gz"
+./usr/share/man/man6/vaultrun.6.gz
+./usr/share/metainfo/org.example.vaultrun.metainfo.xml"
 # Every other dungeon's files too, each in its folder beside the default dungeon.
 if [ -d "$data/dungeons" ]; then
     expected_files=$( (echo "$expected_files"; cd "$data" && find dungeons -type f | sed 's|^|./usr/share/games/vaultrun/|') | sort)
@@ -40,12 +43,25 @@ files=$(dpkg-deb -c "$deb" | awk '$1 !~ /^d/ { print $6 }' | sort)
 [ "$files" = "$expected_files" ] || fail "the package holds:
 $files"
 dpkg-deb -c "$deb" | awk '$2 != "root/root" { bad = 1 } END { exit bad }' || fail "files not owned by root"
+maintainer=$(sed -n 's/^VAULTRUN_PACKAGE_MAINTAINER:STRING=//p' "$build/CMakeCache.txt")
+[ "$(dpkg-deb -f "$deb" Maintainer)" = "$maintainer" ] ||
+    fail "the package's maintainer is \"$(dpkg-deb -f "$deb" Maintainer)\", not the build's setting \"$maintainer\""
 
-if command -v lintian >/dev/null; then
-    # Errors and warnings fail; the notice about running as root is no finding.
-    lintian --fail-on error,warning "$deb" > "$work/lintian.log" 2>&1 || fail "lintian: $(cat "$work/lintian.log")"
-else
-    echo "package_test: lintian is not installed; its check is left out" >&2
+# Only the builds players get are hardened (Release and RelWithDebInfo); a Debug build's package is
+# checked for the rest.
+[ "$hardening" = hardened ] || echo "package_test: a build without hardening; the hardening checks are left out" >&2
+
+# A check whose tool is missing is left out with a word, but not under CI, which installs them all.
+have() {  # command package
+    command -v "$1" >/dev/null && return 0
+    if [ -n "${CI:-}" ]; then fail "$1 ($2) is not installed"; else echo "package_test: $1 ($2) is not installed; its check is left out" >&2; fi
+    return 1
+}
+
+if have lintian lintian; then
+    # Errors and warnings fail, and so does any note on hardening among the informational ones.
+    lintian --display-info --fail-on error,warning "$deb" > "$work/lintian.log" 2>&1 || fail "lintian: $(cat "$work/lintian.log")"
+    [ "$hardening" = hardened ] && grep -F "hardening-" "$work/lintian.log" && fail "lintian finds the binaries not hardened"
 fi
 
 root="$work/root"
@@ -57,6 +73,24 @@ for page in vaultrun vaultrun-level; do
     warnings=$(MANWIDTH=80 man --warnings -l "$root/usr/share/man/man6/$page.6.gz" 2>&1 >/dev/null)
     [ -z "$warnings" ] || fail "installed $page.6.gz: $warnings"
 done
+# Every hardening the build flags give, but the control-flow marks: Debian 12's C start files have
+# none, and a program keeps them only when every part it is linked from has them.
+if [ "$hardening" = hardened ] && have hardening-check devscripts; then
+    for binary in vaultrun vaultrun-level; do
+        hardening-check --nocfprotection "$root/usr/games/$binary" > "$work/hardening.log" 2>&1 ||
+            fail "hardening-check $binary: $(cat "$work/hardening.log")"
+    done
+fi
+grep -qx "License: Expat" "$root/usr/share/doc/vaultrun/copyright" || fail "the copyright file names no MIT (Expat) licence"
+# What software centres read: the metainfo, with the desktop entry and icon it names, and the entry.
+if have appstreamcli appstream; then
+    appstreamcli validate-tree --no-net --pedantic "$root" > "$work/appstream.log" 2>&1 ||
+        fail "appstreamcli validate-tree: $(cat "$work/appstream.log")"
+fi
+if have desktop-file-validate desktop-file-utils; then
+    validation=$(desktop-file-validate "$root/usr/share/applications/vaultrun.desktop" 2>&1) && [ -z "$validation" ] ||
+        fail "desktop-file-validate: $validation"
+fi
 grep -qx "Terminal=true" "$root/usr/share/applications/vaultrun.desktop" || fail "the desktop entry is not for a terminal"
 [ "$("$root/usr/games/vaultrun" --version)" = "vaultrun $version" ] || fail "the installed game's --version"
 check=$(env -u VAULTRUN_LEVELS "$root/usr/games/vaultrun-level" check "$root/usr/share/games/vaultrun")

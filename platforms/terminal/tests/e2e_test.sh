@@ -105,6 +105,25 @@ missing_level() {
     expect_cursor_at_row missing 2
 }
 
+# Letters beyond ASCII typed at the line read after the apology are echoed as themselves, and
+# Backspace takes them back; the euro and an emoji, which code page 437 has not, leave no trace,
+# not even a blank between the letters.
+typed_letters() {
+    start_game letters 80 25 "$open_level"
+    on_tmux send-keys -t letters x x
+    wait_for_text letters "$prompt" || return
+    on_tmux send-keys -t letters y
+    wait_for_text letters "Sorry, I haven't done that yet" || return
+    on_tmux send-keys -t letters -l "é€ü😀£xñ"
+    wait_for_text letters "£xñ" || return
+    [ "$(row_of letters 3)" = "éü£xñ" ] || fail "row 3 is \"$(row_of letters 3)\", not \"éü£xñ\""
+    on_tmux send-keys -t letters BSpace BSpace
+    wait_for_text_gone letters "£x" || return
+    [ "$(row_of letters 3)" = "éü£" ] || fail "row 3 is \"$(row_of letters 3)\" after two Backspaces, not \"éü£\""
+    on_tmux send-keys -t letters Enter n q
+    wait_for_exit letters 0 && expect_terminal_given_back letters
+}
+
 # Polls the pane until its cells differ from (or, with "same", equal) those captured in the file.
 wait_for_cells() {  # name captured-file differ|same what
     for _ in $(seq "$polls"); do
@@ -235,5 +254,5 @@ not_a_terminal() {
     [ -s "$work/pipe.out" ] && fail "wrote to standard output: $(od -c "$work/pipe.out" | head -3)"
 }
 
-run_scenarios opening_screens moves break_in_play missing_level resized_in_play arrow_passes_two_screens \
+run_scenarios opening_screens moves break_in_play missing_level typed_letters resized_in_play arrow_passes_two_screens \
     break_at_the_banner killed_by_signals held_while_too_small suspended_and_resumed not_a_terminal

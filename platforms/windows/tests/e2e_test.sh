@@ -2,7 +2,8 @@
 # Plays the Windows build (vaultrun.exe) under wine in tmux, as a player would, and checks what the
 # player sees: the opening screens and the play screen cell by cell against the screens the native
 # build's scripted console draws for the same level and keys, moves by digit and arrow, the exit
-# codes of q, Escape and Ctrl-C, the run-time error report of a missing level file, the hold of
+# codes of q, Escape and Ctrl-C and the cursor left below the last screen by each, letters beyond
+# ASCII at the line read, the run-time error report of a missing level file, the hold of
 # too small a window, the refusal of what is no console, and a game recorded here replayed by the
 # native build.
 # Usage: e2e_test.sh vaultrun.exe console_state.exe wine-prefix renderer_check scripted_scene vaultrun
@@ -92,6 +93,7 @@ opening_screens() {
     on_tmux send-keys -t opening q
     wait_for_exit opening 0 && expect_console_given_back opening
     wait_for_screen opening "$(scene quit "$room" x x n q)" "the last screen after q"
+    expect_cursor_at_row opening 23
 }
 
 moves() {
@@ -106,6 +108,7 @@ moves() {
     on_tmux send-keys -t moves Escape
     wait_for_exit moves 0 && expect_console_given_back moves
     wait_for_screen moves "$work/south.screen" "the last screen after Escape"
+    expect_cursor_at_row moves 23
 }
 
 break_in_play() {
@@ -113,6 +116,22 @@ break_in_play() {
     on_tmux send-keys -t play_break C-c
     wait_for_exit play_break 255 && expect_console_given_back play_break
     wait_for_screen play_break "$(scene play_break "$room" x x n break@60000)" "^C on the play screen"
+    expect_cursor_at_row play_break 23
+}
+
+# Letters beyond ASCII typed at the line read after the apology are echoed as themselves; the euro
+# and an emoji, which code page 437 has not, leave no trace.
+typed_letters() {
+    start_game letters "$open_level"
+    on_tmux send-keys -t letters x x
+    wait_for_text letters "$prompt" || return
+    on_tmux send-keys -t letters y
+    wait_for_text letters "Sorry, I haven't done that yet" || return
+    on_tmux send-keys -t letters -l "é€ü😀£xñ"
+    wait_for_text letters "£xñ" || return
+    [ "$(row_of letters 3)" = "éü£xñ" ] || fail "row 3 is \"$(row_of letters 3)\", not \"éü£xñ\""
+    on_tmux send-keys -t letters Enter n q
+    wait_for_exit letters 0 && expect_console_given_back letters
 }
 
 missing_level() {
@@ -126,6 +145,7 @@ missing_level() {
     wait_for_screen missing "$(scene missing "$nowhere" x x n)" "the run-time error report"
     row_of missing 1 | grep -qE '^Do you need instructions\? \[Y/N\] Runtime error 002 at [0-9A-F]{4}:[0-9A-F]{4}\.$' ||
         fail "row 1 is \"$(row_of missing 1)\""
+    expect_cursor_at_row missing 2
 }
 
 break_at_the_banner() {
@@ -166,6 +186,16 @@ not_a_console() {
     grep -q "console" "$work/pipe.err" || fail "no word on standard error: $(cat "$work/pipe.err")"
 }
 
+# --help names the Windows console's own setting and none of the terminal's.
+help_for_windows() {
+    scenario=help
+    "$wine_run" "$prefix" "$exe" --help </dev/null >"$work/help.out" 2>/dev/null || fail "--help ended with $?"
+    grep -qF VAULTRUN_CONSOLE "$work/help.out" || fail "--help does not name VAULTRUN_CONSOLE"
+    for setting in COLORTERM VAULTRUN_COLOURS ESCDELAY; do
+        grep -qF "$setting" "$work/help.out" && fail "--help names $setting, which does nothing on Windows"
+    done
+}
+
 # A game recorded by vaultrun.exe replays in the native build to the same last screen and exit
 # code: the recording holds its levels, and nothing in it depends on the host it was made on.
 recorded_here_replayed_natively() {
@@ -181,5 +211,5 @@ recorded_here_replayed_natively() {
     wait_for_exit replayed 0 && wait_for_screen replayed "$(scene recorded_quit "$room" x x n 6 6 2 q)" "the replay's last screen"
 }
 
-run_scenarios opening_screens moves break_in_play missing_level shipped_levels break_at_the_banner \
-    held_while_too_small not_a_console recorded_here_replayed_natively
+run_scenarios opening_screens moves break_in_play typed_letters missing_level shipped_levels break_at_the_banner \
+    held_while_too_small not_a_console help_for_windows recorded_here_replayed_natively
