@@ -114,6 +114,9 @@ scenario=installed_dungeon
 check=$("$root/usr/games/vaultrun-level" check "$root/usr/share/games/vaultrun/dungeons/crypt")
 [ "$check" = "ok: 8 monsters, 16 items, 305 reachable squares" ] || fail "the installed crypt's check: $check"
 "$root/usr/games/vaultrun" --dungeons | grep -q "^crypt " || fail "the installed game does not list the crypt"
+odds=$("$root/usr/games/vaultrun-level" odds "$root/usr/share/games/vaultrun/dungeons/crypt")
+[ "$(wc -l <<< "$odds")" = 8 ] && [ "$(tail -n 1 <<< "$odds")" = "8 fights: 15.4%" ] ||
+    fail "the installed crypt's odds: $odds"
 "$scripted_scene" "$data/dungeons/crypt" x x n > "$work/crypt.screen" || fail "no scripted screen of the crypt"
 start_in_session crypt 80 25 "env -u VAULTRUN_LEVELS" "$game" --dungeon crypt
 on_tmux send-keys -t crypt x x
