@@ -4,6 +4,8 @@
 
 #include <string_view>
 
+#include "combat/fight_rules.h"
+
 #include "dungeon/game_state.h"
 #include "screen/status_panel.h"
 #include "shell/console/console.h"
@@ -34,7 +36,7 @@ struct Attack {
 
 constexpr Attack heroAttack{
     "You swing your sword at the monster...",
-    2,
+    monsterDefenceBelow,
     {"You wildly swing and miss...", "You hit 1 time...", "You hit ", " times...", true},
     {"All of your swings go through the monster's armor...", "The monster's armor defends one hit...",
      "The monster's armor defends ", " hits..."},
@@ -45,7 +47,7 @@ constexpr Attack heroAttack{
 
 constexpr Attack monsterAttack{
     "The monster strikes you...",
-    3,
+    heroDefenceBelow,
     {"The monster wildly swings and misses...", "The monster hits you 1 time...", "The monster hits you ",
      " times...", true},
     {"All of the monster's swings go through your armor...", "Your armor defends one hit...",
@@ -73,13 +75,13 @@ void tell(const Report& report, int count) {
     pauseMs(reportPauseMs);
 }
 
-int rollDie() { return randomBelow(6) + 1; }
+int rollDie() { return randomBelow(dieFaces) + 1; }
 
 // An attack die hits when it shows 1, 2 or 3; a count of dice below 1 rolls none.
 int16_t hitsScored(int dice) {
     int16_t hits = 0;
     for (int die = 0; die < dice; ++die) {
-        if (rollDie() < 4) ++hits;
+        if (rollDie() < attackHitsBelow) ++hits;
     }
     return hits;
 }
@@ -140,9 +142,7 @@ void fight(int16_t& hitPoints, int16_t& running, int16_t& armor, int16_t& weapon
     say("The monster approaches...");
     writeLineEnd();
     pauseMs(strikePauseMs);
-    const uint16_t monsterAttackDice = 2;
-    const uint16_t monsterDefenceDice = 1;
-    int16_t monsterBody = 5;
+    int16_t monsterBody = monsterStartingBody;
     Flag monsterDead = "no";
     Flag heroDead = "no";
     while (monsterDead != "yes" && heroDead != "yes") {

@@ -8,11 +8,11 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
-#include <queue>
 #include <sstream>
 #include <utility>
 
 #include "dungeon/level.h"
+#include "dungeon/reach.h"
 #include "dungeon/reveal.h"
 #include "shell/console/console.h"
 #include "shell/console/level_files.h"
@@ -41,11 +41,6 @@ const std::string wallFileName = "walls1.dat";
 const std::string pieceFileName = "pieces1.dat";
 constexpr int numbersPerLine = mapWidth + 1;
 constexpr char endOfText = 26;
-
-struct Step {
-    int dx, dy;
-};
-constexpr Step steps[] = {{-1, 0}, {1, 0}, {0, -1}, {0, 1}};
 
 std::string squareName(int x, int y) { return "(" + std::to_string(x) + ", " + std::to_string(y) + ")"; }
 
@@ -270,13 +265,6 @@ void checkPieceCodes(const GameState& level, const LevelText& pieces, std::vecto
 
 // --- the hero's start, his bounds, and what he can reach and see ---
 
-bool sideOpenForMove(const GameState& level, int x, int y, Step step) {
-    if (step.dx < 0) return eastOpenForMove(level.WallMap[x - 1][y]);
-    if (step.dx > 0) return eastOpenForMove(level.WallMap[x][y]);
-    if (step.dy < 0) return northOpenForMove(level.WallMap[x][y]);
-    return northOpenForMove(level.WallMap[x][y + 1]);
-}
-
 // The square whose wall code holds the side a step crosses.
 std::pair<int, int> sideOwner(int x, int y, Step step) {
     if (step.dx < 0) return {x - 1, y};
@@ -314,16 +302,6 @@ void checkBounds(const GameState& level, const Layer<int>& walk, const LevelText
             }
         }
     }
-}
-
-bool walkable(const Layer<int>& walk, int x, int y) { return onMap(x, y) && walk[x][y] >= 0; }
-
-// A square the hero can stand beside, with the side between them open for moving.
-bool nextToWalkable(const GameState& level, const Layer<int>& walk, int x, int y) {
-    for (const Step step : steps) {
-        if (walkable(walk, x + step.dx, y + step.dy) && sideOpenForMove(level, x, y, step)) return true;
-    }
-    return false;
 }
 
 Layer<bool> seenFromAnywhere(const GameState& level, const Layer<int>& walk) {
@@ -399,11 +377,6 @@ std::string summary(const GameState& level, const Layer<int>& walk) {
 
 const std::vector<Furniture>& furnitureKinds() { return furniture; }
 
-bool onMap(int x, int y) { return x >= 1 && x <= mapWidth && y >= 1 && y <= mapHeight; }
-bool inHeroBounds(int x, int y) {
-    return x >= heroWestBound && x <= heroEastBound && y >= heroNorthBound && y <= heroSouthBound;
-}
-
 std::vector<PlacedItem> placedFurniture(const GameState& level) {
     auto startsAt = [&](const Furniture& kind, int x, int y) {
         for (size_t row = 0; row < kind.codes.size(); ++row) {
@@ -439,27 +412,6 @@ LevelReading readLevelFolder(const std::string& folder) {
         reportReadError(reading, folder, stop.exitCode, openFileAddress());
     }
     return reading;
-}
-
-// By the hero's move rules: his bounds, empty floor ahead, the side between open for moving.
-Layer<int> walkFromStart(const GameState& level) {
-    Layer<int> walk{};
-    for (auto& column : walk) column.fill(-1);
-    std::queue<std::pair<int, int>> todo;
-    walk[heroStartX][heroStartY] = 0;
-    todo.push({heroStartX, heroStartY});
-    while (!todo.empty()) {
-        const auto [x, y] = todo.front();
-        todo.pop();
-        for (const Step step : steps) {
-            const int nx = x + step.dx, ny = y + step.dy;
-            if (!inHeroBounds(nx, ny) || walk[nx][ny] >= 0 || level.PieceMap[nx][ny] != emptyFloor) continue;
-            if (!sideOpenForMove(level, x, y, step)) continue;
-            walk[nx][ny] = walk[x][y] + 1;
-            todo.push({nx, ny});
-        }
-    }
-    return walk;
 }
 
 Layer<bool> seenFrom(const GameState& level, int x, int y) {

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "dungeon/game_state.h"
+#include "dungeon/reach.h"
 
 // One kind of furniture: its piece codes row by row from the north, west to east; what reports
 // call it, and how the map shows it.
@@ -24,9 +25,6 @@ struct PlacedItem {
 };
 std::vector<PlacedItem> placedFurniture(const GameState& level);
 
-bool onMap(int x, int y);
-bool inHeroBounds(int x, int y);
-
 // A level read by the game's own reader. When a file cannot be read, errorCode is the game's
 // run-time error code and report tells which file, where in it, and the game's own report.
 struct LevelReading {
@@ -36,8 +34,6 @@ struct LevelReading {
 };
 LevelReading readLevelFolder(const std::string& folder);
 
-// The hero's steps from his start to every square he can walk to by the game's move rules, or -1.
-Layer<int> walkFromStart(const GameState& level);
 // What the hero sees from one square with nothing seen before.
 Layer<bool> seenFrom(const GameState& level, int x, int y);
 

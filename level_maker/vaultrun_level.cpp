@@ -3,11 +3,14 @@
 //
 //     vaultrun-level check DIR
 //     vaultrun-level map DIR -o FILE.svg
+//     vaultrun-level odds DIR
 #include <cstdio>
 #include <fstream>
 #include <string>
 #include <string_view>
 
+#include "combat/fight_odds.h"
+#include "dungeon/reach.h"
 #include "level_maker/level_check.h"
 #include "level_maker/level_map.h"
 
@@ -19,6 +22,7 @@ constexpr int cannotWriteExitCode = 1;
 constexpr std::string_view usage =
     "Usage: vaultrun-level check DIR\n"
     "       vaultrun-level map DIR -o FILE.svg\n"
+    "       vaultrun-level odds DIR\n"
     "       vaultrun-level --help | --version\n"
     "\n"
     "Checks or draws the Vault Run level in the folder DIR (walls1.dat and\n"
@@ -28,6 +32,9 @@ constexpr std::string_view usage =
     "          the level holds; exit 0 when clean, 1 with problems, and the\n"
     "          game's own exit code when a file cannot be read\n"
     "  map     draws the whole map as an SVG picture into FILE.svg\n"
+    "  odds    for k from 1 to the number of monsters the hero can reach, the\n"
+    "          chance that he lives through k fights from his starting values,\n"
+    "          exact (weighed from the fight's dice rules, not sampled)\n"
     "\n"
     "See vaultrun-level(6) for the level file format.\n";
 
@@ -57,6 +64,20 @@ int drawMap(const std::string& folder, const std::string& picturePath) {
     return 0;
 }
 
+// The hero as he comes down the stairs, against every monster he can walk up to.
+int odds(const std::string& folder) {
+    const LevelReading reading = readLevelFolder(folder);
+    if (reading.errorCode != 0) {
+        for (const std::string& line : reading.report) std::fprintf(stderr, "%s\n", line.c_str());
+        return reading.errorCode;
+    }
+    const int monsters = monstersWithinReach(reading.level);
+    if (monsters == 0) std::printf("no monster within the hero's reach\n");
+    const std::vector<double> chances = survivalChances(startingHitPoints, startingArmor, startingWeapon, monsters);
+    for (int k = 1; k <= monsters; ++k) std::printf("%s\n", survivalLine(k, chances[k - 1]).c_str());
+    return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -70,7 +91,9 @@ int main(int argc, char** argv) {
         return 0;
     }
     if (command == "check" && argc == 3) return check(argv[2]);
+    if (command == "odds" && argc == 3) return odds(argv[2]);
     if (command == "map" && argc == 5 && std::string_view(argv[3]) == "-o") return drawMap(argv[2], argv[4]);
+    if (command == "odds") return refuse("usage: odds DIR");
     if (command == "check" || command == "map") return refuse("usage: " + std::string(command) + (command == "check" ? " DIR" : " DIR -o FILE.svg"));
     return refuse(argc == 1 ? "a command is needed" : "unknown command '" + std::string(command) + "'");
 }

@@ -1,5 +1,5 @@
-// The command line: the answers to --help and --version, a game played and recorded, a recording
-// played back, and the refusal of anything else.
+// The command line: the answers to --help, --version and --dungeons, a game played (of a dungeon
+// chosen, and recorded), a recording played back, and the refusal of anything else.
 #include "shell/command_line.h"
 
 #include <charconv>
@@ -8,7 +8,10 @@
 #include <string_view>
 #include <vector>
 
+#include "shell/console/dungeons.h"
+#include "shell/console/level_files.h"
 #include "shell/console/recording.h"
+#include "shell/dungeon_list.h"
 #include "shell/program.h"
 
 namespace {
@@ -34,8 +37,9 @@ namespace {
 
 constexpr std::string_view usage =
     "Usage: vaultrun [--help | --version]\n"
-    "       vaultrun --record FILE\n"
+    "       vaultrun [--dungeon NAME | --levels DIR] [--record FILE]\n"
     "       vaultrun --replay FILE [--speed N]\n"
+    "       vaultrun --dungeons\n"
     "\n"
     "Vault Run is a real-time dungeon game for an 80 x 25 colour text screen.\n"
     "One hero explores a dungeon of 32 by 23 squares; the monsters he has seen\n"
@@ -50,6 +54,12 @@ constexpr std::string_view usage =
     "  q or Escape         quit\n"
     "  Ctrl-C              break off at once (exit code 255)\n"
     "\n"
+    "Dungeons:\n"
+    "  --dungeons          list the dungeons: what each is, and the exact chance\n"
+    "                      of living through every monster in it\n"
+    "  --dungeon NAME      play that dungeon (vault, the default, without it)\n"
+    "  --levels DIR        play the level files in the folder DIR\n"
+    "\n"
     "Recordings:\n"
     "  --record FILE       play, and write the game to FILE as it goes\n"
     "  --replay FILE       show the recorded game; q or Escape stops it\n"
@@ -59,10 +69,12 @@ constexpr std::string_view usage =
     "  VAULTRUN_LEVELS     the folder of the level files walls1.dat and pieces1.dat\n"
     VAULTRUN_DEVICE_SETTINGS
     "\n"
-    "Levels: from $VAULTRUN_LEVELS when it is set; otherwise from ../share/vaultrun\n"
-    "seen from the program's folder, or else ../share/games/vaultrun (so from\n"
-    "/usr/share/games/vaultrun for /usr/games/vaultrun). vaultrun-level checks a\n"
-    "level and draws its map. See vaultrun(6) and vaultrun-level(6).\n";
+    "Levels: from --levels or --dungeon when given, else from $VAULTRUN_LEVELS when\n"
+    "it is set; otherwise from ../share/vaultrun seen from the program's folder, or\n"
+    "else ../share/games/vaultrun (so from /usr/share/games/vaultrun for\n"
+    "/usr/games/vaultrun); the other dungeons are in its dungeons/ folder.\n"
+    "vaultrun-level checks a level, draws its map and weighs its odds. See\n"
+    "vaultrun(6) and vaultrun-level(6).\n";
 
 // The argument as it may be shown on a terminal: control characters become '?'.
 std::string printable(std::string_view argument) {
@@ -76,8 +88,11 @@ std::string printable(std::string_view argument) {
 
 // What the arguments after the program's name ask for.
 struct Request {
-    std::string file;     // the recording to write, or to replay
+    std::string file;     // the recording to write, or to replay; empty: a game not recorded
     bool replay = false;
+    bool levelsChosen = false;
+    bool dungeonByName = false;  // --dungeon; else --levels
+    std::string dungeon;         // the dungeon's name, or the folder of --levels
     int speed = 1;
     bool understood = true;
     std::string refused;  // the first argument not understood
@@ -88,7 +103,8 @@ bool speedOf(std::string_view written, int& speed) {
     return error == std::errc{} && end == written.data() + written.size() && speed >= 1 && speed <= 100;
 }
 
-// Each option once, each with its value; --speed only with --replay, and --record not with it. The
+// Each option once, each with its value; --speed only with --replay, and --record not with it; one
+// of --dungeon and --levels, and neither with --replay, whose levels are in the recording. The
 // argument refused is the first that does not fit with those before it.
 Request requestOf(const std::vector<std::string_view>& arguments) {
     Request request;
@@ -106,7 +122,12 @@ Request requestOf(const std::vector<std::string_view>& arguments) {
         if (option == "--record" && hasValue && !gameChosen && !speedGiven) {
             recordGiven = true;
             request.file = arguments[++at];
-        } else if (option == "--replay" && hasValue && !gameChosen) {
+        } else if ((option == "--dungeon" || option == "--levels") && hasValue && !request.levelsChosen &&
+                   !replayGiven && !(option == "--levels" && arguments[at + 1].empty())) {
+            request.levelsChosen = true;
+            request.dungeonByName = option == "--dungeon";
+            request.dungeon = arguments[++at];
+        } else if (option == "--replay" && hasValue && !gameChosen && !request.levelsChosen) {
             replayGiven = true;
             request.replay = true;
             request.file = arguments[++at];
@@ -117,13 +138,42 @@ Request requestOf(const std::vector<std::string_view>& arguments) {
             notUnderstood(option);
         }
     }
-    if (request.understood && !recordGiven && !replayGiven) notUnderstood("--speed");
+    if (request.understood && speedGiven && !replayGiven) notUnderstood("--speed");
     return request;
 }
 
 int refuse(std::string_view argument) {
     std::fprintf(stderr, "vaultrun: unexpected argument '%s' (see vaultrun --help)\n", printable(argument).c_str());
     return usageErrorExitCode;
+}
+
+// The names on one line, for a refusal.
+std::string dungeonNames(const std::vector<Dungeon>& dungeons) {
+    std::string names;
+    for (const Dungeon& dungeon : dungeons) names += (names.empty() ? "" : ", ") + dungeon.name;
+    return names;
+}
+
+// The folder of the dungeon named, or of --levels, for the whole run; false for a name not known.
+bool chooseDungeon(const Request& request) {
+    if (!request.dungeonByName) {
+        chooseLevelFolder(request.dungeon);
+        return true;
+    }
+    const std::vector<Dungeon> dungeons = dungeonsIn(shippedLevelFolder());
+    for (const Dungeon& dungeon : dungeons) {
+        if (dungeon.name != request.dungeon) continue;
+        chooseLevelFolder(dungeon.folder);
+        return true;
+    }
+    std::fprintf(stderr, "vaultrun: no dungeon '%s'; the dungeons are %s (see vaultrun --dungeons)\n",
+                 printable(request.dungeon).c_str(), dungeonNames(dungeons).c_str());
+    return false;
+}
+
+int listDungeons() {
+    for (const std::string& line : dungeonListing(shippedLevelFolder())) std::printf("%s\n", line.c_str());
+    return 0;
 }
 
 int playRecorded(const std::string& path) {
@@ -164,9 +214,12 @@ int answerCommandLine(int argc, const char* const* argv) {
         std::printf("vaultrun %s\n", VAULTRUN_VERSION);
         return 0;
     }
-    const bool firstKnown = first == "--help" || first == "--version";
+    if (argc == 2 && first == "--dungeons") return listDungeons();
+    const bool firstKnown = first == "--help" || first == "--version" || first == "--dungeons";
     if (firstKnown) return refuse(argv[2]);
     const Request request = requestOf({argv + 1, argv + argc});
     if (!request.understood) return refuse(request.refused);
-    return request.replay ? replay(request.file, request.speed) : playRecorded(request.file);
+    if (request.replay) return replay(request.file, request.speed);
+    if (request.levelsChosen && !chooseDungeon(request)) return usageErrorExitCode;
+    return request.file.empty() ? runProgram() : playRecorded(request.file);
 }

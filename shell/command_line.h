@@ -1,12 +1,13 @@
-// The game's command line: with no argument it plays; --help and --version answer and end;
-// --record plays and writes a recording, --replay plays one back.
+// The game's command line: with no argument it plays; --help, --version and --dungeons answer and
+// end; --dungeon and --levels choose what to play, --record writes a recording, --replay plays one.
 #pragma once
 
 // Exit code of a command line the game does not understand; none of the game's own codes.
 constexpr int usageErrorExitCode = 64;
 
-// Answers a command line with at least one argument and returns the exit code. --help and --version
-// answer before any console starts, so that they work without a terminal; an argument not
-// understood is named on standard error with the usage error code; a recording that cannot be read
-// or written is refused before the game starts.
+// Answers a command line with at least one argument and returns the exit code. --help, --version
+// and --dungeons answer before any console starts, so that they work without a terminal; an
+// argument not understood, or a dungeon the game does not have, is named on standard error with
+// the usage error code; a recording that cannot be read or written is refused before the game
+// starts.
 int answerCommandLine(int argc, const char* const* argv);

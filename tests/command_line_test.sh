@@ -1,11 +1,13 @@
 #!/usr/bin/env bash
-# The game's command line without a terminal (standard input and output are files here): --help
-# and --version answer on standard output with exit code 0, anything else is refused in one line
-# on standard error with exit code 64, and none of them starts the game.
-# Usage: command_line_test.sh path/to/vaultrun version
+# The game's command line without a terminal (standard input and output are files here): --help,
+# --version and --dungeons answer on standard output with exit code 0, anything else is refused in
+# one line on standard error with exit code 64, and none of them starts the game.
+# Usage: command_line_test.sh path/to/vaultrun version path/to/data
 set -u
-binary=${1:?usage: command_line_test.sh path/to/vaultrun version}
-version=${2:?usage: command_line_test.sh path/to/vaultrun version}
+usage="usage: command_line_test.sh path/to/vaultrun version path/to/data"
+binary=${1:?$usage}
+version=${2:?$usage}
+data=${3:?$usage}
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 failed=0
@@ -30,7 +32,7 @@ run --help
 [ "$code" = 0 ] || fail "--help: exit code $code, not 0"
 [ -s "$work/err" ] && fail "--help wrote on standard error: $(cat "$work/err")"
 [ "$(head -n 1 "$work/out")" = "Usage: vaultrun [--help | --version]" ] || fail "--help starts with \"$(head -n 1 "$work/out")\""
-for part in "walk west" "q or Escape" "Ctrl-C" VAULTRUN_LEVELS ESCDELAY COLORTERM VAULTRUN_COLOURS "16, 256 or truecolor" /usr/share/games/vaultrun "vaultrun(6)"; do
+for part in "walk west" "q or Escape" "Ctrl-C" "--dungeons" "--dungeon NAME" "--levels DIR" "exact" VAULTRUN_LEVELS ESCDELAY COLORTERM VAULTRUN_COLOURS "16, 256 or truecolor" /usr/share/games/vaultrun "vaultrun(6)"; do
     grep -qF -- "$part" "$work/out" || fail "--help says nothing of $part"
 done
 grep -qF VAULTRUN_CONSOLE "$work/out" && fail "--help names VAULTRUN_CONSOLE, which only the Windows console reads"
@@ -61,6 +63,48 @@ refused --replay --record game.vrr --replay game.vrr
 refused --record --record a.vrr --record b.vrr
 refused --record --record
 refused --speed --speed 2
+
+# One dungeon a run, chosen once, and none for a replay, whose levels are in the recording.
+refused --dungeon --dungeon vault --dungeon vault
+refused --levels --levels "$work" --levels "$work"
+refused --levels --dungeon vault --levels "$work"
+refused --dungeon --levels "$work" --dungeon vault
+refused --dungeon --replay game.vrr --dungeon vault
+refused --replay --dungeon vault --replay game.vrr
+refused --dungeon --dungeon
+refused --levels --levels ""
+refused x --dungeons x
+refused --dungeons --dungeon vault --dungeons
+
+# The dungeons as the program finds them beside it, the default one first: each its name and its
+# line, then the odds of all its monsters; a name not among them is refused with the list.
+names=vault
+[ -d "$data/dungeons" ] &&
+    names="$names$(find "$data/dungeons" -mindepth 1 -maxdepth 1 -type d -printf '%f\n' | LC_ALL=C sort | sed 's/^/, /' | tr -d '\n')"
+run --dungeons
+[ "$code" = 0 ] || fail "--dungeons: exit code $code, not 0"
+[ -s "$work/err" ] && fail "--dungeons wrote on standard error: $(cat "$work/err")"
+[ "$(sed -n 1p "$work/out")" = "vault       $(cat "$data/about.txt")" ] || fail "--dungeons starts with \"$(sed -n 1p "$work/out")\""
+[ "$(sed -n 2p "$work/out")" = "            7 monsters in reach; the hero survives all 7 in 27.7% of games" ] ||
+    fail "--dungeons gives the vault's odds as \"$(sed -n 2p "$work/out")\""
+listed=$(awk 'NR % 2 == 1 { printf "%s%s", (NR > 1 ? ", " : ""), $1 }' "$work/out")
+[ "$listed" = "$names" ] || fail "--dungeons lists \"$listed\", not \"$names\""
+[ "$(wc -l < "$work/out")" = $((2 * $(tr -cd , <<< "$names" | wc -c) + 2)) ] || fail "--dungeons: not two lines a dungeon"
+grep -q "cannot be played" "$work/out" && fail "--dungeons: a shipped dungeon cannot be played"
+awk 'length > 80 { exit 1 }' "$work/out" || fail "--dungeons has lines wider than 80 columns"
+run --dungeon nowhere
+expect "--dungeon nowhere" 64 "" "vaultrun: no dungeon 'nowhere'; the dungeons are $names (see vaultrun --dungeons)"
+run --dungeon "a$(printf '\033')b" --record "$work/never.vrr"
+expect "--dungeon with a control character" 64 "" "vaultrun: no dungeon 'a?b'; the dungeons are $names (see vaultrun --dungeons)"
+[ -e "$work/never.vrr" ] && fail "a refused dungeon still started a recording"
+
+# A dungeon or a level folder chosen gets past the command line to the game, which then needs a
+# terminal (the game played is the tests' and the terminal tests' part).
+for choice in "--dungeon vault" "--levels $work"; do
+    # shellcheck disable=SC2086
+    run $choice
+    expect "$choice" 1 "" "vaultrun: standard input and output must be a terminal"
+done
 
 # A recording that cannot be replayed is named with what is wrong with it, before any terminal is
 # needed, and nothing is played; one that cannot be written likewise.

@@ -30,7 +30,17 @@ exits=$(sed -n '/^EXIT STATUS$/,/^[A-Z]/p' <<< "$game")
 for code in $codes; do
     grep -q "^       $code " <<< "$exits" || fail "vaultrun.6 says nothing of exit status $code"
 done
-grep -qx "LEVEL FILES" <<< "$(man -l "$pages/vaultrun-level.6" 2>/dev/null)" || fail "vaultrun-level.6 has no LEVEL FILES"
+# Every option of the game's, and how a dungeon is chosen and where the dungeons lie.
+for option in --version --dungeons "--dungeon name" "--levels dir" "--record file" "--replay file" "--speed n"; do
+    grep -Eq "^       $option\$" <<< "$game" || fail "vaultrun.6 does not describe $option"
+done
+grep -q "dungeons/name" <<< "$game" || fail "vaultrun.6 does not say where the other dungeons lie"
+level=$(man -l "$pages/vaultrun-level.6" 2>/dev/null)
+grep -qx "LEVEL FILES" <<< "$level" || fail "vaultrun-level.6 has no LEVEL FILES"
+for command in check map odds; do
+    grep -Eq "^       $command( |\$)" <<< "$level" || fail "vaultrun-level.6 does not describe $command"
+done
+grep -q "The chances are exact" <<< "$level" || fail "vaultrun-level.6 does not say that the odds are exact"
 
 [ "$failed" = 0 ] && echo "manual pages: clean"
 exit "$failed"

@@ -2,13 +2,16 @@
 # Records games with the real binary in tmux and replays them there: each replay ends on the very
 # screen the recorded game ended on, cell by cell, with its exit code, at speed 1 and at speed 8,
 # and the faster one in much less time. The player's keys do not reach a replayed game; q stops it.
-# Usage: recording_e2e_test.sh path/to/vaultrun path/to/renderer_check
+# A dungeon chosen by name, and a level folder given on the command line, are played and recorded
+# whatever VAULTRUN_LEVELS names.
+# Usage: recording_e2e_test.sh path/to/vaultrun path/to/renderer_check path/to/scripted_scene
 set -u
 
-usage="usage: recording_e2e_test.sh path/to/vaultrun path/to/renderer_check"
+usage="usage: recording_e2e_test.sh path/to/vaultrun path/to/renderer_check path/to/scripted_scene"
 binary=${1:?$usage}
 renderer_check=${2:?$usage}
-for program in "$binary" "$renderer_check"; do
+scripted_scene=${3:?$usage}
+for program in "$binary" "$renderer_check" "$scripted_scene"; do
     [ -x "$program" ] || { echo "recording_e2e_test: no program at $program" >&2; exit 1; }
 done
 here="$(cd "$(dirname "$0")" && pwd)"
@@ -18,6 +21,9 @@ here="$(cd "$(dirname "$0")" && pwd)"
 room="$here/e2e/room_level"        # walls, doors and furniture around the hero; no monster
 watcher="$here/e2e/watcher_level"  # the same room with a monster in sight, three squares east and two north
 prompt="Do you need instructions? [Y/N]"  # capture-pane drops the blank behind it
+# A shipped dungeon other than the default, as the build tree holds it beside the program.
+dungeon=crypt
+dungeon_folder="$here/../data/dungeons/$dungeon"
 # A replay finds its levels in the recording: the folder given to it holds none.
 no_levels="$work/no-levels"
 mkdir -p "$no_levels"
@@ -93,4 +99,27 @@ stopped() {
     screen_of stop | grep -qF "The monster approaches" && fail "the replay went on after q"
 }
 
-run_scenarios walk fight stopped
+# A dungeon chosen by name: its own first play screen, though VAULTRUN_LEVELS names a folder of no
+# levels; the recording replays where there are none either.
+chosen() {
+    start_in_session chosen 80 25 "VAULTRUN_LEVELS=$no_levels" "$binary" --dungeon "$dungeon" --record "$work/chosen.vrr"
+    on_tmux send-keys -t chosen x x
+    wait_for_text chosen "$prompt" && on_tmux send-keys -t chosen n || return
+    "$scripted_scene" "$dungeon_folder" x x n > "$work/chosen.screen" || { fail "no scene of $dungeon"; return; }
+    wait_for_screen chosen "$work/chosen.screen" "the first play screen of $dungeon" || return
+    on_tmux send-keys -t chosen q
+    ended chosen 0 && replay chosen-replay chosen 0 8
+}
+
+# A level folder of one's own given with --levels, over VAULTRUN_LEVELS.
+levels() {
+    start_in_session levels 80 25 "VAULTRUN_LEVELS=$no_levels" "$binary" --levels "$room"
+    on_tmux send-keys -t levels x x
+    wait_for_text levels "$prompt" && on_tmux send-keys -t levels n || return
+    "$scripted_scene" "$room" x x n > "$work/levels.screen" || { fail "no scene of the room"; return; }
+    wait_for_screen levels "$work/levels.screen" "the room's first play screen" || return
+    on_tmux send-keys -t levels q
+    wait_for_exit levels 0 && expect_terminal_given_back levels
+}
+
+run_scenarios walk fight stopped chosen levels

@@ -16,7 +16,8 @@ endforeach()
 add_custom_target(package-files ALL DEPENDS ${VAULTRUN_GZIPPED})
 
 install(TARGETS vaultrun vaultrun-level RUNTIME DESTINATION games COMPONENT deb EXCLUDE_FROM_ALL)
-install(FILES ${VAULTRUN_LEVEL_FILES} DESTINATION share/games/vaultrun COMPONENT deb EXCLUDE_FROM_ALL)
+install(FILES ${VAULTRUN_LEVEL_FILES} ${VAULTRUN_ABOUT_FILE} DESTINATION share/games/vaultrun COMPONENT deb EXCLUDE_FROM_ALL)
+install(DIRECTORY ${VAULTRUN_DUNGEONS}/ DESTINATION share/games/vaultrun/dungeons COMPONENT deb EXCLUDE_FROM_ALL)
 install(FILES ${VAULTRUN_PACKAGE_DIR}/vaultrun.6.gz ${VAULTRUN_PACKAGE_DIR}/vaultrun-level.6.gz
         DESTINATION share/man/man6 COMPONENT deb EXCLUDE_FROM_ALL)
 install(FILES platforms/debian/copyright ${VAULTRUN_PACKAGE_DIR}/changelog.gz
@@ -50,6 +51,6 @@ One hero explores a dungeon of 32 by 23 squares in the terminal. Furniture and
 monsters appear as his line of sight reaches them; the monsters he has seen
 close in as time passes, and every fight is rolled with dice.
 .
-The package holds the game, its dungeon, and vaultrun-level, which checks a
-level of your own and draws its map.")
+The package holds the game, its five dungeons, and vaultrun-level, which
+checks a level of your own, draws its map and weighs its odds.")
 include(CPack)

@@ -31,6 +31,7 @@ struct OpenFile {
 OpenFile file;
 unsigned filesOpened = 0;
 std::string chosenFolder;
+std::string commandLineFolder;
 
 bool sameFolderName(std::string_view a, std::string_view b) {
     if (a.size() != b.size()) return false;
@@ -40,17 +41,14 @@ bool sameFolderName(std::string_view a, std::string_view b) {
     return true;
 }
 
-// The folder set for this run; else VAULTRUN_LEVELS when it is set; otherwise share/vaultrun beside
-// the bin/ folder of the program, where the build tree and `cmake --install` keep the shipped levels;
-// failing that the games data folder share/games/vaultrun beside it, where the package puts them for
-// /usr/games/vaultrun.
+// The folder the device set; else the one the command line chose; else VAULTRUN_LEVELS when it is
+// set; otherwise the shipped levels beside the program.
 std::string hostLevelFolder() {
     if (!chosenFolder.empty()) return chosenFolder;
+    if (!commandLineFolder.empty()) return commandLineFolder;
     const char* chosen = std::getenv("VAULTRUN_LEVELS");
     if (chosen != nullptr && *chosen != '\0') return chosen;
-    const std::string besideProgram = executableFolder() + "/../share/vaultrun";
-    if (hostFolderExists(besideProgram)) return besideProgram;
-    return executableFolder() + "/../share/games/vaultrun";
+    return shippedLevelFolder();
 }
 
 bool isPlainFileName(std::string_view name) {
@@ -134,6 +132,17 @@ bool parseNumber(std::string_view token, int32_t& number) {
 }  // namespace
 
 void setLevelFolder(std::string hostFolder) { chosenFolder = std::move(hostFolder); }
+
+void chooseLevelFolder(std::string hostFolder) { commandLineFolder = std::move(hostFolder); }
+
+// share/vaultrun beside the bin/ folder of the program, where the build tree and `cmake --install`
+// keep the shipped levels; failing that the games data folder share/games/vaultrun beside it, where
+// the package puts them for /usr/games/vaultrun.
+std::string shippedLevelFolder() {
+    const std::string besideProgram = executableFolder() + "/../share/vaultrun";
+    if (hostFolderExists(besideProgram)) return besideProgram;
+    return executableFolder() + "/../share/games/vaultrun";
+}
 
 uint32_t openFileAddress() { return (file.ordinal << 16) | static_cast<uint32_t>(file.position & 0xFFFF); }
 

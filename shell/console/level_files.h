@@ -6,8 +6,13 @@
 #include <cstdint>
 #include <string>
 
-// The host folder for "c:\games\vaultrun\"; empty: VAULTRUN_LEVELS, else beside the program.
+// The host folder for "c:\games\vaultrun\" as the device sets it when it starts (a replay's own
+// levels, a test's); empty: the command line's choice, else VAULTRUN_LEVELS, else the shipped levels.
 void setLevelFolder(std::string hostFolder);
+// The folder that --dungeon or --levels chose for the run; startConsole keeps it. Empty: none.
+void chooseLevelFolder(std::string hostFolder);
+// Where the shipped levels lie beside the program, in the build tree's layout or the package's.
+std::string shippedLevelFolder();
 // The address the run-time error report names: which file (high 16 bits, counting from 1 in this
 // run) and the byte in it.
 uint32_t openFileAddress();

@@ -2,15 +2,16 @@
 # The Debian package as a player gets it: built by CPack from this build, its file list, lintian,
 # unpacked into a scratch root, its programs' hardening, its metainfo and desktop entry as software
 # centres read them, and the installed game started from there in tmux, finding its installed
-# levels by its own search and reaching the play screen. Also the plain layout that
-# `cmake --install` makes.
-# Usage: package_test.sh path/to/build path/to/renderer_check version hardened|unhardened
+# levels by its own search and reaching the play screen, and another dungeon by its name. Also the
+# plain layout that `cmake --install` makes.
+# Usage: package_test.sh path/to/build path/to/renderer_check path/to/scripted_scene version hardened|unhardened
 set -u
-usage="usage: package_test.sh path/to/build path/to/renderer_check version hardened|unhardened"
+usage="usage: package_test.sh path/to/build path/to/renderer_check path/to/scripted_scene version hardened|unhardened"
 build=${1:?$usage}
 renderer_check=${2:?$usage}
-version=${3:?$usage}
-hardening=${4:?$usage}
+scripted_scene=${3:?$usage}
+version=${4:?$usage}
+hardening=${5:?$usage}
 source="$(cd "$(dirname "$0")/../../.." && pwd)"
 # shellcheck source=../../../tests/e2e/tmux_helpers.sh
 . "$source/tests/e2e/tmux_helpers.sh"
@@ -27,12 +28,17 @@ expected_files="./usr/games/vaultrun
 ./usr/share/applications/vaultrun.desktop
 ./usr/share/doc/vaultrun/changelog.gz
 ./usr/share/doc/vaultrun/copyright
+./usr/share/games/vaultrun/about.txt
 ./usr/share/games/vaultrun/pieces1.dat
 ./usr/share/games/vaultrun/walls1.dat
 ./usr/share/icons/hicolor/scalable/apps/vaultrun.svg
 ./usr/share/man/man6/vaultrun-level.6.gz
 ./usr/share/man/man6/vaultrun.6.gz
 ./usr/share/metainfo/org.example.vaultrun.metainfo.xml"
+# Every other dungeon's files too, each in its folder beside the default dungeon.
+if [ -d "$data/dungeons" ]; then
+    expected_files=$( (echo "$expected_files"; cd "$data" && find dungeons -type f | sed 's|^|./usr/share/games/vaultrun/|') | sort)
+fi
 files=$(dpkg-deb -c "$deb" | awk '$1 !~ /^d/ { print $6 }' | sort)
 [ "$files" = "$expected_files" ] || fail "the package holds:
 $files"
@@ -96,12 +102,29 @@ scenario=installed_game
 game="$root/usr/games/vaultrun"
 start_in_session installed 80 25 "env -u VAULTRUN_LEVELS" "$game"
 on_tmux send-keys -t installed x x
+"$scripted_scene" "$data" x x n > "$work/play.screen" || fail "no scripted screen of the shipped dungeon"
 wait_for_text installed "Do you need instructions? [Y/N]" &&
     on_tmux send-keys -t installed n &&
-    "$renderer_check" scene "$data" x x n > "$work/play.screen" &&
     wait_for_screen installed "$work/play.screen" "the shipped dungeon's play screen" &&
     on_tmux send-keys -t installed q &&
     wait_for_exit installed 0
+
+# Another dungeon, as the package lays it out: clean, and played by its name.
+scenario=installed_dungeon
+check=$("$root/usr/games/vaultrun-level" check "$root/usr/share/games/vaultrun/dungeons/crypt")
+[ "$check" = "ok: 8 monsters, 16 items, 305 reachable squares" ] || fail "the installed crypt's check: $check"
+"$root/usr/games/vaultrun" --dungeons | grep -q "^crypt " || fail "the installed game does not list the crypt"
+odds=$("$root/usr/games/vaultrun-level" odds "$root/usr/share/games/vaultrun/dungeons/crypt")
+[ "$(wc -l <<< "$odds")" = 8 ] && [ "$(tail -n 1 <<< "$odds")" = "8 fights: 15.4%" ] ||
+    fail "the installed crypt's odds: $odds"
+"$scripted_scene" "$data/dungeons/crypt" x x n > "$work/crypt.screen" || fail "no scripted screen of the crypt"
+start_in_session crypt 80 25 "env -u VAULTRUN_LEVELS" "$game" --dungeon crypt
+on_tmux send-keys -t crypt x x
+wait_for_text crypt "Do you need instructions? [Y/N]" &&
+    on_tmux send-keys -t crypt n &&
+    wait_for_screen crypt "$work/crypt.screen" "the crypt's play screen" &&
+    on_tmux send-keys -t crypt q &&
+    wait_for_exit crypt 0
 
 # With a terminal too, --version only answers.
 scenario=version_in_terminal
@@ -112,6 +135,7 @@ wait_for_text version "vaultrun $version" && wait_for_exit version 0
 scenario=plain_install
 cmake --install "$build" --prefix "$work/plain" > /dev/null || fail "cmake --install failed"
 for file in bin/vaultrun bin/vaultrun-level share/vaultrun/walls1.dat share/vaultrun/pieces1.dat \
+            share/vaultrun/about.txt share/vaultrun/dungeons/crypt/walls1.dat share/vaultrun/dungeons/crypt/about.txt \
             share/man/man6/vaultrun.6 share/man/man6/vaultrun-level.6; do
     [ -f "$work/plain/$file" ] || fail "cmake --install made no $file"
 done

@@ -4,8 +4,8 @@
 # build's scripted console draws for the same level and keys, moves by digit and arrow, the exit
 # codes of q, Escape and Ctrl-C and the cursor left below the last screen by each, letters beyond
 # ASCII at the line read, the run-time error report of a missing level file, the hold of
-# too small a window, the refusal of what is no console, and a game recorded here replayed by the
-# native build.
+# too small a window, the refusal of what is no console, a dungeon chosen by name from the ones
+# beside the bin folder, and a game recorded here replayed by the native build.
 # Usage: e2e_test.sh vaultrun.exe console_state.exe wine-prefix renderer_check scripted_scene vaultrun
 # (the first two of the Windows build, the last three of the native build)
 set -u
@@ -164,6 +164,21 @@ shipped_levels() {
     wait_for_exit shipped 0 && expect_console_given_back shipped
 }
 
+# The other dungeons lie in share\vaultrun\dungeons beside the bin folder: listed with their odds,
+# and one of them played by its name.
+chosen_dungeon() {
+    scenario=dungeon_list
+    "$wine_run" "$prefix" "$exe" --dungeons </dev/null >"$work/dungeons.out" 2>/dev/null || fail "--dungeons ended with $?"
+    grep -q "^crypt  *A crypt" "$work/dungeons.out" || fail "--dungeons does not list the crypt: $(cat "$work/dungeons.out")"
+    start_in_session dungeon 80 25 "VAULTRUN_LEVELS=" "$wine_run" "$prefix" "$exe" --dungeon crypt
+    on_tmux send-keys -t dungeon x x
+    wait_for_text dungeon "$prompt" || return
+    on_tmux send-keys -t dungeon n
+    wait_for_screen dungeon "$(scene crypt "$root/data/dungeons/crypt" x x n)" "the crypt's play screen" || return
+    on_tmux send-keys -t dungeon q
+    wait_for_exit dungeon 0
+}
+
 # Too small a window from the start holds the game with a message, and the break still ends it.
 # (wine's console does not pass a resize of the terminal on to the program, so the game going on
 # once the window is large enough is not tried here.)
@@ -212,4 +227,4 @@ recorded_here_replayed_natively() {
 }
 
 run_scenarios opening_screens moves break_in_play typed_letters missing_level shipped_levels break_at_the_banner \
-    held_while_too_small not_a_console help_for_windows recorded_here_replayed_natively
+    held_while_too_small not_a_console help_for_windows chosen_dungeon recorded_here_replayed_natively
