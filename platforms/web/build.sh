@@ -9,10 +9,9 @@ cd "$(dirname "$0")/../.."
 web=platforms/web
 export NODE_PATH=${NODE_PATH:-/usr/share/nodejs}  # emscripten's own tools need Debian's node modules
 
-for tool in emcc emcmake node npm; do
-    command -v "$tool" >/dev/null || { echo "web.sh: $tool is needed (Debian: apt-get install emscripten nodejs npm)" >&2; exit 1; }
+for tool in emcc emcmake node; do
+    command -v "$tool" >/dev/null || { echo "web.sh: $tool is needed (Debian: apt-get install emscripten nodejs)" >&2; exit 1; }
 done
-[ -d $web/node_modules/@xterm/xterm ] || npm ci --prefix $web --no-audit --no-fund
 
 emcmake cmake -S . -B build-web/wasm -DCMAKE_BUILD_TYPE=Release -DVAULTRUN_TESTS=OFF \
     -DVAULTRUN_WERROR="$([ -n "${CI:-}" ] && echo ON || echo OFF)" >/dev/null
@@ -21,9 +20,7 @@ cmake --build build-web/wasm -j "$(nproc)" --target vaultrun_page vaultrun_singl
 site=build-web/site
 rm -rf "$site"
 mkdir -p "$site"
-cp $web/index.html $web/page.js $web/page.css "$site/"
-cp $web/node_modules/@xterm/xterm/lib/xterm.js $web/node_modules/@xterm/xterm/css/xterm.css \
-   $web/node_modules/@xterm/addon-webgl/lib/addon-webgl.js "$site/"
+cp $web/index.html $web/page.js $web/page.css $web/font/cp437_8x16.js "$site/"
 cp build-web/wasm/bin/vaultrun.js build-web/wasm/bin/vaultrun.wasm build-web/wasm/bin/vaultrun.data "$site/"
 node $web/one_file.mjs "$site/index.html" build-web/wasm/bin/vaultrun-single.js > build-web/vaultrun.html
 echo "web.sh: the site is in $site/; one file: build-web/vaultrun.html"

@@ -1,5 +1,5 @@
 // What the page's tests share: the built site served on 127.0.0.1 by a server of the test's own,
-// Debian's chromium driven by playwright-core, the widget's screen read cell by cell (glyph and
+// Debian's chromium driven by playwright-core, the canvas's screen read cell by cell (glyph and
 // colour), and the screen the native game shows for the same level and keys (scripted_scene), or
 // the last screen of the native game itself played in tmux, to hold the page against.
 import { execFileSync, spawnSync } from "node:child_process";
@@ -81,29 +81,16 @@ export function nativeScreen(folder, ...keys) {
   return { text: lines.slice(0, 25), colours: lines.slice(25, 50) };
 }
 
-// The widget's 25 rows as text and as the game's colour digits. The frames use the terminal's
-// numbering of the sixteen colours, which swaps red and blue against the game's own.
-export function pageScreen(page) {
-  return page.evaluate(() => {
-    const ours = [0, 4, 2, 6, 1, 5, 3, 7, 8, 12, 10, 14, 9, 13, 11, 15];
-    const buffer = window.vaultrun.terminal.buffer.active;
-    const cell = buffer.getNullCell();
-    const text = [];
-    const colours = [];
-    for (let row = 0; row < 25; ++row) {
-      const line = buffer.getLine(buffer.viewportY + row);
-      let glyphs = "";
-      let digits = "";
-      for (let column = 0; column < 80; ++column) {
-        line.getCell(column, cell);
-        glyphs += cell.getChars() || " ";
-        digits += cell.isFgPalette() ? ours[cell.getFgColor()].toString(16) : "7";
-      }
-      text.push(glyphs);
-      colours.push(digits);
-    }
-    return { text, colours };
-  });
+// What each code-page-437 code shows, as Unicode: the native game's screens are written so.
+const cp437 = Array.from(" ☺☻♥♦♣♠•◘○◙♂♀♪♫☼►◄↕‼¶§▬↨↑↓→←∟↔▲▼ !\"#$%&'()*+,-./0123456789:;<=>?@ABCDEFGHIJKLMNOPQRSTUVWXYZ[\\]^_`abcdefghijklmnopqrstuvwxyz{|}~⌂ÇüéâäàåçêëèïîìÄÅÉæÆôöòûùÿÖÜ¢£¥₧ƒáíóúñÑªº¿⌐¬½¼¡«»░▒▓│┤╡╢╖╕╣║╗╝╜╛┐└┴┬├─┼╞╟╚╔╩╦╠═╬╧╨╤╥╙╘╒╓╫╪┘┌█▄▌▐▀αßΓπΣσµτΦΘΩδ∞φε∩≡±≥≤⌠⌡÷≈°∙·√ⁿ²■\u00a0");
+
+// The canvas's 25 rows, from window.vaultrun.cells(), as text and as the game's colour digits.
+export async function pageScreen(page) {
+  const cells = await page.evaluate(() => window.vaultrun.cells());
+  return {
+    text: cells.map((row) => row.map(([code]) => cp437[code]).join("")),
+    colours: cells.map((row) => row.map(([, fg]) => fg.toString(16)).join("")),
+  };
 }
 
 const isBlank = (glyph) => glyph === " " || glyph === "\0";
@@ -161,15 +148,13 @@ export async function intoPlay(page, folder) {
   await waitForScreen(page, nativeScreen(folder, "x", "x", "n"), "the play screen");
 }
 
-// Waits until some row of the widget matches the pattern.
+// Waits until some row of the canvas matches the pattern.
 export async function waitForText(page, pattern) {
-  await page.waitForFunction(([source, flags]) => {
-    const buffer = window.vaultrun.terminal.buffer.active;
-    const wanted = new RegExp(source, flags);
-    for (let row = 0; row < 25; ++row)
-      if (wanted.test(buffer.getLine(buffer.viewportY + row).translateToString())) return true;
-    return false;
-  }, [pattern.source, pattern.flags]);
+  for (const deadline = Date.now() + patienceMs; ;) {
+    if ((await pageScreen(page)).text.some((row) => pattern.test(row))) return;
+    if (Date.now() > deadline) throw new Error(`the page never showed ${pattern}`);
+    await page.waitForTimeout(50);
+  }
 }
 
 // Drops a file of these bytes on the page, as a player drags one from their desktop.
