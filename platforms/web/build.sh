@@ -22,6 +22,11 @@ rm -rf "$site"
 mkdir -p "$site"
 cp $web/index.html $web/page.js $web/page.css $web/font/cp437_8x16.js "$site/"
 cp build-web/wasm/bin/vaultrun.js build-web/wasm/bin/vaultrun.wasm build-web/wasm/bin/vaultrun.data "$site/"
+cp $web/manifest.webmanifest platforms/debian/vaultrun.svg "$site/"
+# The service worker keeps every file of the site under a cache named by their hash.
+files=$(cd "$site" && ls | sed 's/.*/"&"/' | paste -sd, -)
+hash=$(cd "$site" && cat $(ls) | sha256sum | cut -c1-16)
+sed -e "s/@SITE_HASH@/$hash/" -e "s/@SITE_FILES@/$files/" $web/service_worker.js > "$site/service_worker.js"
 node $web/one_file.mjs "$site/index.html" build-web/wasm/bin/vaultrun-single.js > build-web/vaultrun.html
 echo "web.sh: the site is in $site/; one file: build-web/vaultrun.html"
 

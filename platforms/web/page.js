@@ -366,8 +366,14 @@ import { glyphRows } from "./cp437_8x16.js";
     });
   }
 
+  // A page opened from disk has no site to keep.
+  function keepSiteOffline() {
+    if ("serviceWorker" in navigator && location.protocol.startsWith("http")) navigator.serviceWorker.register("service_worker.js");
+  }
+
   watchTouch();
   watchControls();
+  keepSiteOffline();
   fitScreen();
   window.addEventListener("resize", fitScreen);
   window.Module = Module;
