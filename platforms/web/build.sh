@@ -25,6 +25,11 @@ cp build-web/wasm/bin/vaultrun.js build-web/wasm/bin/vaultrun.wasm build-web/was
 # The dungeon editor, with the shipped level for it to open.
 cp $web/editor.html $web/editor.js $web/editor_level.js $web/editor.css build-web/wasm/bin/vaultrun-editor.js build-web/wasm/bin/vaultrun-editor.wasm "$site/"
 cp data/walls1.dat data/pieces1.dat "$site/"
+cp $web/manifest.webmanifest platforms/debian/vaultrun.svg "$site/"
+# The service worker keeps every file of the site under a cache named by their hash.
+files=$(cd "$site" && ls | sed 's/.*/"&"/' | paste -sd, -)
+hash=$(cd "$site" && cat $(ls) | sha256sum | cut -c1-16)
+sed -e "s/@SITE_HASH@/$hash/" -e "s/@SITE_FILES@/$files/" $web/service_worker.js > "$site/service_worker.js"
 node $web/one_file.mjs "$site/index.html" build-web/wasm/bin/vaultrun-single.js > build-web/vaultrun.html
 echo "web.sh: the site is in $site/; one file: build-web/vaultrun.html"
 

@@ -80,7 +80,7 @@ import { glyphRows } from "./cp437_8x16.js";
     vaultrunRowText: rowText,
     onRuntimeInitialized: () => {
       Module.FS.mkdirTree("/recordings");
-      startGame(shippedLevel);
+      openAddress();
     },
   };
 
@@ -255,6 +255,13 @@ import { glyphRows } from "./cp437_8x16.js";
     document.getElementById("screen").focus();
   }
 
+  // The page opens on the shipped dungeon, or on what a link in its address carries.
+  async function openAddress() {
+    const link = /^#(level|replay)=(.*)$/s.exec(location.hash);
+    if (link === null) return startGame(shippedLevel);
+    return link[1] === "level" ? openLevelLink(link[2]) : openReplayLink(link[2]);
+  }
+
   function showEnding(code, replayName) {
     vaultrun.exitCode = code;
     const meaning = `${endings[code] || "The game has ended."} (Exit code ${code}.)`;
@@ -262,6 +269,9 @@ import { glyphRows } from "./cp437_8x16.js";
       replayName === null ? meaning : replayEnding(code, replayName, meaning);
     document.getElementById("recording-note").textContent = "";
     offerRecording(replayName === null);
+    document.getElementById("copy-replay-link").hidden = replayName !== null;
+    document.getElementById("replay-link").hidden = true;
+    document.getElementById("replay-link-note").textContent = "";
     document.getElementById("ending").hidden = false;
     document.getElementById("play-again").focus();
   }
@@ -314,13 +324,106 @@ import { glyphRows } from "./cp437_8x16.js";
   }
 
   // The level's two files go into a folder of their own, so a game never reads half of one level
-  // and half of another. Each is text or bytes.
+  // and half of another. Each is text or bytes. A dungeon of the player's own can be linked.
   function loadLevel(wallsText, piecesText) {
     const folder = `/levels/${++levelsLoaded}`;
     Module.FS.mkdirTree(folder);
     Module.FS.writeFile(`${folder}/walls1.dat`, wallsText);
     Module.FS.writeFile(`${folder}/pieces1.dat`, piecesText);
+    document.getElementById("copy-level-link").hidden = false;
+    document.getElementById("level-link").hidden = true;
     return startGame(folder);
+  }
+
+  // --- links ---
+
+  // A link carries a dungeon or a game in its fragment: "#level=" and the level's two files
+  // (walls1.dat, a ".", pieces1.dat), or "#replay=" and a recording, each file compressed with raw
+  // deflate and written in base64url without padding (the README tells the layout).
+
+  async function streamed(bytes, transform) {
+    const chunks = [];
+    const reader = new Blob([bytes]).stream().pipeThrough(transform).getReader();
+    let whole = true;
+    try {
+      for (let part; !(part = await reader.read()).done;) chunks.push(part.value);
+    } catch {
+      whole = false;
+    }
+    return { bytes: new Uint8Array(await new Blob(chunks).arrayBuffer()), whole };
+  }
+
+  async function linkPart(bytes) {
+    const { bytes: packed } = await streamed(bytes, new CompressionStream("deflate-raw"));
+    let text = "";
+    for (let at = 0; at < packed.length; at += 0x8000) text += String.fromCharCode(...packed.subarray(at, at + 0x8000));
+    return btoa(text).replace(/\+/g, "-").replace(/\//g, "_").replace(/=+$/, "");
+  }
+
+  // A part of a link unpacked as far as it is sound: up to a character that is no base64url, and
+  // up to where the deflate stream breaks off; whole says whether it went to the end.
+  async function unpackedPart(text) {
+    const sound = /^[A-Za-z0-9_-]*/.exec(text)[0];
+    const usable = sound.slice(0, sound.length - (sound.length % 4 === 1 ? 1 : 0));
+    const binary = atob(usable.replace(/-/g, "+").replace(/_/g, "/"));
+    const unpacked = await streamed(Uint8Array.from(binary, (c) => c.charCodeAt(0)), new DecompressionStream("deflate-raw"));
+    return { bytes: unpacked.bytes, whole: unpacked.whole && usable === text };
+  }
+
+  const pageAddress = () => location.href.replace(/#.*$/s, "");
+
+  // The recording as far as the link holds it goes to the recording's reader, which says in its
+  // own words what is wrong with a cut or damaged one; then nothing plays.
+  async function openReplayLink(text) {
+    const { bytes } = await unpackedPart(text);
+    Module.FS.writeFile(givenRecording, bytes);
+    const problem = recordingProblem(givenRecording);
+    if (problem !== "") return refuseLink("recording-note", `The link's recording: ${problem}`);
+    return startGame(shippedLevel, "the linked game");
+  }
+
+  // Both files must come out of the link whole, which a cut link's do not; what they hold the
+  // game's own reader then reads, as it reads files dropped on the page.
+  async function openLevelLink(text) {
+    const parts = text.split(".");
+    const files = await Promise.all(parts.map(unpackedPart));
+    const broken = levelFileNames.filter((_, i) => !(files[i] && files[i].whole));
+    if (parts.length !== 2 || broken.length > 0)
+      return refuseLink("level-note", `The link's dungeon is cut short or damaged: ${broken.join(" and ") || "it has more than two parts"}.`);
+    document.getElementById("level-note").textContent = "Playing the linked dungeon.";
+    return loadLevel(files[0].bytes, files[1].bytes);
+  }
+
+  // Nothing plays; the player may start the shipped dungeon.
+  function refuseLink(noteId, why) {
+    document.getElementById(noteId).textContent = why;
+    document.getElementById("ending-text").textContent = why;
+    document.getElementById("ending").hidden = false;
+  }
+
+  // The link is shown to be copied by hand where the clipboard is not to be had.
+  async function copyLink(linkId, noteId, fragment) {
+    const field = document.getElementById(linkId);
+    field.value = `${pageAddress()}${fragment}`;
+    field.hidden = false;
+    field.select();
+    const note = document.getElementById(noteId);
+    try {
+      await navigator.clipboard.writeText(field.value);
+      note.textContent = "The link is copied.";
+    } catch {
+      note.textContent = "Copy the link from the box.";
+    }
+  }
+
+  async function copyReplayLink() {
+    const fragment = `#replay=${await linkPart(Module.FS.readFile(playedRecording))}`;
+    await copyLink("replay-link", "replay-link-note", fragment);
+  }
+
+  async function copyLevelLink() {
+    const [walls, pieces] = await Promise.all(levelFileNames.map((name) => linkPart(Module.FS.readFile(`${Module.vaultrunLevelFolder}/${name}`))));
+    await copyLink("level-link", "level-note", `#level=${walls}.${pieces}`);
   }
 
   // Files dropped: one that is no level file is a recording.
@@ -347,6 +450,9 @@ import { glyphRows } from "./cp437_8x16.js";
   function watchControls() {
     document.addEventListener("keydown", keyDown);
     document.getElementById("play-again").addEventListener("click", () => startGame(Module.vaultrunLevelFolder));
+    document.getElementById("copy-replay-link").addEventListener("click", copyReplayLink);
+    document.getElementById("copy-level-link").addEventListener("click", copyLevelLink);
+    window.addEventListener("hashchange", openAddress);
     document.getElementById("level-files").addEventListener("change", (event) => playOwnLevel(event.target.files));
     // Emptied once read, so the same recording can be picked again to watch it once more.
     document.getElementById("recording-file").addEventListener("change", (event) => {
@@ -366,8 +472,14 @@ import { glyphRows } from "./cp437_8x16.js";
     });
   }
 
+  // A page opened from disk has no site to keep.
+  function keepSiteOffline() {
+    if ("serviceWorker" in navigator && location.protocol.startsWith("http")) navigator.serviceWorker.register("service_worker.js");
+  }
+
   watchTouch();
   watchControls();
+  keepSiteOffline();
   fitScreen();
   window.addEventListener("resize", fitScreen);
   window.Module = Module;

@@ -17,6 +17,7 @@ export const roomLevel = join(root, "tests/e2e/room_level");        // walls and
 export const watcherLevel = join(root, "tests/e2e/watcher_level");  // the same room, a monster in sight
 const scriptedScene = process.env.VAULTRUN_SCRIPTED_SCENE || join(root, "build/bin/scripted_scene");
 export const nativeGame = process.env.VAULTRUN_BINARY || join(root, "build/bin/vaultrun");
+export const levelTool = process.env.VAULTRUN_LEVEL_TOOL || join(root, "build/bin/vaultrun-level");
 const rendererCheck = process.env.VAULTRUN_RENDERER_CHECK || join(root, "build/bin/renderer_check");
 
 // The network is closed here, so nothing in the browser may try to reach it.
@@ -30,7 +31,7 @@ function chromiumPath() {
 
 // The server and the browser for one test file; stop() ends both.
 export async function startBrowser() {
-  for (const needed of [join(site, "index.html"), scriptedScene, nativeGame, rendererCheck])
+  for (const needed of [join(site, "index.html"), scriptedScene, nativeGame, rendererCheck, levelTool])
     if (!existsSync(needed)) throw new Error(`${needed} is missing: run ./web.sh and ./test.sh first`);
   const server = await serveFolder(site);
   const browser = await chromium.launch({ executablePath: chromiumPath(), args: quietFlags });
