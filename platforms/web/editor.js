@@ -162,10 +162,9 @@ function sidesOffTheFloor(walls) {
   for (let y = 1; y <= level.mapHeight; ++y) {
     for (let x = 1; x <= level.mapWidth; ++x) {
       const code = walls[x][y];
-      if (!open(x, y) && !open(x + 1, y) && !open(x, y - 1)) continue;
-      if (level.eastKind(code) !== "open" && off(x, y) && off(x + 1, y))
+      if (level.eastKind(code) !== "open" && off(x, y) && off(x + 1, y) && (open(x, y) || open(x + 1, y)))
         marks.push(sideMark(x + 1, y, x + 1, y + 1, level.eastKind(code)));
-      if (level.northKind(code) !== "open" && off(x, y) && off(x, y - 1))
+      if (level.northKind(code) !== "open" && off(x, y) && off(x, y - 1) && (open(x, y) || open(x, y - 1)))
         marks.push(sideMark(x, y, x + 1, y, level.northKind(code)));
     }
   }

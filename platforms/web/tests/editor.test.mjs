@@ -1,0 +1,187 @@
+// The dungeon editor in Chromium: a dungeon drawn by pointer alone and saved byte for byte as the
+// fixture, with the level tool's own check of it; undo and redo; files read and saved unchanged,
+// and their problems listed as the level tool lists them; the hero's view against the native
+// game's viewport; the work kept over a reload.
+import { after, before, test } from "node:test";
+import assert from "node:assert/strict";
+import { spawnSync } from "node:child_process";
+import { dirname, join, resolve } from "node:path";
+import { fileURLToPath } from "node:url";
+import { levelFolder, levelText, nativeScreen, patienceMs, shippedLevel, site, startBrowser } from "./support.mjs";
+
+const root = resolve(dirname(fileURLToPath(import.meta.url)), "../../..");
+const levelTool = process.env.VAULTRUN_LEVEL_TOOL || join(root, "build/bin/vaultrun-level");
+const drawnLevel = join(dirname(fileURLToPath(import.meta.url)), "fixtures/drawn_level");
+
+let session;
+before(async () => { session = await startBrowser(); });
+after(async () => { await session.stop(); });
+
+async function openEditor(viewport = { width: 1600, height: 1000 }) {
+  const page = await session.browser.newPage({ viewport });
+  page.setDefaultTimeout(patienceMs);
+  const errors = [];
+  page.on("pageerror", (error) => errors.push(error));
+  page.errors = errors;
+  await page.goto(`${session.url}editor.html`);
+  await page.waitForFunction(() => window.vaultrunEditor?.ready);
+  return page;
+}
+
+// The page's point of the map at (u, v) in squares: (1, 1) is the north-west corner of square
+// (1, 1), as level_map.cpp draws it (32 pixels a square after a margin of 24, 1072 wide).
+async function mapPoint(page, u, v) {
+  const box = await page.locator("#map-marks").boundingBox();
+  const scale = box.width / 1072;
+  return { x: box.x + (24 + (u - 1) * 32) * scale, y: box.y + (24 + (v - 1) * 32) * scale };
+}
+
+async function clickMap(page, u, v) {
+  const point = await mapPoint(page, u, v);
+  await page.mouse.click(point.x, point.y);
+}
+
+async function dragMap(page, from, to) {
+  const start = await mapPoint(page, ...from), end = await mapPoint(page, ...to);
+  await page.mouse.move(start.x, start.y);
+  await page.mouse.down();
+  await page.mouse.move(end.x, end.y, { steps: 8 });
+  await page.mouse.up();
+}
+
+const useTool = (page, name) => page.getByRole("radio", { name, exact: true }).check();
+const saved = (page) => page.evaluate(() => window.vaultrunEditor.save());
+const problems = (page) => page.evaluate(() => window.vaultrunEditor.problems());
+
+// What `vaultrun-level check` prints for these files, the folder's name taken off as the editor
+// names them; and its exit code.
+function toolCheck(walls, pieces) {
+  const folder = levelFolder(walls, pieces);
+  const run = spawnSync(levelTool, ["check", folder], { encoding: "utf8" });
+  return { status: run.status, lines: run.stdout.replaceAll(`${folder}/`, "").split("\n").filter(Boolean) };
+}
+
+test("a dungeon drawn from a new one by clicks and drags alone is saved as the fixture, and the level tool finds it clean", async () => {
+  const page = await openEditor();
+  await page.getByRole("button", { name: "A new one" }).click();
+  await useTool(page, "room (drag its outline)");
+  await dragMap(page, [14.1, 12.9], [19.9, 18.1]);   // a second room east of the start hall
+  await useTool(page, "door");
+  await clickMap(page, 13.9, 15.5);                    // the start hall's east side, the room's west
+  await page.locator("#furniture label", { hasText: "table with a box, lying" }).click();
+  await clickMap(page, 15.5, 14.5);
+  await useTool(page, "monster");
+  await clickMap(page, 18.5, 16.5);
+  const { walls, pieces } = await saved(page);
+  const [fixtureWalls, fixturePieces] = levelText(drawnLevel);
+  assert.equal(walls, fixtureWalls);
+  assert.equal(pieces, fixturePieces);
+  const check = toolCheck(walls, pieces);
+  assert.deepEqual(check, { status: 0, lines: ["ok: 1 monsters, 1 items, 38 reachable squares"] });
+  assert.deepEqual(await problems(page), check.lines);
+  assert.equal(await page.locator("#summary").textContent(), check.lines[0]);
+  // The README's picture of the editor.
+  await page.screenshot({ path: join(resolve(site, ".."), "editor.png") });
+  assert.deepEqual(page.errors, []);
+});
+
+test("a table over the hero's start brings its problem, undo takes it away and redo brings it back", async () => {
+  const page = await openEditor();
+  await page.getByRole("button", { name: "A new one" }).click();
+  const fresh = await saved(page);
+  await page.locator("#furniture label", { hasText: "table with a box, lying" }).click();
+  await clickMap(page, 10.5, 14.5);  // its lower row covers (11, 15)
+  const start = /^pieces1\.dat:15:22: \(11, 15\): the hero's start holds piece code 13, not empty floor/;
+  assert.ok((await problems(page)).some((line) => start.test(line)), (await problems(page)).join("\n"));
+  assert.deepEqual((await problems(page)).slice(0, -1), toolCheck((await saved(page)).walls, (await saved(page)).pieces).lines.slice(0, -1));
+  const covered = await saved(page);
+  for (const [undo, redo] of [[() => page.keyboard.press("Control+z"), () => page.keyboard.press("Control+y")],
+    [() => page.getByRole("button", { name: "Undo" }).click(), () => page.getByRole("button", { name: "Redo" }).click()]]) {
+    await undo();
+    assert.deepEqual(await saved(page), fresh);
+    assert.ok(!(await problems(page)).some((line) => start.test(line)));
+    await redo();
+    assert.deepEqual(await saved(page), covered);
+    assert.ok((await problems(page)).some((line) => start.test(line)));
+  }
+  // A click on the problem chooses its square.
+  await page.locator("#problems button", { hasText: "the hero's start" }).click();
+  assert.equal(await page.locator("#square-name").textContent(), "(11, 15)");
+  assert.deepEqual(page.errors, []);
+});
+
+test("files read and saved give back the same bytes; an edit rewrites only its own number", async () => {
+  const page = await openEditor();
+  await page.getByRole("button", { name: "The shipped dungeon" }).click();
+  const [walls, pieces] = levelText(shippedLevel);
+  assert.deepEqual(await saved(page), { walls, pieces });
+  // Odd but readable files: tabs and runs of blanks, a 34th number, text after the 23rd line.
+  const oddWalls = walls.replace("4 4 4 4", "4\t4  4    4").replace(/ 0\r\n/, " 0 77\r\n") + "left over\r\n";
+  const input = page.locator("#level-files");
+  const folder = levelFolder(oddWalls, pieces);
+  await input.setInputFiles([join(folder, "walls1.dat"), join(folder, "pieces1.dat")]);
+  await page.waitForFunction((text) => window.vaultrunEditor.save().walls === text, oddWalls);
+  assert.deepEqual(await problems(page), toolCheck(oddWalls, pieces).lines);
+  // A door on the east side of (11, 14), whose number was a 5.
+  await useTool(page, "door");
+  await clickMap(page, 11.95, 14.5);
+  const line14 = oddWalls.split("\n")[13];
+  const doored = line14.slice(0, 20) + "8" + line14.slice(21);
+  assert.equal(line14[20], "5");
+  assert.equal((await saved(page)).walls, oddWalls.replace(line14, doored));
+  assert.deepEqual(page.errors, []);
+});
+
+test("a level the game cannot read opens with the reader's problem, as the level tool reports it", async () => {
+  const page = await openEditor();
+  const [walls, pieces] = levelText(shippedLevel);
+  for (const [badWalls, badPieces] of [[walls.replace(/^4 4/, "4 x4"), pieces], [walls, pieces.replace("1 99", "1 9x9")]]) {
+    await page.evaluate(([w, p]) => window.vaultrunEditor.load(w, p), [badWalls, badPieces]);
+    const check = toolCheck(badWalls, badPieces);
+    assert.equal(check.status, 106);
+    assert.deepEqual(await problems(page), check.lines);
+    assert.match((await problems(page))[0], /^(walls1|pieces1)\.dat:\d+:\d+: "(x4|9x9)" is not a whole number$/);
+    assert.deepEqual(await saved(page), { walls: badWalls, pieces: badPieces });
+  }
+  assert.deepEqual(page.errors, []);
+});
+
+// The viewport's part of the native game's screen: 21 rows of 64 columns, glyph and colour.
+function nativeViewport(folder, keys) {
+  const screen = nativeScreen(folder, "x", "x", "n", ...keys);
+  return screen.text.slice(0, 21).map((row, r) => Array.from(row).slice(0, 64).map((glyph, c) => `${glyph}${screen.colours[r][c]}`));
+}
+
+const cp437 = Array.from(" ☺☻♥♦♣♠•◘○◙♂♀♪♫☼►◄↕‼¶§▬↨↑↓→←∟↔▲▼ !\"#$%&'()*+,-./0123456789:;<=>?@ABCDEFGHIJKLMNOPQRSTUVWXYZ[\\]^_`abcdefghijklmnopqrstuvwxyz{|}~⌂ÇüéâäàåçêëèïîìÄÅÉæÆôöòûùÿÖÜ¢£¥₧ƒáíóúñÑªº¿⌐¬½¼¡«»░▒▓│┤╡╢╖╕╣║╗╝╜╛┐└┴┬├─┼╞╟╚╔╩╦╠═╬╧╨╤╥╙╘╒╓╫╪┘┌█▄▌▐▀αßΓπΣσµτΦΘΩδ∞φε∩≡±≥≤⌠⌡÷≈°∙·√ⁿ²■\u00a0");
+
+test("the hero's view of a square under the pointer is the native game's viewport there", async () => {
+  const page = await openEditor();
+  await page.getByRole("button", { name: "The shipped dungeon" }).click();
+  // The start, and squares one step away in the hall, where what he saw before is in sight still.
+  for (const { square, keys } of [{ square: [11, 15], keys: [] }, { square: [12, 15], keys: ["6"] },
+    { square: [11, 16], keys: ["2"] }]) {
+    const point = await mapPoint(page, square[0] + 0.5, square[1] + 0.5);
+    await page.mouse.move(point.x, point.y);
+    const shown = (await page.evaluate(() => window.vaultrunEditor.viewCells()))
+      .map((row) => row.slice(0, 64).map(([code, colour]) => `${cp437[code]}${colour.toString(16)}`));
+    const wanted = nativeViewport(shippedLevel, keys);
+    const blank = (cell) => cell[0] === " " || cell[0] === "\u00a0";
+    for (let r = 0; r < 21; ++r)
+      for (let c = 0; c < 64; ++c)
+        if (!(blank(wanted[r][c]) && blank(shown[r][c])))
+          assert.equal(shown[r][c], wanted[r][c], `(${square}) row ${r + 1} column ${c + 1}`);
+  }
+  assert.deepEqual(page.errors, []);
+});
+
+test("a reload keeps the work", async () => {
+  const page = await openEditor();
+  await page.getByRole("button", { name: "A new one" }).click();
+  await useTool(page, "monster");
+  await clickMap(page, 12.5, 15.5);
+  const work = await saved(page);
+  await page.reload();
+  await page.waitForFunction(() => window.vaultrunEditor?.ready);
+  assert.deepEqual(await saved(page), work);
+  assert.deepEqual(page.errors, []);
+});
