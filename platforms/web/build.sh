@@ -23,7 +23,7 @@ mkdir -p "$site"
 cp $web/index.html $web/page.js $web/page.css $web/font/cp437_8x16.js "$site/"
 cp build-web/wasm/bin/vaultrun.js build-web/wasm/bin/vaultrun.wasm build-web/wasm/bin/vaultrun.data "$site/"
 # The dungeon editor, with the shipped level for it to open.
-cp $web/editor.html $web/editor.js $web/editor_level.js $web/editor.css build-web/wasm/bin/vaultrun-editor.js build-web/wasm/bin/vaultrun-editor.wasm "$site/"
+cp $web/editor.html $web/editor.js $web/editor_level.js $web/editor_link.js $web/editor.css build-web/wasm/bin/vaultrun-editor.js build-web/wasm/bin/vaultrun-editor.wasm "$site/"
 cp data/walls1.dat data/pieces1.dat "$site/"
 cp $web/manifest.webmanifest platforms/debian/vaultrun.svg "$site/"
 # The service worker keeps every file of the site under a cache named by their hash.

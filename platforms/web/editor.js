@@ -6,6 +6,7 @@
 import startEditorModule from "./vaultrun-editor.js";
 import { glyphRows } from "./cp437_8x16.js";
 import * as level from "./editor_level.js";
+import { levelLink, levelOfLink } from "./editor_link.js";
 
 const wasm = await startEditorModule();
 const levelFolder = "/level";
@@ -451,6 +452,37 @@ async function openFiles(files) {
   note(`Opened ${taken.join(" and ")}.`);
 }
 
+// The game's page beside this one, which plays the level from its link; its link back to the
+// editor finds the work kept here.
+const gameAddress = () => new URL("index.html", location.href).href;
+const link = () => levelLink(gameAddress(), current().walls, current().pieces);
+
+async function playIt() {
+  location.href = await link();
+}
+
+async function copyLink() {
+  const field = element("link-text");
+  field.value = await link();
+  field.select();
+  try {
+    await navigator.clipboard.writeText(field.value);
+    note("The level link is copied.");
+  } catch {
+    note("Copy the level link from its box.");
+  }
+}
+
+async function openLink(text) {
+  try {
+    const { walls, pieces } = await levelOfLink(text);
+    open(walls, pieces);
+    note("Opened the level of the link.");
+  } catch (error) {
+    note(`The link cannot be opened: ${error.message}.`);
+  }
+}
+
 function download(name, text) {
   const link = document.createElement("a");
   link.href = URL.createObjectURL(new Blob([bytesOf(text)], { type: "application/octet-stream" }));
@@ -475,6 +507,12 @@ function wire() {
   element("level-files").addEventListener("change", (event) => openFiles(event.target.files));
   element("save-walls").addEventListener("click", () => download("walls1.dat", current().walls));
   element("save-pieces").addEventListener("click", () => download("pieces1.dat", current().pieces));
+  element("copy-link").addEventListener("click", copyLink);
+  element("play-it").addEventListener("click", playIt);
+  element("link-form").addEventListener("submit", (event) => {
+    event.preventDefault();
+    openLink(element("link-text").value);
+  });
   document.addEventListener("dragover", (event) => { event.preventDefault(); document.body.classList.add("dragging"); });
   document.addEventListener("dragleave", () => document.body.classList.remove("dragging"));
   document.addEventListener("drop", (event) => {
@@ -484,20 +522,28 @@ function wire() {
   });
 }
 
-// For tests: a level given as its texts, the texts as they would be saved, the check's lines and
-// the hero's view as its canvas shows it (rows of [glyph, colour]).
+// For tests: a level given as its texts, the texts as they would be saved, the check's lines, the
+// level's link and the hero's view as its canvas shows it (rows of [glyph, colour]).
 window.vaultrunEditor = {
   load: (walls, pieces) => open(walls, pieces),
   save: () => ({ ...current() }),
   problems: () => [...report],
+  link,
   viewCells: () => viewShown && Array.from({ length: viewRows(5) }, (_, row) => Array.from({ length: viewColumns(7) },
     (_, column) => [viewShown[2 * (row * 80 + column)], viewShown[2 * (row * 80 + column) + 1]])),
 };
 
+// The site is kept for offline use by the game's service worker, whoever visits first.
+if ("serviceWorker" in navigator && location.protocol.startsWith("http")) navigator.serviceWorker.register("service_worker.js");
 addFurnitureTools();
 wire();
 const kept = JSON.parse(localStorage.getItem(keptWork) ?? "null");
 if (kept) open(kept.walls, kept.pieces);
 else await openShipped();
+// A level opened from the address is work kept from then on, so a reload must not open it again.
+if (location.hash.startsWith("#level=")) {
+  await openLink(location.hash);
+  history.replaceState(null, "", location.pathname);
+}
 select(selected.x, selected.y);
 window.vaultrunEditor.ready = true;

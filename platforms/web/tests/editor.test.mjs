@@ -1,13 +1,14 @@
 // The dungeon editor in Chromium: a dungeon drawn by pointer alone and saved byte for byte as the
 // fixture, with the level tool's own check of it; undo and redo; files read and saved unchanged,
 // and their problems listed as the level tool lists them; the hero's view against the native
-// game's viewport; the work kept over a reload.
+// game's viewport; playing the level in the game's page and coming back; its link; the work kept
+// over a reload and the editor opened offline.
 import { after, before, test } from "node:test";
 import assert from "node:assert/strict";
 import { spawnSync } from "node:child_process";
 import { dirname, join, resolve } from "node:path";
 import { fileURLToPath } from "node:url";
-import { levelFolder, levelText, nativeScreen, patienceMs, shippedLevel, site, startBrowser } from "./support.mjs";
+import { levelFolder, levelText, nativeScreen, patienceMs, shippedLevel, site, startBrowser, waitForScreen } from "./support.mjs";
 
 const root = resolve(dirname(fileURLToPath(import.meta.url)), "../../..");
 const levelTool = process.env.VAULTRUN_LEVEL_TOOL || join(root, "build/bin/vaultrun-level");
@@ -17,8 +18,8 @@ let session;
 before(async () => { session = await startBrowser(); });
 after(async () => { await session.stop(); });
 
-async function openEditor(viewport = { width: 1600, height: 1000 }) {
-  const page = await session.browser.newPage({ viewport });
+async function openEditor(viewport = { width: 1600, height: 1000 }, context = session.browser) {
+  const page = await context.newPage({ viewport });
   page.setDefaultTimeout(patienceMs);
   const errors = [];
   page.on("pageerror", (error) => errors.push(error));
@@ -184,4 +185,53 @@ test("a reload keeps the work", async () => {
   await page.waitForFunction(() => window.vaultrunEditor?.ready);
   assert.deepEqual(await saved(page), work);
   assert.deepEqual(page.errors, []);
+});
+
+test("Play it plays the level in the game's page as the native game plays it, and the game's link back keeps the work", async () => {
+  const page = await openEditor();
+  const [walls, pieces] = levelText(drawnLevel);
+  await page.evaluate(([w, p]) => window.vaultrunEditor.load(w, p), [walls, pieces]);
+  await page.getByRole("button", { name: "Play it" }).click();
+  await page.waitForFunction(() => window.vaultrun && window.vaultrun.frames > 0);
+  assert.match(page.url(), /\/index\.html#level=[A-Za-z0-9_-]+\.[A-Za-z0-9_-]+$/);
+  await page.keyboard.type("xxn");
+  await waitForScreen(page, nativeScreen(drawnLevel, "x", "x", "n"), "the drawn level's play screen");
+  await page.keyboard.type("6");
+  await waitForScreen(page, nativeScreen(drawnLevel, "x", "x", "n", "6"), "a step east in the drawn level");
+  await page.getByRole("link", { name: "Draw a dungeon of your own in the editor" }).click();
+  await page.waitForFunction(() => window.vaultrunEditor?.ready);
+  assert.deepEqual(await saved(page), { walls, pieces });
+  assert.deepEqual(page.errors, []);
+});
+
+test("a level link opens the same files; a damaged one is refused and the level stays", async () => {
+  const page = await openEditor();
+  const [walls, pieces] = levelText(drawnLevel);
+  await page.evaluate(([w, p]) => window.vaultrunEditor.load(w, p), [walls, pieces]);
+  const link = await page.evaluate(() => window.vaultrunEditor.link());
+  await page.getByRole("button", { name: "The shipped dungeon" }).click();
+  for (const [given, note] of [[link.slice(0, -8), /cannot be opened: it is cut short or damaged/],
+    [link.replace("#level=", "#replay="), /cannot be opened: it holds no level/]]) {
+    await page.getByLabel("A level link").fill(given);
+    await page.getByRole("button", { name: "Open", exact: true }).click();
+    await page.waitForFunction((pattern) => new RegExp(pattern).test(document.getElementById("note").textContent), note.source);
+    assert.deepEqual(await saved(page), { walls: levelText(shippedLevel)[0], pieces: levelText(shippedLevel)[1] });
+  }
+  await page.getByLabel("A level link").fill(link);
+  await page.getByRole("button", { name: "Open", exact: true }).click();
+  await page.waitForFunction((w) => window.vaultrunEditor.save().walls === w, walls);
+  assert.deepEqual(await saved(page), { walls, pieces });
+  assert.deepEqual(page.errors, []);
+});
+
+test("once the site was visited, the editor opens offline", async () => {
+  const context = await session.browser.newContext();
+  const game = await context.newPage();
+  game.setDefaultTimeout(patienceMs);
+  await game.goto(session.url);
+  await game.evaluate(() => navigator.serviceWorker.ready);
+  await context.setOffline(true);
+  const page = await openEditor(undefined, context);
+  assert.deepEqual(await problems(page), ["ok: 7 monsters, 22 items, 269 reachable squares"]);
+  await context.close();
 });
