@@ -363,7 +363,7 @@ let stroke = null;  // the press under way: where it started
 
 function onPointerDown(event) {
   if (event.button !== 0) return;
-  element("map").focus();
+  element("map").focus({ preventScroll: true });
   element("map-marks").setPointerCapture(event.pointerId);
   stroke = mapPoint(event);
   note("");

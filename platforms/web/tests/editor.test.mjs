@@ -8,6 +8,7 @@ import assert from "node:assert/strict";
 import { spawnSync } from "node:child_process";
 import { dirname, join, resolve } from "node:path";
 import { fileURLToPath } from "node:url";
+import { newLevel, withSquareCode } from "../editor_level.js";
 import { levelFolder, levelText, nativeScreen, patienceMs, shippedLevel, site, startBrowser, waitForScreen } from "./support.mjs";
 
 const root = resolve(dirname(fileURLToPath(import.meta.url)), "../../..");
@@ -109,6 +110,54 @@ test("a table over the hero's start brings its problem, undo takes it away and r
   await page.locator("#problems button", { hasText: "the hero's start" }).click();
   assert.equal(await page.locator("#square-name").textContent(), "(11, 15)");
   assert.deepEqual(page.errors, []);
+});
+
+// The new level with these squares' numbers rewritten.
+function newLevelWith(changes) {
+  let { walls, pieces } = newLevel();
+  for (const { file, x, y, code } of changes) {
+    if (file === "walls") walls = withSquareCode(walls, x, y, code);
+    else pieces = withSquareCode(pieces, x, y, code);
+  }
+  return { walls, pieces };
+}
+
+test("the keyboard, a drag of a line and a tap reach the squares and sides meant", async () => {
+  const page = await openEditor();
+  await page.getByRole("button", { name: "A new one" }).click();
+  await useTool(page, "monster");
+  await page.locator("#map").focus();
+  await page.keyboard.press("ArrowRight");
+  await page.keyboard.press("ArrowRight");
+  await page.keyboard.press("Enter");                          // a monster on (13, 15)
+  await useTool(page, "wall");
+  await page.locator("#map").focus();
+  await page.keyboard.press("Shift+ArrowDown");                // (13, 15)'s south side: (13, 16) was 2
+  await useTool(page, "hall floor (5)");
+  await page.locator("#map").focus();
+  await page.keyboard.press("ArrowLeft");
+  await page.keyboard.press(" ");                              // (12, 15) hall floor
+  assert.deepEqual(await saved(page), newLevelWith([{ file: "pieces", x: 13, y: 15, code: 99 },
+    { file: "walls", x: 13, y: 16, code: 4 }, { file: "walls", x: 12, y: 15, code: 5 }]));
+  await useTool(page, "erase a piece");
+  await page.locator("#map").focus();
+  await page.keyboard.press("ArrowRight");
+  await page.keyboard.press("Enter");                          // the monster gone again
+  await useTool(page, "wall");
+  await dragMap(page, [15.1, 18.9], [18.2, 19.1]);             // the north sides of (15..17, 19)
+  assert.deepEqual(await saved(page), newLevelWith([{ file: "walls", x: 13, y: 16, code: 4 },
+    { file: "walls", x: 12, y: 15, code: 5 }, ...[15, 16, 17].map((x) => ({ file: "walls", x, y: 19, code: 3 }))]));
+  assert.deepEqual(page.errors, []);
+
+  const touch = await session.browser.newContext({ hasTouch: true, viewport: { width: 1600, height: 1000 } });
+  const tapped = await openEditor(undefined, touch);
+  await tapped.getByRole("button", { name: "A new one" }).click();
+  await tapped.locator("#furniture label", { hasText: "tomb, standing" }).tap();
+  const point = await mapPoint(tapped, 15.5, 14.5);
+  await tapped.touchscreen.tap(point.x, point.y);
+  assert.deepEqual(await saved(tapped), newLevelWith([[57, 58], [59, 60], [61, 62]].flatMap((row, r) =>
+    row.map((code, c) => ({ file: "pieces", x: 15 + c, y: 14 + r, code })))));
+  await touch.close();
 });
 
 test("files read and saved give back the same bytes; an edit rewrites only its own number", async () => {
