@@ -277,14 +277,22 @@ function withCodes(text, changes, file) {
   return result;
 }
 
+// One code tells both sides of a square, so setting one may change the other (a door stands only
+// beside an open side) or end a hall code: the note says so, that nothing changes unseen.
 function setSides(sides, kind) {
   const walls = level.layerOf(current().walls);
+  const alsoChanged = [];
   const changes = sides.map(({ x, y, side }) => {
-    const code = level.codeWithSide(walls[x][y], side, kind);
+    const was = walls[x][y];
+    const code = level.codeWithSide(was, side, kind);
+    const other = side === "east" ? level.northKind : level.eastKind;
+    if (code !== was && (other(code) !== other(was) || [5, 6, 7, 10, 11].includes(was)))
+      alsoChanged.push(`(${x}, ${y}) ${was} → ${code}`);
     walls[x][y] = code;
     return { x, y, code };
   });
   change(withCodes(current().walls, changes, "walls1.dat"), current().pieces);
+  if (alsoChanged.length > 0) note(`A square's code holds both its sides: ${alsoChanged.join(", ")}.`);
 }
 
 function setPieces(changes) {

@@ -6,6 +6,7 @@
 import { after, before, test } from "node:test";
 import assert from "node:assert/strict";
 import { spawnSync } from "node:child_process";
+import { readFileSync } from "node:fs";
 import { dirname, join, resolve } from "node:path";
 import { fileURLToPath } from "node:url";
 import { newLevel, withSquareCode } from "../editor_level.js";
@@ -78,6 +79,11 @@ test("a dungeon drawn from a new one by clicks and drags alone is saved as the f
   const [fixtureWalls, fixturePieces] = levelText(drawnLevel);
   assert.equal(walls, fixtureWalls);
   assert.equal(pieces, fixturePieces);
+  for (const name of ["walls1.dat", "pieces1.dat"]) {
+    const [download] = await Promise.all([page.waitForEvent("download"), page.getByRole("button", { name: `Download ${name}` }).click()]);
+    assert.equal(download.suggestedFilename(), name);
+    assert.deepEqual(readFileSync(await download.path()), readFileSync(join(drawnLevel, name)));
+  }
   const check = toolCheck(walls, pieces);
   assert.deepEqual(check, { status: 0, lines: ["ok: 1 monsters, 1 items, 38 reachable squares"] });
   assert.deepEqual(await problems(page), check.lines);
@@ -133,6 +139,11 @@ test("the keyboard, a drag of a line and a tap reach the squares and sides meant
   await useTool(page, "wall");
   await page.locator("#map").focus();
   await page.keyboard.press("Shift+ArrowDown");                // (13, 15)'s south side: (13, 16) was 2
+  await useTool(page, "door");
+  await page.locator("#map").focus();
+  await page.keyboard.press("Shift+ArrowUp");                  // (13, 15)'s north side: 2 has an east wall
+  assert.equal(await page.locator("#note").textContent(), "A square's code holds both its sides: (13, 15) 2 → 9.");
+  await page.keyboard.press("Control+z");
   await useTool(page, "hall floor (5)");
   await page.locator("#map").focus();
   await page.keyboard.press("ArrowLeft");
