@@ -61,6 +61,7 @@ import { glyphRows } from "./cp437_8x16.js";
     canvas: document.getElementById("canvas"),
     rowTexts: Array(rows).fill(" ".repeat(columns)),
     readable: Array(rows).fill(""),
+    unsaid: [],
   };
   screen.unscaled.width = columns * cellWidth;
   screen.unscaled.height = rows * cellHeight;
@@ -108,6 +109,7 @@ import { glyphRows } from "./cp437_8x16.js";
       }
     }
     present();
+    announceUnsaid();
     vaultrun.frames += 1;
     if (vaultrun.firstFrameMs === null) vaultrun.firstFrameMs = performance.now();
   }
@@ -147,27 +149,32 @@ import { glyphRows } from "./cp437_8x16.js";
 
   // The hidden text of the screen follows every row; the live region says a row's words only when
   // they changed, so a hero's step or a monster's, which redraw the map's lines, says nothing, while
-  // the fight's narration, the status panel's new figures and the opening screens are read out.
+  // the fight's narration, the status panel's new figures and the opening screens are read out,
+  // a frame's rows in one go (the device hands over the rows before their cells).
   function rowText(row, text) {
     screen.rowTexts[row - 1] = text;
     document.getElementById("screen-text").textContent = screen.rowTexts.join("\n");
     const words = readableWords(text);
     if (words === screen.readable[row - 1]) return;
     screen.readable[row - 1] = words;
-    if (words !== "") announce(words);
+    if (words !== "") screen.unsaid.push(words);
   }
 
-  // The runs of a row that hold words or figures, two characters or more: no line of a picture.
+  // The runs of a row that hold words or figures: letters, digits, stops and blanks, two
+  // letters together or a digit among them. The lines and blocks of a picture break a run, so
+  // the hero's figure on the map (a lone Ω) says nothing.
   function readableWords(text) {
-    return (text.match(/[\p{L}\p{N}][\p{L}\p{N}\p{P}\p{S} ]*[\p{L}\p{N}\p{P}]/gu) || [])
+    return (text.match(/[\p{L}\p{N}][\p{L}\p{N}\p{P} ]*[\p{L}\p{N}\p{P}]/gu) || [])
       .filter((run) => /[\p{L}\p{N}]{2}|\p{N}/u.test(run)).map((run) => run.trim()).join("  ");
   }
 
-  // The live region keeps the last few lines said, for a reader that comes late.
-  function announce(words) {
+  // The live region keeps the last few frames said, for a reader that comes late.
+  function announceUnsaid() {
+    if (screen.unsaid.length === 0) return;
     const region = document.getElementById("narration");
     const line = document.createElement("p");
-    line.textContent = words;
+    line.textContent = screen.unsaid.join("\n");
+    screen.unsaid = [];
     region.append(line);
     while (region.childElementCount > 12) region.firstElementChild.remove();
   }

@@ -42,6 +42,13 @@ async function recordAndReplayNatively() {
 
 const link = (what) => execFileSync(levelTool, ["link", what, "--base", session.url], { encoding: "utf8" }).trim();
 
+// The link a button of the page makes, once it has shown it.
+async function copiedLink(page, button, field) {
+  await page.click(button);
+  await page.waitForFunction((id) => document.getElementById(id).value !== "", field.slice(1));
+  return page.inputValue(field);
+}
+
 async function openLink(address) {
   const page = await session.browser.newPage({ viewport: { width: 1280, height: 720 } });
   page.setDefaultTimeout(patienceMs);
@@ -65,8 +72,7 @@ test("a level's link plays it; the page's link of that dungeon plays it too", as
   const page = await openLink(link(roomLevel));
   await page.waitForFunction(() => window.vaultrun.frames > 0);
   await intoPlay(page, roomLevel);
-  await page.click("#copy-level-link");
-  const own = await page.inputValue("#level-link");
+  const own = await copiedLink(page, "#copy-level-link", "#level-link");
   assert.match(own, /#level=[A-Za-z0-9_-]+\.[A-Za-z0-9_-]+$/);
   const again = await openLink(own);
   await again.waitForFunction(() => window.vaultrun.frames > 0);
@@ -82,8 +88,7 @@ test("the page's link of a game it played replays it to the same last screen", a
   await page.keyboard.type("q");
   assert.equal(await waitForExit(page), 0);
   const lastScreen = await pageScreen(page);
-  await page.click("#copy-replay-link");
-  const replay = await openLink(await page.inputValue("#replay-link"));
+  const replay = await openLink(await copiedLink(page, "#copy-replay-link", "#replay-link"));
   assert.equal(await waitForExit(replay), 0);
   assert.deepEqual(await pageScreen(replay), lastScreen);
   assert.deepEqual(replay.errors, []);

@@ -150,10 +150,11 @@ export async function intoPlay(page, folder) {
 }
 
 // Waits until some row of the canvas matches the pattern.
-export async function waitForText(page, pattern) {
-  for (const deadline = Date.now() + patienceMs; ;) {
-    if ((await pageScreen(page)).text.some((row) => pattern.test(row))) return;
-    if (Date.now() > deadline) throw new Error(`the page never showed ${pattern}`);
+export async function waitForText(page, pattern, timeoutMs = patienceMs) {
+  for (const deadline = Date.now() + timeoutMs; ;) {
+    const shown = await pageScreen(page);
+    if (shown.text.some((row) => pattern.test(row))) return;
+    if (Date.now() > deadline) throw new Error(`the page never showed ${pattern}:\n${shown.text.join("\n")}`);
     await page.waitForTimeout(50);
   }
 }

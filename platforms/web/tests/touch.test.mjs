@@ -69,7 +69,9 @@ test("upright and turned, the screen and the controls fit the phone; taps go on 
   await page.screenshot({ path: join(resolve(site, ".."), "play-on-phone.png") });
 
   await page.setViewportSize(turned);
-  await page.waitForFunction(() => document.getElementById("canvas").getBoundingClientRect().height < 390);
+  // The page fits its screen again on the resize, before the next frame is drawn.
+  await page.waitForFunction(() => window.innerWidth === 844);
+  await page.evaluate(() => new Promise((resolve) => requestAnimationFrame(() => requestAnimationFrame(resolve))));
   const lying = await layout(page);
   assertFits(lying, turned, "turned");
   assert.ok(lying.controls.every((control) => control.left >= lying.canvas.right), "the controls are beside the screen");
@@ -104,7 +106,8 @@ test("Enter goes on after a fight; a desktop shows no controls", async () => {
   await page.tap("#canvas");
   await page.tap("#canvas");
   await page.getByRole("button", { name: "N", exact: true }).tap();
-  await waitForText(page, /^(You find \d+ pieces of gold on the monster - Good Job!|You lose!!!)/);
+  // Every line of the fight comes after a pause of its own: a long fight takes minutes.
+  await waitForText(page, /^(You find \d+ pieces of gold on the monster - Good Job!|You lose!!!)/, 4 * patienceMs);
   const fightEnded = await page.evaluate(() => window.vaultrun.frames);
   await page.getByRole("button", { name: "Enter" }).tap();
   await page.waitForFunction((before) => window.vaultrun.frames > before, fightEnded);
