@@ -281,6 +281,13 @@ test("a level link opens the same files; a damaged one is refused and the level 
   await page.getByRole("button", { name: "Open", exact: true }).click();
   await page.waitForFunction((w) => window.vaultrunEditor.save().walls === w, walls);
   assert.deepEqual(await saved(page), { walls, pieces });
+  // The editor's own address with the link's fragment opens it too, once: the address keeps it no more.
+  await page.getByRole("button", { name: "The shipped dungeon" }).click();
+  await page.goto("about:blank");
+  await page.goto(`${session.url}editor.html${link.slice(link.indexOf("#"))}`);
+  await page.waitForFunction(() => window.vaultrunEditor?.ready);
+  assert.deepEqual(await saved(page), { walls, pieces });
+  assert.equal(new URL(page.url()).hash, "");
   assert.deepEqual(page.errors, []);
 });
 
