@@ -190,6 +190,17 @@ test("files read and saved give back the same bytes; an edit rewrites only its o
   const doored = line14.slice(0, 20) + "8" + line14.slice(21);
   assert.equal(line14[20], "5");
   assert.equal((await saved(page)).walls, oddWalls.replace(line14, doored));
+  // Both files dropped on the map, as from a desktop.
+  const [drawnWalls, drawnPieces] = levelText(drawnLevel);
+  const transfer = await page.evaluateHandle(([w, p]) => {
+    const files = new DataTransfer();
+    for (const [name, text] of [["walls1.dat", w], ["pieces1.dat", p]])
+      files.items.add(new File([Uint8Array.from(text, (c) => c.charCodeAt(0))], name));
+    return files;
+  }, [drawnWalls, drawnPieces]);
+  await page.dispatchEvent("#map", "drop", { dataTransfer: transfer });
+  await page.waitForFunction((w) => window.vaultrunEditor.save().walls === w, drawnWalls);
+  assert.deepEqual(await saved(page), { walls: drawnWalls, pieces: drawnPieces });
   assert.deepEqual(page.errors, []);
 });
 
