@@ -36,8 +36,9 @@ const textOf = (bytes) => Array.from(bytes, (byte) => String.fromCharCode(byte))
 const bytesOf = (text) => Uint8Array.from(text, (character) => character.charCodeAt(0));
 const current = () => edits.history[edits.at];
 
-// A level opened afresh: its history starts with it.
+// Opening another level is a step of the history too, so undo brings back the work it replaced.
 function open(walls, pieces) {
+  if (edits.history.length > 0) return change(walls, pieces);
   edits.history = [{ walls, pieces }];
   edits.at = 0;
   show();

@@ -93,7 +93,7 @@ test("a dungeon drawn from a new one by clicks and drags alone is saved as the f
   assert.deepEqual(page.errors, []);
 });
 
-test("a table over the hero's start brings its problem, undo takes it away and redo brings it back", async () => {
+test("a table over the hero's start brings its problem, undo takes it away and redo brings it back; opening a level is undone too", async () => {
   const page = await openEditor();
   await page.getByRole("button", { name: "A new one" }).click();
   const fresh = await saved(page);
@@ -112,6 +112,13 @@ test("a table over the hero's start brings its problem, undo takes it away and r
     assert.deepEqual(await saved(page), covered);
     assert.ok((await problems(page)).some((line) => start.test(line)));
   }
+  // Opening the new one was a step too: undo brings back the shipped dungeon it replaced.
+  await page.keyboard.press("Control+z");
+  await page.keyboard.press("Control+z");
+  assert.deepEqual(await saved(page), { walls: levelText(shippedLevel)[0], pieces: levelText(shippedLevel)[1] });
+  assert.ok(await page.getByRole("button", { name: "Undo" }).isDisabled());
+  await page.keyboard.press("Control+y");
+  await page.keyboard.press("Control+y");
   // A click on the problem chooses its square.
   await page.locator("#problems button", { hasText: "the hero's start" }).click();
   assert.equal(await page.locator("#square-name").textContent(), "(11, 15)");
