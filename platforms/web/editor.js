@@ -531,6 +531,16 @@ function wire() {
   });
 }
 
+// The work kept in this browser, if what is kept there is a level's two texts.
+function keptLevel() {
+  try {
+    const kept = JSON.parse(localStorage.getItem(keptWork));
+    return typeof kept?.walls === "string" && typeof kept?.pieces === "string" ? kept : null;
+  } catch {
+    return null;
+  }
+}
+
 // For tests: a level given as its texts, the texts as they would be saved, the check's lines, the
 // level's link and the hero's view as its canvas shows it (rows of [glyph, colour]).
 window.vaultrunEditor = {
@@ -546,7 +556,7 @@ window.vaultrunEditor = {
 if ("serviceWorker" in navigator && location.protocol.startsWith("http")) navigator.serviceWorker.register("service_worker.js");
 addFurnitureTools();
 wire();
-const kept = JSON.parse(localStorage.getItem(keptWork) ?? "null");
+const kept = keptLevel();
 if (kept) open(kept.walls, kept.pieces);
 else await openShipped();
 // A level opened from the address is work kept from then on, so a reload must not open it again.

@@ -262,6 +262,11 @@ test("a reload keeps the work", async () => {
   await page.reload();
   await page.waitForFunction(() => window.vaultrunEditor?.ready);
   assert.deepEqual(await saved(page), work);
+  // What is kept there damaged by something else: the shipped dungeon opens.
+  await page.evaluate(() => localStorage.setItem("vaultrun-editor-level", "{not a level"));
+  await page.reload();
+  await page.waitForFunction(() => window.vaultrunEditor?.ready);
+  assert.deepEqual(await saved(page), { walls: levelText(shippedLevel)[0], pieces: levelText(shippedLevel)[1] });
   assert.deepEqual(page.errors, []);
 });
 
