@@ -31,14 +31,8 @@ function numberPlaces(text) {
   return lines;
 }
 
-// The code the file gives a square: a number, NaN for a token that is none, or null where the
-// file has no number for it on that line.
-export function squareCode(text, x, y) {
-  const place = numberPlaces(text)[y - 1]?.[x - 1];
-  return place ? Number(text.slice(place[0], place[1])) : null;
-}
-
-// The whole layer, [x][y] from 1 as the game indexes it.
+// The whole layer, [x][y] from 1 as the game indexes it: each square's code, NaN for a token that
+// is no number, or null where the file has no number for it on its line.
 export function layerOf(text) {
   const places = numberPlaces(text);
   const layer = [];
@@ -105,8 +99,6 @@ export function newLevel() {
 }
 
 // --- walls: a square's code tells its east and north sides ---
-
-export const sideKinds = ["open", "wall", "door"];
 
 export const eastKind = (code) => (code === 2 || code === 4 ? "wall" : code === 8 ? "door" : "open");
 export const northKind = (code) => (code === 3 || code === 4 ? "wall" : code === 9 ? "door" : "open");
