@@ -14,7 +14,9 @@ namespace {
 
 constexpr int tickMs = 250;
 
-// The 7 x 5 squares around the hero, north to south and west to east, floor before piece.
+}  // namespace
+
+// North to south and west to east, floor before piece.
 void drawViewport(const GameState& state, int16_t originX, int16_t originY) {
     for (int y = state.heroY - 2; y <= state.heroY + 2; ++y) {
         for (int x = state.heroX - 3; x <= state.heroX + 3; ++x) {
@@ -26,6 +28,8 @@ void drawViewport(const GameState& state, int16_t originX, int16_t originY) {
         }
     }
 }
+
+namespace {
 
 // The hero stands on the map only from the start of a tick to the end of its drawing.
 void tick(GameState& state, int16_t& running, int16_t& turnCount, int16_t originX, int16_t originY) {

@@ -1,18 +1,23 @@
-// vaultrun-level, the level maker's tool: checks a level folder as the game reads it, and draws
-// its map.
+// vaultrun-level, the level maker's tool: checks a level folder as the game reads it, draws its
+// map, and writes the link that plays it (or replays a recording) in the game's page.
 //
 //     vaultrun-level check DIR
 //     vaultrun-level map DIR -o FILE.svg
 //     vaultrun-level odds DIR
+//     vaultrun-level link DIR|FILE.vrr [--base URL]
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <string>
 #include <string_view>
 
 #include "combat/fight_odds.h"
 #include "dungeon/reach.h"
 #include "level_maker/level_check.h"
+#include "level_maker/level_link.h"
 #include "level_maker/level_map.h"
+#include "shell/console/recording.h"
 
 namespace {
 
@@ -23,10 +28,11 @@ constexpr std::string_view usage =
     "Usage: vaultrun-level check DIR\n"
     "       vaultrun-level map DIR -o FILE.svg\n"
     "       vaultrun-level odds DIR\n"
+    "       vaultrun-level link DIR|FILE.vrr [--base URL]\n"
     "       vaultrun-level --help | --version\n"
     "\n"
     "Checks or draws the Vault Run level in the folder DIR (walls1.dat and\n"
-    "pieces1.dat), read as the game reads it.\n"
+    "pieces1.dat), read as the game reads it, or links it for the game's page.\n"
     "\n"
     "  check   reports each problem as file:line:column: what, or \"ok\" and what\n"
     "          the level holds; exit 0 when clean, 1 with problems, and the\n"
@@ -35,6 +41,9 @@ constexpr std::string_view usage =
     "  odds    for k from 1 to the number of monsters the hero can reach, the\n"
     "          chance that he lives through k fights from his starting values,\n"
     "          exact (weighed from the fight's dice rules, not sampled)\n"
+    "  link    prints the link that plays the level in DIR in the game's page, or\n"
+    "          replays the recording FILE.vrr there (a damaged one is refused\n"
+    "          with exit 65); the page's address is URL, by default index.html\n"
     "\n"
     "See vaultrun-level(6) for the level file format.\n";
 
@@ -78,6 +87,34 @@ int odds(const std::string& folder) {
     return 0;
 }
 
+std::string fileBytes(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+// A folder is a level, read by the game's reader first so that a file it cannot open is told in
+// its words; anything else is a recording, which its reader must take whole.
+int printLink(const std::string& path, std::string_view base) {
+    if (std::filesystem::is_directory(path)) {
+        const LevelReading reading = readLevelFolder(path);
+        if (reading.errorCode != 0) {
+            for (const std::string& line : reading.report) std::fprintf(stderr, "%s\n", line.c_str());
+            return reading.errorCode;
+        }
+        const std::filesystem::path folder(path);
+        std::printf("%s\n", levelLink(base, fileBytes(folder / "walls1.dat"), fileBytes(folder / "pieces1.dat")).c_str());
+        return 0;
+    }
+    Recording recording;
+    std::string problem;
+    if (!readRecordingFile(path, recording, problem)) {
+        std::fprintf(stderr, "vaultrun-level: %s: %s\n", path.c_str(), problem.c_str());
+        return damagedRecordingExitCode;
+    }
+    std::printf("%s\n", replayLink(base, fileBytes(path)).c_str());
+    return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -94,6 +131,9 @@ int main(int argc, char** argv) {
     if (command == "odds" && argc == 3) return odds(argv[2]);
     if (command == "map" && argc == 5 && std::string_view(argv[3]) == "-o") return drawMap(argv[2], argv[4]);
     if (command == "odds") return refuse("usage: odds DIR");
+    if (command == "link" && argc == 3) return printLink(argv[2], "index.html");
+    if (command == "link" && argc == 5 && std::string_view(argv[3]) == "--base") return printLink(argv[2], argv[4]);
+    if (command == "link") return refuse("usage: link DIR|FILE.vrr [--base URL]");
     if (command == "check" || command == "map") return refuse("usage: " + std::string(command) + (command == "check" ? " DIR" : " DIR -o FILE.svg"));
     return refuse(argc == 1 ? "a command is needed" : "unknown command '" + std::string(command) + "'");
 }

@@ -4,7 +4,7 @@
 import { readdirSync, readFileSync } from "node:fs";
 import { join, resolve } from "node:path";
 import { gzipSync } from "node:zlib";
-import { intoPlay, loadLevel, openGame, pageScreen, roomLevel, site, startBrowser } from "./test/support.mjs";
+import { intoPlay, loadLevel, openGame, pageScreen, roomLevel, site, startBrowser } from "./tests/support.mjs";
 
 const loads = 10;
 const kB = (bytes) => `${(bytes / 1024).toFixed(1)} KB`;

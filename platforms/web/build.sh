@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Builds Vault Run for the browser with emscripten (./web.sh runs this):
 #   ./web.sh        the static site in build-web/site/ (index.html and all it loads, the levels
-#                   included) and the same game in one file, build-web/vaultrun.html, that opens
-#                   straight from disk
+#                   included, and the dungeon editor, editor.html) and the same game in one
+#                   file, build-web/vaultrun.html, that opens straight from disk
 #   ./web.sh serve  builds, then serves the site on http://127.0.0.1:8080/ (PORT to change it)
 set -euo pipefail
 cd "$(dirname "$0")/../.."
@@ -29,19 +29,24 @@ if [ ${#missing[@]} -gt 0 ]; then
     apt-get update -qq
     DEBIAN_FRONTEND=noninteractive apt-get install -y -qq "${missing[@]}"
 fi
-[ -d $web/node_modules/@xterm/xterm ] || npm ci --prefix $web --no-audit --no-fund
 
 emcmake cmake -S . -B build-web/wasm -DCMAKE_BUILD_TYPE=Release -DVAULTRUN_TESTS=OFF \
     -DVAULTRUN_WERROR="$([ -n "${CI:-}" ] && echo ON || echo OFF)" >/dev/null
-cmake --build build-web/wasm -j "$(nproc)" --target vaultrun_page vaultrun_single
+cmake --build build-web/wasm -j "$(nproc)" --target vaultrun_page vaultrun_single vaultrun_editor
 
 site=build-web/site
 rm -rf "$site"
 mkdir -p "$site"
-cp $web/index.html $web/page.js $web/page.css "$site/"
-cp $web/node_modules/@xterm/xterm/lib/xterm.js $web/node_modules/@xterm/xterm/css/xterm.css \
-   $web/node_modules/@xterm/addon-webgl/lib/addon-webgl.js "$site/"
+cp $web/index.html $web/page.js $web/page.css $web/font/cp437_8x16.js "$site/"
 cp build-web/wasm/bin/vaultrun.js build-web/wasm/bin/vaultrun.wasm build-web/wasm/bin/vaultrun.data "$site/"
+# The dungeon editor, with the shipped level for it to open.
+cp $web/editor.html $web/editor.js $web/editor_level.js $web/editor_link.js $web/editor.css build-web/wasm/bin/vaultrun-editor.js build-web/wasm/bin/vaultrun-editor.wasm "$site/"
+cp data/walls1.dat data/pieces1.dat "$site/"
+cp $web/manifest.webmanifest platforms/debian/vaultrun.svg "$site/"
+# The service worker keeps every file of the site under a cache named by their hash.
+files=$(cd "$site" && ls | sed 's/.*/"&"/' | paste -sd, -)
+hash=$(cd "$site" && cat $(ls) | sha256sum | cut -c1-16)
+sed -e "s/@SITE_HASH@/$hash/" -e "s/@SITE_FILES@/$files/" $web/service_worker.js > "$site/service_worker.js"
 node $web/one_file.mjs "$site/index.html" build-web/wasm/bin/vaultrun-single.js > build-web/vaultrun.html
 echo "web.sh: the site is in $site/; one file: build-web/vaultrun.html"
 

@@ -7,6 +7,7 @@ import { extname, join, normalize } from "node:path";
 const types = {
   ".html": "text/html; charset=utf-8", ".js": "text/javascript; charset=utf-8", ".css": "text/css",
   ".wasm": "application/wasm", ".data": "application/octet-stream", ".png": "image/png",
+  ".svg": "image/svg+xml", ".webmanifest": "application/manifest+json",
 };
 
 // Serves the files of the folder and nothing outside it.

@@ -1,23 +1,20 @@
-// The web device: shows the console's grid in the terminal widget of the page the game runs in,
-// sending it only what changed as a terminal would get it, and brings the bytes typed into it
-// through the same key decoder as a terminal's. The page's script keeps the widget, the typed bytes
-// and the level folder; this file reaches it only through the small JavaScript procedures below.
-// While the page is hidden the game's clock stands still.
+// The web device: shows the console's grid on the canvas of the page the game runs in, handing the
+// page only the cells that changed (their glyph code and colour) and the text of the rows they are
+// in, and takes the keys the page gathered from its key events and its touch controls. The page's
+// script keeps the canvas, the keys and the level folder; this file reaches it only through the
+// small JavaScript procedures below. While the page is hidden the game's clock stands still.
 #include <emscripten.h>
 
 #include <algorithm>
 #include <chrono>
-#include <climits>
-#include <cmath>
 #include <cstdint>
 #include <string>
-#include <string_view>
 #include <vector>
 
+#include "shell/console/cp437.h"
 #include "shell/console/device.h"
-#include "escape_codes/frame_builder.h"
-#include "escape_codes/key_decoder.h"
 #include "shell/console/level_files.h"
+#include "shell/console/screen_grid.h"
 
 namespace {
 
@@ -44,17 +41,22 @@ EM_JS(double, pageGameClockMs, (), {
 
 EM_JS(int, pageIsHidden, (), { return document.hidden ? 1 : 0; });
 
-// Moves up to `room` of the bytes typed into the widget so far into `bytes`; returns how many.
-EM_JS(int, pageTakeTypedBytes, (uint8_t* bytes, int room), {
-    const typed = Module.vaultrunTyped;
-    const count = Math.min(room, typed.length);
-    HEAPU8.set(typed.splice(0, count), bytes);
-    return count;
+// The next input the page took, oldest first: 0 when there is none, else its kind (typedCharacter,
+// extendedKey, breakInput) with the character's Unicode code point or the key's scan code in value.
+EM_JS(int, pageTakeInput, (int* value), {
+    const input = Module.vaultrunInput.shift();
+    if (input === undefined) return 0;
+    HEAP32[value >> 2] = input.value;
+    return input.kind;
 });
 
-EM_JS(void, pageWriteFrame, (const char* bytes, int count), {
-    Module.vaultrunShowFrame(HEAPU8.slice(bytes, bytes + count));
+// Four bytes a cell: row and column from 0, glyph code, colour.
+EM_JS(void, pageDrawCells, (const uint8_t* cells, int count), {
+    Module.vaultrunDrawCells(HEAPU8.subarray(cells, cells + 4 * count));
 });
+
+// Row 1 to 25 now reads this text (UTF-8).
+EM_JS(void, pageRowText, (int row, const char* text), { Module.vaultrunRowText(row, UTF8ToString(text)); });
 
 // The folder of the level the page wants played (the page wrote its files there).
 EM_JS(void, pageLevelFolder, (char* folder, int room), { stringToUTF8(Module.vaultrunLevelFolder, folder, room); });
@@ -66,62 +68,56 @@ EM_JS(void, pageGameStarted, (), { Module.vaultrunGameStarted(); });
 
 // --- the device ---
 
+// The kinds of input of pageTakeInput; the page numbers them alike.
+constexpr int typedCharacter = 1;
+constexpr int extendedKey = 2;
+constexpr int breakInput = 3;
+
 // The exit code of a game given up for a new one; the page never reports it.
 constexpr int exitAbandoned = -1;
 
-// Play runs with autowrap off (writing column 80 never moves the widget's cursor) and the cursor hidden.
-constexpr std::string_view playModes = "\x1b[?7l\x1b[?25l";
-
-// How long one sleep lasts at most while waiting: keys are decoded at that pace, and a lone Escape
-// is told from an arrow's bytes by the time between them.
+// How long one sleep lasts at most while waiting: the page takes keys and draws meanwhile.
 constexpr int sliceMs = 10;
 
 struct WebState {
-    ScreenCells shown{};
-    bool stale = true;  // the next frame paints every cell
-    TerminalPen pen;
-    KeyDecoder decoder;
-    double decoderClockMs = 0;
+    decltype(ScreenGrid::cells) shown{};
+    bool stale = true;  // the next drawing hands over every cell: the canvas may show another game
 };
 
 WebState web;
 
-void writeFrame(std::string_view bytes) {
-    if (!bytes.empty()) pageWriteFrame(bytes.data(), static_cast<int>(bytes.size()));
-}
-
-// A game's first frame paints every cell and sets the play modes: the widget may still show another game.
-void sendChangedCells(const ScreenCells& wanted) {
-    std::string frame = frameBytes(wanted, web.shown, web.stale, FrameStyle{}, web.pen);
-    if (web.stale) frame.insert(0, playModes);
-    web.shown = wanted;
+void sendChangedCells(const ScreenGrid& grid) {
+    std::vector<uint8_t> changed;
+    for (int row = 0; row < screenRows; ++row) {
+        const size_t before = changed.size();
+        for (int column = 0; column < screenColumns; ++column) {
+            const Cell& cell = grid.cells[static_cast<size_t>(row)][static_cast<size_t>(column)];
+            if (!web.stale && cell == web.shown[static_cast<size_t>(row)][static_cast<size_t>(column)]) continue;
+            changed.insert(changed.end(), {static_cast<uint8_t>(row), static_cast<uint8_t>(column), cell.code,
+                                           static_cast<uint8_t>(cell.colour & 15)});
+        }
+        if (changed.size() != before) pageRowText(row + 1, screenRowText(grid, row + 1).c_str());
+    }
+    web.shown = grid.cells;
     web.stale = false;
-    writeFrame(frame);
+    if (!changed.empty()) pageDrawCells(changed.data(), static_cast<int>(changed.size() / 4));
 }
 
 void giveUpWhenAsked() {
     if (pageWantsRestart()) throw ProgramStop{exitAbandoned};
 }
 
-// Decodes what was typed since the last look, after telling the decoder how much game time
-// passed, and hands it to the console. Ctrl-Z has nothing to suspend in a page. Returns whether
-// anything was handed over.
-bool takeTypedInput() {
-    std::vector<DecodedInput> inputs;
-    const double now = pageGameClockMs();
-    const double elapsed = std::floor(now - web.decoderClockMs);
-    if (elapsed > 0) {
-        web.decoderClockMs += elapsed;
-        decodeTimePassed(web.decoder, static_cast<int>(std::min(elapsed, static_cast<double>(INT_MAX))), inputs);
-    }
-    uint8_t bytes[256];
-    for (int count; (count = pageTakeTypedBytes(bytes, sizeof bytes)) > 0;)
-        decodeBytes(web.decoder, std::string_view(reinterpret_cast<const char*>(bytes), static_cast<size_t>(count)),
-                    inputs);
+// Hands the console what the page took since the last look. A character code page 437 lacks has
+// no key code on a PC and is dropped. Returns whether anything was handed over.
+bool takePageInput() {
     bool delivered = false;
-    for (const DecodedInput& input : inputs) {
-        if (input.kind == InputKind::key) deliverKey(input.key);
-        else if (input.kind == InputKind::breakKey) deliverBreak();
+    int value = 0;
+    for (int kind; (kind = pageTakeInput(&value)) != 0;) {
+        uint8_t code = 0;
+        if (kind == breakInput) deliverBreak();
+        else if (kind == extendedKey) deliverKey({0, static_cast<uint8_t>(value)});
+        else if (value < 32) deliverKey({static_cast<uint8_t>(value), 0});
+        else if (cp437OfUnicode(static_cast<char32_t>(value), code)) deliverKey({code, 0});
         else continue;
         delivered = true;
     }
@@ -138,33 +134,32 @@ void sleepSlice(double milliseconds) {
 
 void deviceStart() {
     web = WebState{};
-    web.decoderClockMs = pageGameClockMs();
     char folder[4096];
     pageLevelFolder(folder, sizeof folder);
     setLevelFolder(folder);
     pageGameStarted();
-    sendChangedCells(consoleScreen().cells);
+    sendChangedCells(consoleScreen());
 }
 
-void deviceShow(const ScreenGrid& grid) { sendChangedCells(grid.cells); }
+void deviceShow(const ScreenGrid& grid) { sendChangedCells(grid); }
 
 // The deadline is on the game's clock, so hidden time does not count towards it.
 void deviceWait(int milliseconds) {
     const double deadline = pageGameClockMs() + std::max(milliseconds, 0);
-    takeTypedInput();
+    takePageInput();
     for (double left; (left = deadline - pageGameClockMs()) > 0;) {
         sleepSlice(pageIsHidden() ? sliceMs : left);
-        takeTypedInput();
+        takePageInput();
     }
     giveUpWhenAsked();
 }
 
 void deviceWaitForInput() {
-    while (!takeTypedInput()) sleepSlice(sliceMs);
+    while (!takePageInput()) sleepSlice(sliceMs);
 }
 
-// The last screen stays in the widget.
-void deviceStop(const ScreenGrid& grid) { sendChangedCells(grid.cells); }
+// The last screen stays on the canvas.
+void deviceStop(const ScreenGrid& grid) { sendChangedCells(grid); }
 
 uint32_t deviceClockSeed() {
     const auto now = std::chrono::system_clock::now().time_since_epoch();

@@ -3,8 +3,9 @@
 //
 //     scripted_scene <level folder> [key...]
 //
-// Keys: single characters, the arrows up down left right, and break for Ctrl-C, each at once or
-// at a time on the virtual clock, as in "break@60000". The screen is printed as screen_text.h
+// Keys: single characters, a key code as "#" and its number (as in "#130", the é of code page 437),
+// the arrows up down left right, and break for Ctrl-C, each at once or at a time on the virtual
+// clock, as in "break@60000". The screen is printed as screen_text.h
 // writes it.
 #include <iostream>
 #include <map>
@@ -31,6 +32,7 @@ ScriptedKey keyNamed(std::string_view written) {
     if (name == "break") named = breakKey();
     else if (const auto scan = arrowScanCodes.find(name); scan != arrowScanCodes.end()) named = extendedKey(scan->second);
     else if (name.size() == 1) named = key(static_cast<uint8_t>(name[0]));
+    else if (name.size() > 1 && name[0] == '#') named = key(static_cast<uint8_t>(std::stoi(std::string(name.substr(1)))));
     else throw std::invalid_argument("no such key: " + std::string(name));
     if (at != std::string_view::npos) named.atMs = std::stoll(std::string(written.substr(at + 1)));
     return named;

@@ -2,7 +2,7 @@
 // the game (no tick passes) until it is visible again.
 import { after, before, test } from "node:test";
 import assert from "node:assert/strict";
-import { frames, loadLevel, openGame, pageScreen, startBrowser, watcherLevel } from "./support.mjs";
+import { frames, loadLevel, openGame, pageScreen, startBrowser, waitForText, watcherLevel } from "./support.mjs";
 
 let session;
 before(async () => { session = await startBrowser(); });
@@ -12,19 +12,20 @@ after(async () => { await session.stop(); });
 async function intoPlayWithWatcher(page) {
   await loadLevel(page, watcherLevel);
   await page.keyboard.type("xxn");
-  await page.waitForFunction(() =>
-    window.vaultrun.terminal.buffer.active.getLine(0).translateToString().includes("Hit Pts:"));
+  await waitForText(page, /Hit Pts:/);
 }
 
-// When each of these rows of the widget first shows something, on the page's clock.
+// When each of these rows of the canvas first shows something, on the page's clock. The rows
+// watched hold only plain letters, whose codes are their characters.
 function recordRowsAppearing(page, rows) {
   return page.evaluate((watched) => {
     window.rowsAppeared = {};
     const timer = setInterval(() => {
-      const buffer = window.vaultrun.terminal.buffer.active;
+      const cells = window.vaultrun.cells();
+      const text = (row) => String.fromCharCode(...cells[row - 1].map(([code]) => code)).trim();
       for (const row of watched) {
-        if (window.rowsAppeared[row] === undefined && buffer.getLine(row - 1).translateToString().trim() !== "")
-          window.rowsAppeared[row] = { at: performance.now(), text: buffer.getLine(row - 1).translateToString().trim() };
+        if (window.rowsAppeared[row] === undefined && text(row) !== "")
+          window.rowsAppeared[row] = { at: performance.now(), text: text(row) };
       }
       if (Object.keys(window.rowsAppeared).length === watched.length) clearInterval(timer);
     }, 10);
@@ -34,8 +35,7 @@ function recordRowsAppearing(page, rows) {
 test("a fight is narrated line by line, each line after its pause", async () => {
   const page = await openGame(session);
   await intoPlayWithWatcher(page);
-  await page.waitForFunction(() =>
-    window.vaultrun.terminal.buffer.active.getLine(0).translateToString().startsWith("The monster approaches..."));
+  await waitForText(page, /^The monster approaches\.\.\./);
   await recordRowsAppearing(page, [3, 4]);
   const start = await page.evaluate(() => performance.now());
   await page.waitForFunction(() => Object.keys(window.rowsAppeared).length === 2);

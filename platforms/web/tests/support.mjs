@@ -1,5 +1,5 @@
 // What the page's tests share: the built site served on 127.0.0.1 by a server of the test's own,
-// Debian's chromium driven by playwright-core, the widget's screen read cell by cell (glyph and
+// Debian's chromium driven by playwright-core, the canvas's screen read cell by cell (glyph and
 // colour), and the screen the native game shows for the same level and keys (scripted_scene), or
 // the last screen of the native game itself played in tmux, to hold the page against.
 import { execFileSync, spawnSync } from "node:child_process";
@@ -17,6 +17,7 @@ export const roomLevel = join(root, "tests/e2e/room_level");        // walls and
 export const watcherLevel = join(root, "tests/e2e/watcher_level");  // the same room, a monster in sight
 const scriptedScene = process.env.VAULTRUN_SCRIPTED_SCENE || join(root, "build/bin/scripted_scene");
 export const nativeGame = process.env.VAULTRUN_BINARY || join(root, "build/bin/vaultrun");
+export const levelTool = process.env.VAULTRUN_LEVEL_TOOL || join(root, "build/bin/vaultrun-level");
 const rendererCheck = process.env.VAULTRUN_RENDERER_CHECK || join(root, "build/bin/renderer_check");
 
 // The network is closed here, so nothing in the browser may try to reach it.
@@ -30,7 +31,7 @@ function chromiumPath() {
 
 // The server and the browser for one test file; stop() ends both.
 export async function startBrowser() {
-  for (const needed of [join(site, "index.html"), scriptedScene, nativeGame, rendererCheck])
+  for (const needed of [join(site, "index.html"), scriptedScene, nativeGame, rendererCheck, levelTool])
     if (!existsSync(needed)) throw new Error(`${needed} is missing: run ./web.sh and ./test.sh first`);
   const server = await serveFolder(site);
   const browser = await chromium.launch({ executablePath: chromiumPath(), args: quietFlags });
@@ -81,29 +82,16 @@ export function nativeScreen(folder, ...keys) {
   return { text: lines.slice(0, 25), colours: lines.slice(25, 50) };
 }
 
-// The widget's 25 rows as text and as the game's colour digits. The frames use the terminal's
-// numbering of the sixteen colours, which swaps red and blue against the game's own.
-export function pageScreen(page) {
-  return page.evaluate(() => {
-    const ours = [0, 4, 2, 6, 1, 5, 3, 7, 8, 12, 10, 14, 9, 13, 11, 15];
-    const buffer = window.vaultrun.terminal.buffer.active;
-    const cell = buffer.getNullCell();
-    const text = [];
-    const colours = [];
-    for (let row = 0; row < 25; ++row) {
-      const line = buffer.getLine(buffer.viewportY + row);
-      let glyphs = "";
-      let digits = "";
-      for (let column = 0; column < 80; ++column) {
-        line.getCell(column, cell);
-        glyphs += cell.getChars() || " ";
-        digits += cell.isFgPalette() ? ours[cell.getFgColor()].toString(16) : "7";
-      }
-      text.push(glyphs);
-      colours.push(digits);
-    }
-    return { text, colours };
-  });
+// What each code-page-437 code shows, as Unicode: the native game's screens are written so.
+const cp437 = Array.from(" ☺☻♥♦♣♠•◘○◙♂♀♪♫☼►◄↕‼¶§▬↨↑↓→←∟↔▲▼ !\"#$%&'()*+,-./0123456789:;<=>?@ABCDEFGHIJKLMNOPQRSTUVWXYZ[\\]^_`abcdefghijklmnopqrstuvwxyz{|}~⌂ÇüéâäàåçêëèïîìÄÅÉæÆôöòûùÿÖÜ¢£¥₧ƒáíóúñÑªº¿⌐¬½¼¡«»░▒▓│┤╡╢╖╕╣║╗╝╜╛┐└┴┬├─┼╞╟╚╔╩╦╠═╬╧╨╤╥╙╘╒╓╫╪┘┌█▄▌▐▀αßΓπΣσµτΦΘΩδ∞φε∩≡±≥≤⌠⌡÷≈°∙·√ⁿ²■\u00a0");
+
+// The canvas's 25 rows, from window.vaultrun.cells(), as text and as the game's colour digits.
+export async function pageScreen(page) {
+  const cells = await page.evaluate(() => window.vaultrun.cells());
+  return {
+    text: cells.map((row) => row.map(([code]) => cp437[code]).join("")),
+    colours: cells.map((row) => row.map(([, fg]) => fg.toString(16)).join("")),
+  };
 }
 
 const isBlank = (glyph) => glyph === " " || glyph === "\0";
@@ -161,15 +149,14 @@ export async function intoPlay(page, folder) {
   await waitForScreen(page, nativeScreen(folder, "x", "x", "n"), "the play screen");
 }
 
-// Waits until some row of the widget matches the pattern.
-export async function waitForText(page, pattern) {
-  await page.waitForFunction(([source, flags]) => {
-    const buffer = window.vaultrun.terminal.buffer.active;
-    const wanted = new RegExp(source, flags);
-    for (let row = 0; row < 25; ++row)
-      if (wanted.test(buffer.getLine(buffer.viewportY + row).translateToString())) return true;
-    return false;
-  }, [pattern.source, pattern.flags]);
+// Waits until some row of the canvas matches the pattern.
+export async function waitForText(page, pattern, timeoutMs = patienceMs) {
+  for (const deadline = Date.now() + timeoutMs; ;) {
+    const shown = await pageScreen(page);
+    if (shown.text.some((row) => pattern.test(row))) return;
+    if (Date.now() > deadline) throw new Error(`the page never showed ${pattern}:\n${shown.text.join("\n")}`);
+    await page.waitForTimeout(50);
+  }
 }
 
 // Drops a file of these bytes on the page, as a player drags one from their desktop.
