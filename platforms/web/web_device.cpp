@@ -124,8 +124,8 @@ bool takePageInput() {
         uint8_t code = 0;
         if (kind == breakInput) deliverBreak();
         else if (kind == extendedKey) deliverKey({0, static_cast<uint8_t>(value)});
-        else if (value < 32) deliverKey({static_cast<uint8_t>(value), 0});
-        else if (cp437OfUnicode(static_cast<char32_t>(value), code)) deliverKey({code, 0});
+        else if (kind == typedCharacter && value < 32) deliverKey({static_cast<uint8_t>(value), 0});
+        else if (kind == typedCharacter && cp437OfUnicode(static_cast<char32_t>(value), code)) deliverKey({code, 0});
         else continue;
         delivered = true;
     }
