@@ -1,92 +1,110 @@
 // The page's figures for docs/performance.md: the size of what a player downloads, the time from
-// page load to the game's first frame in headless chromium, and the bytes the widget gets per
-// frame against a full repaint. Run after ./web.sh and ./test.sh: npm run bench --prefix platforms/web
-import { readdirSync, readFileSync } from "node:fs";
-import { join, resolve } from "node:path";
+// page load to the game's first frame in headless chromium, and the bytes the page hands its
+// screen per frame. Given an older build's site, it measures both in the same run, their loads
+// taken in turn, so the two are held side by side on one machine at one moment.
+// Run after ./web.sh and ./test.sh:
+//     npm run bench --prefix platforms/web [-- OLD_SITE]
+import { readdirSync, readFileSync, statSync } from "node:fs";
+import { join } from "node:path";
 import { gzipSync } from "node:zlib";
-import { intoPlay, loadLevel, openGame, pageScreen, roomLevel, site, startBrowser } from "./tests/support.mjs";
+import { levelText, roomLevel, site, startBrowser } from "./tests/support.mjs";
+import { serveFolder } from "./serve.mjs";
 
-const loads = 10;
+const loads = 15;
 const kB = (bytes) => `${(bytes / 1024).toFixed(1)} KB`;
+const oldSite = process.argv[2];
 
-function sizes() {
-  const files = readdirSync(site).map((name) => readFileSync(join(site, name)));
-  const of = (name) => readFileSync(join(site, name));
-  const single = readFileSync(resolve(site, "../vaultrun.html"));
-  const row = (what, bytes) => `| ${what} | ${kB(bytes.raw)} | ${kB(bytes.gzip)} |`;
-  const measure = (buffers) => ({
+function measure(folder, names) {
+  const buffers = names.map((name) => readFileSync(join(folder, name)));
+  return {
     raw: buffers.reduce((sum, b) => sum + b.length, 0),
     gzip: buffers.reduce((sum, b) => sum + gzipSync(b, { level: 9 }).length, 0),
-  });
-  console.log("| what | raw | gzip -9 |\n|---|---|---|");
-  console.log(row("vaultrun.wasm", measure([of("vaultrun.wasm")])));
-  console.log(row("vaultrun.js (the module's JavaScript)", measure([of("vaultrun.js")])));
-  console.log(row("vaultrun.data (the levels)", measure([of("vaultrun.data")])));
-  console.log(row("xterm.js + addon-webgl.js + xterm.css", measure(["xterm.js", "addon-webgl.js", "xterm.css"].map(of))));
-  console.log(row(`the whole site (${files.length} files)`, measure(files)));
-  console.log(row("the one-file page", measure([single])));
+  };
+}
+
+function sizes(label, folder) {
+  const files = readdirSync(folder).filter((name) => statSync(join(folder, name)).isFile());
+  const ofKind = (test) => files.filter(test);
+  const rows = [
+    ["vaultrun.wasm", ["vaultrun.wasm"]],
+    ["vaultrun.js (the module's JavaScript)", ["vaultrun.js"]],
+    ["vaultrun.data (the levels)", ["vaultrun.data"]],
+    ["the terminal widget (xterm.js, addon-webgl.js, xterm.css)", ofKind((name) => /^(xterm|addon-webgl)/.test(name))],
+    ["the page (html, css, page.js, font, manifest, worker, icon)",
+      ofKind((name) => !/^(vaultrun\.(wasm|js|data)|xterm|addon-webgl)/.test(name))],
+    [`the whole site (${files.length} files)`, files],
+  ];
+  console.log(`\n${label}: ${folder}\n\n| what | raw | gzip -9 |\n|---|---|---|`);
+  for (const [what, names] of rows) {
+    if (names.length === 0) continue;
+    const size = measure(folder, names);
+    console.log(`| ${what} | ${kB(size.raw)} | ${kB(size.gzip)} |`);
+  }
+  const single = measure(join(folder, ".."), ["vaultrun.html"]);
+  console.log(`| the one-file page | ${kB(single.raw)} | ${kB(single.gzip)} |`);
 }
 
 const median = (values) => [...values].sort((a, b) => a - b)[Math.floor(values.length / 2)];
 
-async function firstFrames(session) {
-  const times = [];
-  for (let i = 0; i < loads; ++i) {
-    const page = await openGame(session);
-    times.push(await page.evaluate(() => window.vaultrun.firstFrameMs));
-    await page.close();
-  }
-  console.log(`\npage load to first frame over ${loads} loads: median ${median(times).toFixed(0)} ms, ` +
-              `least ${Math.min(...times).toFixed(0)} ms, most ${Math.max(...times).toFixed(0)} ms`);
+async function openPage(browser, url) {
+  const page = await browser.newPage({ viewport: { width: 1280, height: 720 } });
+  await page.goto(url);
+  await page.waitForFunction(() => window.vaultrun && window.vaultrun.frames > 0, null, { timeout: 60000 });
+  return page;
 }
 
-// What frameBytes sends to paint a screen whole: the frame's markers, the wipe, the play modes,
-// every cell in order with a colour change where a glyph's colour differs from the one in force
-// (a blank takes any), and a line feed and carriage return between rows.
-function fullRepaintBytes(screen) {
-  const terminalColour = [30, 34, 32, 36, 31, 35, 33, 37, 90, 94, 92, 96, 91, 95, 93, 97];
-  let bytes = 16 + 11 + 11 + 2 * 24;
-  let pen = -1;
-  for (let row = 0; row < 25; ++row) {
-    const glyphs = Array.from(screen.text[row]);
-    for (let column = 0; column < 80; ++column) {
-      const colour = glyphs[column] === " " && pen >= 0 ? pen : parseInt(screen.colours[row][column], 16);
-      if (colour !== pen) bytes += `\x1b[${terminalColour[colour]}${pen < 0 ? ";40" : ""}m`.length;
-      pen = colour;
-      bytes += Buffer.byteLength(glyphs[column]);
+// Loads taken in turn, the new page and the old, so a slow moment of the machine falls on both.
+async function firstFrames(browser, urls) {
+  const times = urls.map(() => []);
+  for (let i = 0; i < loads; ++i) {
+    for (const [which, url] of urls.entries()) {
+      const page = await openPage(browser, url);
+      times[which].push(await page.evaluate(() => window.vaultrun.firstFrameMs));
+      await page.close();
     }
   }
-  return bytes;
+  const medians = times.map(median);
+  console.log(`\npage load to first frame, ${loads} loads each, in turn:`);
+  for (const [which, list] of times.entries())
+    console.log(`  ${which === 0 ? "this page" : "the old page"}: median ${medians[which].toFixed(0)} ms, ` +
+                `least ${Math.min(...list).toFixed(0)} ms, most ${Math.max(...list).toFixed(0)} ms`);
+  if (medians.length === 2) console.log(`  ratio this / old: ${(medians[0] / medians[1]).toFixed(2)}`);
 }
 
-async function framesOfPlay(session) {
-  const page = await openGame(session);
-  await loadLevel(page, roomLevel);
+// The bytes handed to the screen for the first frame, and for each frame of the hero's moves on
+// the tests' room level.
+async function framesOfPlay(browser, label, url) {
+  const page = await openPage(browser, url);
+  const [walls, pieces] = levelText(roomLevel);
+  await page.evaluate(([w, p]) => window.vaultrun.loadLevel(w, p), [walls, pieces]);
+  await page.waitForFunction(() => window.vaultrun.frames > 0);
   const firstFrame = await page.evaluate(() => window.vaultrun.frameBytes[0]);
-  const blank = { text: Array(25).fill(" ".repeat(80)), colours: Array(25).fill("7".repeat(80)) };
-  await intoPlay(page, roomLevel);
-  const title = await page.evaluate(() => window.vaultrun.frameBytes.slice(1));
-  const full = fullRepaintBytes(await pageScreen(page));
+  await page.keyboard.type("xxn");
+  await page.waitForTimeout(1500);
   const moves = [];
   for (const key of "66448822") {
     const before = await page.evaluate(() => window.vaultrun.frameBytes.length);
     await page.keyboard.type(key);
     await page.waitForFunction((count) => window.vaultrun.frameBytes.length > count, before);
+    await page.waitForTimeout(300);
     moves.push(...await page.evaluate((count) => window.vaultrun.frameBytes.slice(count), before));
   }
   const mean = (values) => (values.reduce((sum, v) => sum + v, 0) / values.length).toFixed(1);
-  console.log(`\nfirst frame of a game (the blank screen painted whole): ${firstFrame} B; ` +
-              `the same counted as a full repaint: ${fullRepaintBytes(blank)} B`);
-  console.log(`banner, credits and prompt to play: ${title.length} frames, ${mean(title)} B a frame`);
-  console.log(`hero moves: ${moves.length} frames, ${mean(moves)} B a frame; a full repaint of the play screen: ${full} B`);
+  console.log(`\n${label}: first frame (every cell) ${firstFrame} B; hero moves: ${moves.length} frames, ` +
+              `${mean(moves)} B a frame (least ${Math.min(...moves)}, most ${Math.max(...moves)})`);
   await page.close();
 }
 
-sizes();
+sizes("this page", site);
+if (oldSite) sizes("the old page", oldSite);
 const session = await startBrowser();
+const oldServer = oldSite ? await serveFolder(oldSite) : null;
+const urls = [session.url, ...(oldServer ? [`http://127.0.0.1:${oldServer.address().port}/`] : [])];
 try {
-  await firstFrames(session);
-  await framesOfPlay(session);
+  await firstFrames(session.browser, urls);
+  await framesOfPlay(session.browser, "this page", urls[0]);
+  if (oldServer) await framesOfPlay(session.browser, "the old page", urls[1]);
 } finally {
   await session.stop();
+  if (oldServer) oldServer.close();
 }

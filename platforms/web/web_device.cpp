@@ -86,19 +86,27 @@ struct WebState {
 
 WebState web;
 
+// A blank (codes 0, 32 and 255 draw no pixel) shows no colour on black, so a blank that only
+// changed its colour, as a whole screen does when it is cleared in another colour, is not drawn.
+bool looksAlike(const Cell& a, const Cell& b) {
+    const bool blank = a.code == 0 || a.code == 32 || a.code == 255;
+    return a.code == b.code && (a.colour == b.colour || blank);
+}
+
 void sendChangedCells(const ScreenGrid& grid) {
     std::vector<uint8_t> changed;
     for (int row = 0; row < screenRows; ++row) {
         const size_t before = changed.size();
         for (int column = 0; column < screenColumns; ++column) {
             const Cell& cell = grid.cells[static_cast<size_t>(row)][static_cast<size_t>(column)];
-            if (!web.stale && cell == web.shown[static_cast<size_t>(row)][static_cast<size_t>(column)]) continue;
+            Cell& shown = web.shown[static_cast<size_t>(row)][static_cast<size_t>(column)];
+            if (!web.stale && looksAlike(cell, shown)) continue;
+            shown = cell;
             changed.insert(changed.end(), {static_cast<uint8_t>(row), static_cast<uint8_t>(column), cell.code,
                                            static_cast<uint8_t>(cell.colour & 15)});
         }
         if (changed.size() != before) pageRowText(row + 1, screenRowText(grid, row + 1).c_str());
     }
-    web.shown = grid.cells;
     web.stale = false;
     if (!changed.empty()) pageDrawCells(changed.data(), static_cast<int>(changed.size() / 4));
 }
@@ -116,8 +124,8 @@ bool takePageInput() {
         uint8_t code = 0;
         if (kind == breakInput) deliverBreak();
         else if (kind == extendedKey) deliverKey({0, static_cast<uint8_t>(value)});
-        else if (value < 32) deliverKey({static_cast<uint8_t>(value), 0});
-        else if (cp437OfUnicode(static_cast<char32_t>(value), code)) deliverKey({code, 0});
+        else if (kind == typedCharacter && value < 32) deliverKey({static_cast<uint8_t>(value), 0});
+        else if (kind == typedCharacter && cp437OfUnicode(static_cast<char32_t>(value), code)) deliverKey({code, 0});
         else continue;
         delivered = true;
     }
