@@ -81,11 +81,13 @@ import { glyphRows } from "./cp437_8x16.js";
     vaultrunRowText: rowText,
     onRuntimeInitialized: () => {
       Module.FS.mkdirTree("/recordings");
+      listDungeons();
       openAddress();
     },
   };
 
   let game = null;         // the running game's promise of its exit code
+  let dungeons = [];       // the dungeons to choose from: name, folder, what it is, the hero's odds
   let levelsLoaded = 0;
   let savedRecordingUrl = null;
 
@@ -264,9 +266,43 @@ import { glyphRows } from "./cp437_8x16.js";
 
   // The page opens on the shipped dungeon, or on what a link in its address carries.
   async function openAddress() {
-    const link = /^#(level|replay)=(.*)$/s.exec(location.hash);
+    const link = /^#(level|replay|dungeon)=(.*)$/s.exec(location.hash);
     if (link === null) return startGame(shippedLevel);
+    if (link[1] === "dungeon") return openDungeon(decodeURIComponent(link[2]));
     return link[1] === "level" ? openLevelLink(link[2]) : openReplayLink(link[2]);
+  }
+
+  // --- the dungeons ---
+
+  // The game lists them as `vaultrun --dungeons` does; it reads their files, so before any game.
+  function listDungeons() {
+    dungeons = Module.ccall("dungeonList", "string", ["string"], [shippedLevel]).split("\n").filter(Boolean)
+      .map((line) => {
+        const [name, folder, about, odds] = line.split("\t");
+        return { name, folder, about, odds };
+      });
+    const choice = document.getElementById("dungeon");
+    for (const dungeon of dungeons) choice.add(new Option(dungeon.name, dungeon.name));
+    choice.addEventListener("change", () => { location.hash = `#dungeon=${choice.value}`; });
+    showDungeon(dungeons[0]);
+  }
+
+  function showDungeon(dungeon) {
+    document.getElementById("dungeon").value = dungeon.name;
+    document.getElementById("dungeon-about").textContent = `${dungeon.about}. ${dungeon.odds}.`;
+    document.getElementById("dungeon-link").href = `#dungeon=${dungeon.name}`;
+  }
+
+  // A dungeon by its name, as `vaultrun --dungeon NAME` plays it; another name plays nothing.
+  function openDungeon(name) {
+    const dungeon = dungeons.find((known) => known.name === name);
+    if (!dungeon) {
+      const names = dungeons.map((known) => known.name).join(", ");
+      return refuseLink("dungeon-note", `There is no dungeon called '${name}'; the dungeons are ${names}.`);
+    }
+    document.getElementById("dungeon-note").textContent = "";
+    showDungeon(dungeon);
+    return startGame(dungeon.folder);
   }
 
   function showEnding(code, replayName) {

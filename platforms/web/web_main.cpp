@@ -3,17 +3,22 @@
 // it is over (the page can start another without reloading, and offers the file for saving). A
 // recording the player gives is checked by recordingProblem while a game may still be under way,
 // and played back by replayVaultRun. The link exports them by name, so they need nothing of the
-// platform here.
+// platform here. The dungeons to choose from come from dungeonList, as `vaultrun --dungeons`
+// lists them.
 #include <string>
 #include <utility>
+#include <vector>
 
+#include "shell/console/dungeons.h"
 #include "shell/console/recording.h"
+#include "shell/dungeon_list.h"
 #include "shell/program.h"
 
 namespace {
 
 std::string readProblem;    // what is wrong with the last recording looked at
 std::string replayProblem;  // what is wrong with the last recording replayed
+std::string dungeons;       // the last list of dungeons asked for
 
 }  // namespace
 
@@ -49,3 +54,18 @@ extern "C" const char* lastReplayProblem() { return replayProblem.c_str(); }
 
 // Whether the player stopped the last replay with q or Escape (its exit code is then 0).
 extern "C" int lastReplayStopped() { return replayStopAsked() ? 1 : 0; }
+
+// The dungeons of this level folder, a line each: name, folder, what it is and the hero's odds,
+// parted by tabs. Their level files are read through the console, so the page asks before its
+// first game starts.
+extern "C" const char* dungeonList(const char* levelFolder) {
+    const std::vector<Dungeon> found = dungeonsIn(levelFolder);
+    const std::vector<std::string> listing = dungeonListing(levelFolder);
+    dungeons.clear();
+    for (size_t n = 0; n < found.size(); ++n) {
+        const std::string& odds = listing[2 * n + 1];
+        dungeons += found[n].name + "\t" + found[n].folder + "\t" + found[n].about + "\t" +
+                    odds.substr(odds.find_first_not_of(' ')) + "\n";
+    }
+    return dungeons.c_str();
+}
