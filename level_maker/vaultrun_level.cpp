@@ -87,7 +87,7 @@ int odds(const std::string& folder) {
     return 0;
 }
 
-std::string fileBytes(const std::string& path) {
+std::string fileBytes(const std::filesystem::path& path) {
     std::ifstream in(path, std::ios::binary);
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
