@@ -64,7 +64,9 @@ struct TerminalState {
     int columns = 0;
     int rows = 0;
     bool tooSmall = false;
-    FrameStyle style;
+    // Until the terminal has answered the start-up probe nothing is taken for known, so a resize
+    // that repaints during the probe sends no synchronized update to a terminal that may not know it.
+    FrameStyle style{.synchronizedUpdate = false};
 
     Cells shown{};        // what the terminal shows, or is to show once it is large enough
     bool stale = true;    // the next flush paints every cell

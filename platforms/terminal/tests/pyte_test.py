@@ -70,8 +70,9 @@ COLOUR_QUESTION = b"\x1bP$qm\x1b\\"
 
 
 class Game:
-    def __init__(self, knows_synchronized_update=False, colour_answer_delay=None):
+    def __init__(self, knows_synchronized_update=False, colour_answer_delay=None, resized_during_probe=False):
         self.knows_synchronized_update = knows_synchronized_update
+        self.resized_during_probe = resized_during_probe  # the window grows before the answers go back
         self.colour_answer_delay = colour_answer_delay  # seconds after the question; None: no answer
         self.colour_answer_due = None
         self.screen = SixteenColourScreen(80, 25)
@@ -103,6 +104,9 @@ class Game:
             data = b""
         if data:
             self.output += data
+            if self.resized_during_probe and b"\x1b[?2026$p" in data:
+                fcntl.ioctl(self.fd, termios.TIOCSWINSZ, struct.pack("HHHH", 25, 81, 0, 0))
+                time.sleep(0.05)  # the game takes the resize before its probe is answered
             if self.knows_synchronized_update and b"\x1b[?2026$p" in data:
                 self.answer("\x1b[?2026;2$y")
             if self.colour_answer_delay == 0 and COLOUR_QUESTION in data:
@@ -213,6 +217,18 @@ def colours_by_answer():
         fail("Ctrl-C after the late answer did not end the game with 255")
 
 
+# A window that changes size while the probe waits is repainted at once, still in the plainest
+# style: the terminal has not yet said it knows the synchronized update.
+def resized_during_probe():
+    game = Game(resized_during_probe=True)
+    game.wait_for(expected_screen(), "the banner after a resize during the probe")
+    if b"\x1b[?2026h" in game.output:
+        fail("a repaint during the probe sent the synchronized update mode to a terminal that never said it knows it")
+    game.keys("\x03")
+    if game.wait_for_exit() != 255:
+        fail("Ctrl-C after a resize during the probe did not end the game with 255")
+
+
 def main():
     game = Game()
     game.wait_for(expected_screen(), "the banner in stand-ins") and game.keys("x")
@@ -243,6 +259,7 @@ def main():
     if game.wait_for_exit() != 255:
         fail("Ctrl-C at the banner did not end the game with 255")
     colours_by_answer()
+    resized_during_probe()
     print("pyte: %s" % ("passed" if not failures else "%d failed" % len(failures)))
     return 1 if failures else 0
 
