@@ -100,14 +100,21 @@ check=$(env -u VAULTRUN_LEVELS "$root/usr/games/vaultrun-level" check "$root/usr
 # beside itself, and shows the shipped dungeon's first play screen.
 scenario=installed_game
 game="$root/usr/games/vaultrun"
-start_in_session installed 80 25 "env -u VAULTRUN_LEVELS" "$game"
-on_tmux send-keys -t installed x x
-"$scripted_scene" "$data" x x n > "$work/play.screen" || fail "no scripted screen of the shipped dungeon"
-wait_for_text installed "Do you need instructions? [Y/N]" &&
-    on_tmux send-keys -t installed n &&
-    wait_for_screen installed "$work/play.screen" "the shipped dungeon's play screen" &&
-    on_tmux send-keys -t installed q &&
-    wait_for_exit installed 0
+# The installed game in a session of this name, through the opening screens to the first play
+# screen of the level folder given, as the scripted console shows it, then quit.
+play_first_screen() {  # session level-folder what [argument...]
+    local session=$1 folder=$2 what=$3
+    shift 3
+    "$scripted_scene" "$folder" x x n > "$work/$session.screen" || fail "no scripted screen of $what"
+    start_in_session "$session" 80 25 "env -u VAULTRUN_LEVELS" "$game" "$@"
+    on_tmux send-keys -t "$session" x x
+    wait_for_text "$session" "Do you need instructions? [Y/N]" &&
+        on_tmux send-keys -t "$session" n &&
+        wait_for_screen "$session" "$work/$session.screen" "$what's play screen" &&
+        on_tmux send-keys -t "$session" q &&
+        wait_for_exit "$session" 0
+}
+play_first_screen installed "$data" "the shipped dungeon"
 
 # Another dungeon, as the package lays it out: clean, and played by its name.
 scenario=installed_dungeon
@@ -117,14 +124,7 @@ check=$("$root/usr/games/vaultrun-level" check "$root/usr/share/games/vaultrun/d
 odds=$("$root/usr/games/vaultrun-level" odds "$root/usr/share/games/vaultrun/dungeons/crypt")
 [ "$(wc -l <<< "$odds")" = 8 ] && [ "$(tail -n 1 <<< "$odds")" = "8 fights: 15.4%" ] ||
     fail "the installed crypt's odds: $odds"
-"$scripted_scene" "$data/dungeons/crypt" x x n > "$work/crypt.screen" || fail "no scripted screen of the crypt"
-start_in_session crypt 80 25 "env -u VAULTRUN_LEVELS" "$game" --dungeon crypt
-on_tmux send-keys -t crypt x x
-wait_for_text crypt "Do you need instructions? [Y/N]" &&
-    on_tmux send-keys -t crypt n &&
-    wait_for_screen crypt "$work/crypt.screen" "the crypt's play screen" &&
-    on_tmux send-keys -t crypt q &&
-    wait_for_exit crypt 0
+play_first_screen crypt "$data/dungeons/crypt" "the crypt" --dungeon crypt
 
 # With a terminal too, --version only answers.
 scenario=version_in_terminal
