@@ -47,6 +47,8 @@ struct GameState {
     Layer<PieceCode> PieceMap{};
     Layer<Flag> RevealMap{};
     Layer<int32_t> StepMap{};
+    // Kept for the score, read by nothing in play: the fights the hero has won so far.
+    int16_t fightsWon = 0;
 };
 
 // Adds without the undefined behaviour of signed overflow: the sum wraps as the machine's

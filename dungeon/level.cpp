@@ -8,6 +8,7 @@ void loadLevel(GameState& state) {
     state.armor = startingArmor;
     state.weapon = startingWeapon;
     state.gold = startingGold;
+    state.fightsWon = 0;
     for (int x = 1; x <= mapWidth; ++x) {
         for (int y = 1; y <= mapHeight; ++y) {
             state.PieceMap[x][y] = 1;

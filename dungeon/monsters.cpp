@@ -40,9 +40,12 @@ void stepTowardsHero(GameState& s, int x, int y, int dx, int dy) {
     }
 }
 
-// The square beside the hero is emptied whether he won or lost; its reveal flag stays.
+// The square beside the hero is emptied whether he won or lost; its reveal flag stays. A won fight
+// always pays at least 2 gold, so a change in gold tells a win.
 void fightAndClear(GameState& s, int16_t& running, int clearX, int clearY) {
+    const int32_t goldBefore = s.gold;
     fight(s.hitPoints, running, s.armor, s.weapon, s.gold);
+    if (s.gold != goldBefore) s.fightsWon = wrappingAdd(s.fightsWon, 1);
     s.PieceMap[clearX][clearY] = emptyFloor;
 }
 

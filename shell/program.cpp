@@ -12,31 +12,59 @@
 
 namespace {
 
-void playGame() {
+// The game as the score sees it, kept outside the try so that a stop deep inside a turn (the
+// break, a script out of keys) still leaves the figures of the turns played.
+struct Play {
     GameState state;
     int16_t running = 1;
+    int16_t levelLoaded = 0;
+    int turns = 0;
+};
+
+void playGame(Play& play) {
     int16_t turnCount = 1;
     int16_t heroPlaced = 0;
-    int16_t levelLoaded = 0;
     clearScreen();
     showTitle();
     clearScreen();
     seedRandomFromClock();
     askInstructions();
-    do playTurn(state, running, heroPlaced, levelLoaded, turnCount);
-    while (running != 0);
+    do {
+        ++play.turns;
+        playTurn(play.state, play.running, heroPlaced, play.levelLoaded, turnCount);
+    } while (play.running != 0);
+}
+
+// A turn cut off by the run-time error stop read no dungeon whole, so it is no game; the hero is
+// dead only through a lost fight, hit points being lowered nowhere else.
+GameEnd endOf(const Play& play, int exitCode, bool stopped) {
+    if (play.levelLoaded == 0) return GameEnd::notPlayed;
+    if (play.state.hitPoints < 1) return GameEnd::lost;
+    if (stopped && exitCode == 255) return GameEnd::brokeOff;
+    return GameEnd::quit;
 }
 
 }  // namespace
 
-int runProgram() {
-    int exitCode = 0;
+GameResult runGame() {
+    Play play;
+    GameResult result;
+    bool stopped = false;
     try {
         startConsole();
-        playGame();
+        playGame(play);
     } catch (const ProgramStop& stop) {
-        exitCode = stop.exitCode;
+        result.exitCode = stop.exitCode;
+        result.scriptEnded = stop.scriptEnded;
+        stopped = true;
     }
+    result.end = endOf(play, result.exitCode, stopped);
+    result.gold = play.state.gold;
+    result.fightsWon = play.state.fightsWon;
+    result.turns = play.levelLoaded != 0 ? play.turns : 0;
+    result.playedMs = pausedMilliseconds();
     stopConsole();
-    return exitCode;
+    return result;
 }
+
+int runProgram() { return runGame().exitCode; }

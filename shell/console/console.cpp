@@ -27,6 +27,7 @@ struct ConsoleState {
     std::vector<int> fixedDice;
     size_t nextFixedDie = 0;
     uint64_t step = 0;  // calls on the device so far
+    uint64_t pausedMs = 0;  // the game's own time: every pause it asked for, at full length
 };
 
 ConsoleState console;
@@ -168,6 +169,7 @@ void startConsole() {
     resetLevelFiles();
     setLevelFolder("");
     console.step = 0;
+    console.pausedMs = 0;
     onDevice(deviceStart);
     recordingStart();
 }
@@ -216,6 +218,7 @@ void writeLineEnd() {
 
 void pauseMs(int milliseconds) {
     if (milliseconds <= 0) return;
+    console.pausedMs += static_cast<uint64_t>(milliseconds);
     showScreen();
     onDevice([milliseconds] { deviceWait(replaying() ? replayMilliseconds(milliseconds) : milliseconds); });
 }
@@ -300,6 +303,8 @@ int randomBelow(int limit) {
     }
     return static_cast<int>(evenlyBelow(console.generator, static_cast<uint32_t>(limit)));
 }
+
+uint64_t pausedMilliseconds() { return console.pausedMs; }
 
 void seedRandomFromClock() { console.generator.seed(recordedSeed(deviceClockSeed())); }
 

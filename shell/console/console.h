@@ -39,6 +39,9 @@ void writeLineEnd();
 
 // Time and keyboard.
 void pauseMs(int milliseconds);
+// The game's own time since the console started: the sum of its pauses, the same in a replay at any
+// speed as in the game it replays.
+uint64_t pausedMilliseconds();
 bool keyWaiting();
 uint8_t readKey();
 uint8_t upCase(uint8_t code);
