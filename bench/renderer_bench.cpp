@@ -25,7 +25,7 @@
 
 #include "dungeon/game_state.h"
 #include "shell/console/screen_grid.h"
-#include "tests/support/scripted_device.h"
+#include "platforms/headless/scripted_device.h"
 #include "escape_codes/frame_builder.h"
 #include "shell/program.h"
 

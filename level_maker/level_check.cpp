@@ -16,7 +16,7 @@
 #include "dungeon/reveal.h"
 #include "shell/console/console.h"
 #include "shell/console/level_files.h"
-#include "tests/support/scripted_device.h"
+#include "platforms/headless/scripted_device.h"
 
 namespace {
 

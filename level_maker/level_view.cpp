@@ -8,7 +8,7 @@
 #include "screen/piece_pictures.h"
 #include "screen/status_panel.h"
 #include "shell/console/console.h"
-#include "tests/support/scripted_device.h"
+#include "platforms/headless/scripted_device.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 
 #include "escape_codes/palette.h"
 #include "shell/console/screen_grid.h"
-#include "tests/support/scripted_device.h"
+#include "platforms/headless/scripted_device.h"
 #include "shell/program.h"
 
 namespace {

@@ -8,7 +8,7 @@
 #include "combat/fight.h"
 #include "screen/status_panel.h"
 #include "shell/console/console.h"
-#include "tests/support/scripted_device.h"
+#include "platforms/headless/scripted_device.h"
 #include "support/game_fixture.h"
 
 namespace {

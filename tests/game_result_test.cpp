@@ -7,7 +7,7 @@
 
 #include "shell/program.h"
 #include "support/game_fixture.h"
-#include "tests/support/scripted_device.h"
+#include "platforms/headless/scripted_device.h"
 
 namespace {
 

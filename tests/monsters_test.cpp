@@ -9,7 +9,7 @@
 #include "screen/viewport.h"
 #include "shell/console/console.h"
 #include "shell/console/screen_grid.h"
-#include "tests/support/scripted_device.h"
+#include "platforms/headless/scripted_device.h"
 #include "support/game_fixture.h"
 
 namespace {

@@ -6,7 +6,7 @@
 
 #include "shell/console/console.h"
 #include "shell/console/scan_codes.h"
-#include "tests/support/scripted_device.h"
+#include "platforms/headless/scripted_device.h"
 #include "shell/title.h"
 #include "shell/title_art.h"
 #include "support/game_fixture.h"

@@ -4,7 +4,7 @@
 #include "dungeon/turn.h"
 #include "shell/console/console.h"
 #include "shell/console/scan_codes.h"
-#include "tests/support/scripted_device.h"
+#include "platforms/headless/scripted_device.h"
 #include "support/game_fixture.h"
 
 namespace {

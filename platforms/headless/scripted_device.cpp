@@ -1,5 +1,5 @@
 // The scripted device: a whole game runs on a virtual clock, with keys and dice fixed in advance.
-#include "tests/support/scripted_device.h"
+#include "platforms/headless/scripted_device.h"
 
 #include <utility>
 

@@ -1,7 +1,7 @@
 // The scripted device, for tests and tools: keys given in advance (each at once or at a time on a
 // virtual clock), dice from a list or a seed, pauses that only move the virtual clock. When the keys
 // run out the run ends, so a test can look at the screen and the state it left. It is linked into
-// tests and tools only, never into the game.
+// the tests, the tools and the dungeon editor, never into the game.
 #pragma once
 
 #include <cstdint>

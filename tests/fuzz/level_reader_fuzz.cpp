@@ -15,7 +15,7 @@
 
 #include "dungeon/level.h"
 #include "shell/console/console.h"
-#include "tests/support/scripted_device.h"
+#include "platforms/headless/scripted_device.h"
 
 namespace {
 

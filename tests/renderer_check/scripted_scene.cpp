@@ -16,7 +16,7 @@
 
 #include "renderer_check/screen_text.h"
 #include "shell/console/scan_codes.h"
-#include "tests/support/scripted_device.h"
+#include "platforms/headless/scripted_device.h"
 #include "shell/program.h"
 
 namespace {

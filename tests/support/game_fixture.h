@@ -6,7 +6,7 @@
 #include <string>
 
 #include "dungeon/game_state.h"
-#include "tests/support/scripted_device.h"
+#include "platforms/headless/scripted_device.h"
 
 // A level file in the shipped layout (23 lines of the row's 32 codes, then a 0, each ended by CR LF).
 std::string layerFileText(const Layer<int32_t>& layer);

@@ -3,7 +3,7 @@
 #include "screen/status_panel.h"
 #include "shell/console/console.h"
 #include "shell/console/device.h"
-#include "tests/support/scripted_device.h"
+#include "platforms/headless/scripted_device.h"
 #include "support/game_fixture.h"
 
 void startBlank() {
