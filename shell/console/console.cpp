@@ -40,7 +40,8 @@ bool nothingWaiting() { return console.typeAhead.empty() && !console.breakPendin
 
 // Every call on the device is one of the console's steps. A recording counts the inputs the device
 // brings by the step they came in; a replay hands them over as their step begins, which the game
-// cannot tell from their coming during it, since it looks only once the call is over.
+// cannot tell from their coming during it, since it looks only once the call is over. A replay
+// unshown makes no call at all: its steps are counted all the same.
 template <typename Call>
 void onDevice(Call call) {
     if (replaying()) {
@@ -49,7 +50,7 @@ void onDevice(Call call) {
             else takeKey(input.key);
         }
     }
-    call();
+    if (!replayUnseen()) call();
     ++console.step;
     if (replaying() && replayStopAsked()) throw ProgramStop{0};
 }
@@ -177,7 +178,7 @@ void startConsole() {
 // The level file is closed too: a file left open would keep its folder from being removed on some hosts.
 void stopConsole() {
     closeFile();
-    deviceStop(console.grid);
+    if (!replayUnseen()) deviceStop(console.grid);
     recordingStop();
 }
 
@@ -306,7 +307,7 @@ int randomBelow(int limit) {
 
 uint64_t pausedMilliseconds() { return console.pausedMs; }
 
-void seedRandomFromClock() { console.generator.seed(recordedSeed(deviceClockSeed())); }
+void seedRandomFromClock() { console.generator.seed(recordedSeed(replayUnseen() ? 0 : deviceClockSeed())); }
 
 // --- the run-time error stop ---
 
