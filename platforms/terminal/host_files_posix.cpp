@@ -95,6 +95,8 @@ std::string hostDataFolder() {
     return std::string(home) + "/.local/share/vaultrun";
 }
 
+std::string hostPathIn(const std::string& folder, const std::string& name) { return folder + "/" + name; }
+
 // Each folder from the top down; one there already is no failure, a file in its place is.
 bool makeHostFolders(const std::string& folder, std::string& problem) {
     for (size_t end = folder.find('/', 1);; end = folder.find('/', end + 1)) {
@@ -169,10 +171,11 @@ bool hostFileLocked(const std::string& path) {
     return locked;
 }
 
-std::string hostLocalTime() {
+std::string hostTimeStamp(bool utc) {
     const time_t now = time(nullptr);
     tm local {};
-    localtime_r(&now, &local);
+    if (utc) gmtime_r(&now, &local);
+    else localtime_r(&now, &local);
     char stamp[32];
     std::snprintf(stamp, sizeof stamp, "%04d%02d%02d-%02d%02d%02d", local.tm_year + 1900, local.tm_mon + 1,
                   local.tm_mday, local.tm_hour, local.tm_min, local.tm_sec);

@@ -115,6 +115,8 @@ std::string hostDataFolder() {
     return utf8Of(local) + "\\vaultrun";
 }
 
+std::string hostPathIn(const std::string& folder, const std::string& name) { return folder + "\\" + name; }
+
 bool makeHostFolders(const std::string& folder, std::string& problem) {
     const std::wstring wide = wideOf(folder);
     for (size_t end = wide.find_first_of(L"\\/", 3);; end = wide.find_first_of(L"\\/", end + 1)) {
@@ -181,9 +183,10 @@ bool hostFileLocked(const std::string& path) {
     return locked;
 }
 
-std::string hostLocalTime() {
+std::string hostTimeStamp(bool utc) {
     SYSTEMTIME local;
-    GetLocalTime(&local);
+    if (utc) GetSystemTime(&local);
+    else GetLocalTime(&local);
     char stamp[32];
     std::snprintf(stamp, sizeof stamp, "%04u%02u%02u-%02u%02u%02u", local.wYear, local.wMonth, local.wDay, local.wHour,
                   local.wMinute, local.wSecond);

@@ -34,6 +34,8 @@ void closeHostFile(HostFile& file);
 // The host's own place for a player's data, with vaultrun/ at its end: $XDG_DATA_HOME/vaultrun,
 // else ~/.local/share/vaultrun; %LOCALAPPDATA%\vaultrun on Windows. Empty when the host has none.
 std::string hostDataFolder();
+// A file's path in a folder, in the host's own form.
+std::string hostPathIn(const std::string& folder, const std::string& name);
 // Makes the folder, and the folders above it that are missing; false with the reason.
 bool makeHostFolders(const std::string& folder, std::string& problem);
 
@@ -60,5 +62,5 @@ bool removeHostFile(const std::string& path);
 void lockHostFile(const HostFile& file);
 bool hostFileLocked(const std::string& path);
 
-// The local date and time as "YYYYMMDD-HHMMSS".
-std::string hostLocalTime();
+// The date and time as "YYYYMMDD-HHMMSS": the local time, or UTC.
+std::string hostTimeStamp(bool utc);

@@ -333,6 +333,8 @@ bool recordingWritten(const std::string& path) {
     return std::find(filesNotWritten.begin(), filesNotWritten.end(), path) == filesNotWritten.end();
 }
 
+uint32_t recordingCheckOf(std::string_view bytes) { return fnv1a(fnvOffset, bytes); }
+
 void replayNextRun(Recording recording, int speed, bool shown) {
     replay = ReplayState{};
     replay.armed = true;

@@ -75,6 +75,8 @@ void replayNextRun(Recording recording, int speed, bool shown = true);
 bool finishRun(int exitCode, std::string& problem);
 // Whether every byte of the last run finished reached this file of its recording and the disk.
 bool recordingWritten(const std::string& path);
+// The check a recording's lines end with (without its " #"), for files that check themselves alike.
+uint32_t recordingCheckOf(std::string_view bytes);
 
 // --- for the console ---
 

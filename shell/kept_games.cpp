@@ -1,0 +1,220 @@
+// The kept games of the player's data folder: each recording read and checked, its figures from
+// the index or from its replay, the index written anew, the game just played given its kept name,
+// and the listing of `vaultrun --scores`.
+#include "shell/kept_games.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <map>
+#include <utility>
+
+#include "shell/console/dungeons.h"
+#include "shell/console/game_folder.h"
+#include "shell/console/level_files.h"
+
+namespace {
+
+constexpr std::string_view indexHeading = "vaultrun-index 1";
+constexpr size_t checkDigits = 8;
+constexpr size_t ownHashDigits = 6;
+
+struct IndexedGame {
+    std::string recordingCheck;
+    KeptGame game;
+};
+
+// The index's lines whose own checks hold, by file name; a damaged or foreign index gives none.
+std::map<std::string, IndexedGame> readIndex(const std::string& folder) {
+    std::map<std::string, IndexedGame> indexed;
+    const std::string text = readGameIndex(folder);
+    if (!text.starts_with(std::string(indexHeading) + "\n")) return indexed;
+    for (size_t at = indexHeading.size() + 1; at < text.size();) {
+        const size_t end = std::min(text.find('\n', at), text.size());
+        std::string name, check;
+        if (const auto game = gameOfIndexLine(std::string_view(text).substr(at, end - at), name, check))
+            indexed[name] = {check, *game};
+        at = end + 1;
+    }
+    return indexed;
+}
+
+// The check that ends a whole recording's last line stands for every byte before it.
+std::string lastCheckOf(const std::string& text) { return text.substr(text.size() - 1 - checkDigits, checkDigits); }
+
+const RecordedLevel* levelNamed(const Recording& recording, std::string_view name) {
+    for (const RecordedLevel& level : recording.levels)
+        if (level.name == name && level.openError == 0) return &level;
+    return nullptr;
+}
+
+std::string passedOver(const std::string& path, const std::string& why) {
+    return "vaultrun: passed over " + path + ": " + why + " (left as it is)";
+}
+
+// A kept recording as a ranked game: checked, then its figures from the index, the game just
+// played or its replay.
+bool keptGameOf(const FolderEntry& entry, const std::map<std::string, IndexedGame>& indexed, const KeptGame* justPlayed,
+                KeptGame& game, std::string& check, std::string& problem) {
+    const std::string text = readWholeFile(entry.path);
+    Recording recording;
+    if (!parseRecording(text, recording, problem)) return false;
+    if (!recording.ended) {
+        problem = "the recording never ends";
+        return false;
+    }
+    check = lastCheckOf(text);
+    const auto found = indexed.find(entry.name);
+    if (found != indexed.end() && found->second.recordingCheck == check) {
+        game = found->second.game;
+    } else if (justPlayed != nullptr && justPlayed->path == entry.path) {
+        game = *justPlayed;
+        game.dungeon = dungeonOf(recording);
+    } else {
+        if (!replayedFigures(recording, game, problem)) return false;
+        game.dungeon = dungeonOf(recording);
+    }
+    game.path = entry.path;
+    game.playedAt = entry.playedAt;
+    return true;
+}
+
+// A game that did not end, shown with its dungeon where its recording tells it so far.
+KeptGame unfinishedGameOf(const FolderEntry& entry) {
+    KeptGame game;
+    game.path = entry.path;
+    game.playedAt = entry.playedAt;
+    Recording recording;
+    std::string problem;
+    game.dungeon = parseRecording(readWholeFile(entry.path), recording, problem) && !recording.levels.empty() ? dungeonOf(recording)
+                                                                                                                : "?";
+    return game;
+}
+
+KeptGame figuresOf(const GameResult& result) {
+    KeptGame game;
+    game.end = result.end;
+    game.gold = result.gold;
+    game.fightsWon = result.fightsWon;
+    game.turns = result.turns;
+    game.playedMs = result.playedMs;
+    return game;
+}
+
+}  // namespace
+
+bool replayedFigures(const Recording& recording, KeptGame& game, std::string& problem) {
+    replayNextRun(recording, 1, false);
+    const GameResult result = runGame();
+    if (!finishRun(result.exitCode, problem)) {
+        problem = "its replay goes another way: " + problem;
+        return false;
+    }
+    if (result.end == GameEnd::notPlayed) {
+        problem = "it holds no game played";
+        return false;
+    }
+    game = figuresOf(result);
+    return true;
+}
+
+// The place where a generated dungeon will be told by its seed ("seed N", or "daily YYYY-MM-DD"
+// for a day's seed): its levels made again from the recorded seed and found to be these bytes.
+std::string dungeonOf(const Recording& recording) {
+    const RecordedLevel* walls = levelNamed(recording, "walls1.dat");
+    const RecordedLevel* pieces = levelNamed(recording, "pieces1.dat");
+    if (walls == nullptr || pieces == nullptr) return "?";
+    const std::string shipped = dungeonWithLevels(shippedLevelFolder(), walls->bytes, pieces->bytes);
+    if (!shipped.empty()) return shipped;
+    char hash[9];
+    std::snprintf(hash, sizeof hash, "%08x", static_cast<unsigned>(recordingCheckOf(walls->bytes + pieces->bytes)));
+    return "own " + std::string(hash, ownHashDigits);
+}
+
+bool gatherKeptGames(const std::string& folder, KeptGames& games, std::string& problem, const KeptGame* justPlayed) {
+    std::vector<FolderEntry> entries;
+    if (!listGameFolder(folder, entries, problem)) return false;
+    std::sort(entries.begin(), entries.end(), [](const FolderEntry& a, const FolderEntry& b) { return a.name < b.name; });
+    const std::map<std::string, IndexedGame> indexed = readIndex(folder);
+    std::string index = std::string(indexHeading) + "\n";
+    bool indexLacked = false;
+    for (const FolderEntry& entry : entries) {
+        std::string why = "not a game kept by Vault Run";
+        KeptGame game;
+        std::string check;
+        switch (entry.kind) {
+        case FolderEntryKind::index: break;
+        case FolderEntryKind::playing:
+        case FolderEntryKind::cutOff:
+            games.unfinished.push_back(unfinishedGameOf(entry));
+            games.stillPlaying.push_back(entry.kind == FolderEntryKind::playing);
+            break;
+        case FolderEntryKind::kept:
+            if (keptGameOf(entry, indexed, justPlayed, game, check, why)) {
+                const auto found = indexed.find(entry.name);
+                indexLacked = indexLacked || found == indexed.end() || found->second.recordingCheck != check;
+                index += indexLine(entry.name, check, game) + "\n";
+                games.ranked.push_back(game);
+                break;
+            }
+            [[fallthrough]];
+        case FolderEntryKind::foreign: games.passedOver.push_back(passedOver(entry.path, why)); break;
+        }
+    }
+    if (indexLacked || indexed.size() != games.ranked.size()) writeGameIndex(folder, index);
+    rankGames(games.ranked);
+    return true;
+}
+
+Keeping startKeeping() {
+    Keeping keeping;
+    if (keepingNothing()) return keeping;
+    if (!keepNextRun(keptGamesFolder(), keeping.playingPath, keeping.problem)) keeping.playingPath.clear();
+    return keeping;
+}
+
+AfterGame finishKeeping(const Keeping& keeping, const GameResult& result) {
+    if (keeping.playingPath.empty())
+        return keeping.problem.empty() ? AfterGame{} : AfterGame{"vaultrun: this game is not kept: " + keeping.problem, true};
+    if (result.end == GameEnd::notPlayed) {
+        dropUnplayedRun(keeping.playingPath);
+        return {};
+    }
+    // Any other way out (a terminal that went away) is a game cut off, which stays as it is.
+    if (result.exitCode != 0 && result.exitCode != 255) return {};
+    KeptGame played = figuresOf(result);
+    std::string problem;
+    if (!keepFinishedRun(keeping.playingPath, played.path, problem)) return {"vaultrun: this game is not kept: " + problem, true};
+    KeptGames games;
+    const std::string folder = keptGamesFolder();
+    if (!gatherKeptGames(folder, games, problem, &played)) return {"vaultrun: kept in " + played.path, false};
+    for (const KeptGame& game : games.ranked)
+        if (game.path == played.path) return {keptLine(game, games.ranked), false};
+    return {"vaultrun: kept in " + played.path, false};
+}
+
+bool scoreListing(const std::string& dungeon, std::vector<std::string>& lines, std::vector<std::string>& warnings,
+                  std::string& problem) {
+    if (keepingNothing()) {
+        lines = {"No games are kept: VAULTRUN_DATA is set and empty."};
+        return true;
+    }
+    const std::string folder = keptGamesFolder();
+    KeptGames games;
+    if (!gatherKeptGames(folder, games, problem)) {
+        problem = "cannot list the games kept in " + folder + ": " + problem;
+        return false;
+    }
+    warnings = games.passedOver;
+    const auto elsewhere = [&dungeon](const KeptGame& game) { return !dungeon.empty() && !playedIn(game, dungeon); };
+    std::erase_if(games.ranked, elsewhere);
+    std::vector<KeptGame> unfinished;
+    std::vector<bool> playing;
+    for (size_t n = 0; n < games.unfinished.size(); ++n) {
+        if (elsewhere(games.unfinished[n])) continue;
+        unfinished.push_back(games.unfinished[n]);
+        playing.push_back(games.stillPlaying[n]);
+    }
+    lines = scoreLines(games.ranked, unfinished, playing);
+    if (lines.empty()) lines = {"No games kept yet" + (dungeon.empty() ? "" : " in " + dungeon) + " (they are kept in " + folder + ")."};
+    return true;
+}
