@@ -38,7 +38,7 @@ scores() {  # data-folder [filter...]: --scores without a terminal, into $work/s
     VAULTRUN_DATA=$data "$binary" --scores "$@" < /dev/null > "$work/scores.out" 2> "$work/scores.err"
 }
 
-ranked_lines() { grep -cE '^ +[0-9]+ +-?[0-9]+ ' "$work/scores.out"; }
+ranked_lines() { grep -cE '^ *[0-9]+ +-?[0-9]+ ' "$work/scores.out"; }
 
 # A row as the game wrote it, a line longer than the terminal joined again.
 line_of() { on_tmux capture-pane -p -J -t "$1" | sed -n "$2p" | sed 's/ *$//'; }
@@ -114,15 +114,17 @@ killed() {
     [ -s "$work/scores.err" ] && fail "--scores warned: $(cat "$work/scores.err")"
     local kept n
     kept=$(awk 'NR == 2 { print $NF }' "$work/scores.out")
-    for n in $(seq 300); do cp "$kept" "$data/20261224-120000-$(printf '%08x' "$n").vrr"; done
+    # A thousand copies to replay, which takes a listing a second or so.
+    for n in $(seq 1000); do cp "$kept" "$data/20261224-120000-$(printf '%08x' "$n").vrr"; done
     rm -f "$data/index.txt"
     VAULTRUN_DATA=$data "$binary" --scores > /dev/null 2>&1 < /dev/null &
     local lister=$!
     sleep 0.3
     kill -KILL "$lister" 2>/dev/null
     wait "$lister" 2>/dev/null
+    [ -e "$data/index.txt" ] && echo "kept_games_e2e_test: the listing had written the index before it was killed"
     scores "$data"
-    [ "$(ranked_lines)" = 301 ] || fail "after a listing was killed $(ranked_lines) games are listed, not 301"
+    [ "$(ranked_lines)" = 1001 ] || fail "after a listing was killed $(ranked_lines) games are listed, not 1001"
     [ -s "$work/scores.err" ] && fail "--scores warned: $(cat "$work/scores.err")"
 }
 
