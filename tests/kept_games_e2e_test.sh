@@ -69,6 +69,14 @@ kept_line() {
     [ "$(screen_of line-replay | head -n 22)" = "$(screen_of line | head -n 22)" ] ||
         fail "the replay of the kept game ends on another screen"
     [ -e "$work/data-replay" ] && fail "a replay was kept"
+    # The break in play is kept too, and ranks first: as much gold, the hero alive, fewer turns. Its
+    # line is longer than the terminal is wide, and wraps.
+    start_kept line-break "$data" || return
+    on_tmux send-keys -t line-break C-c
+    wait_for_exit line-break 255 && expect_terminal_given_back line-break || return
+    [ "$(line_of line-break 23)" = "Kept: broke off, 100 gold, 0 fights won in own $(own_hash): your best of 2 games there." ] ||
+        { fail "row 23 after the break is \"$(line_of line-break 23)\""; screen_of line-break >&2; }
+    expect_cursor_at_row line-break 25
 }
 
 # The hash of the room's level files, as the game names a dungeon of one's own.
@@ -165,4 +173,4 @@ unwritable() {
     [ -z "$(ls "$tiny/vaultrun")" ] || fail "the full file system keeps a part of a game: $(ls "$tiny/vaultrun")"
 }
 
-run_scenarios kept_line twenty_together killed unwritable
+run_scenarios ${VAULTRUN_KEPT_SCENARIOS:-kept_line twenty_together killed unwritable}
