@@ -17,6 +17,9 @@ namespace {
 constexpr std::string_view indexHeading = "vaultrun-index 1";
 constexpr size_t checkDigits = 8;
 constexpr size_t ownHashDigits = 6;
+// The line after a game waits for a few replays at most (of games an index written by two games at
+// once left out): games beyond them are not counted there, and --scores replays them.
+constexpr size_t replaysAfterAGame = 20;
 
 struct IndexedGame {
     std::string recordingCheck;
@@ -51,31 +54,62 @@ std::string passedOver(const std::string& path, const std::string& why) {
     return "vaultrun: passed over " + path + ": " + why + " (left as it is)";
 }
 
+// How a listing goes through the folder: the index as it was, the lines of the index to be (those
+// of the old one until their files are seen), and how many games it may still replay.
+struct Gathering {
+    std::string folder;
+    std::map<std::string, IndexedGame> indexed;
+    std::map<std::string, std::string> lines;
+    bool changed = false;
+    size_t replaysLeft = 0;
+    size_t replaysUnsaved = 0;
+};
+
+// A listing that replays many games keeps what it has found every so many, so that one stopped
+// half-way has not replayed them for nothing.
+constexpr size_t replaysBetweenSaves = 250;
+
+void saveIndex(Gathering& gathering) {
+    std::string text = std::string(indexHeading) + "\n";
+    for (const auto& [name, line] : gathering.lines) text += line + "\n";
+    writeGameIndex(gathering.folder, text);
+    gathering.replaysUnsaved = 0;
+}
+
+enum class Told { yes, damaged, notYet };
+
 // A kept recording as a ranked game: checked, then its figures from the index, the game just
-// played or its replay.
-bool keptGameOf(const FolderEntry& entry, const std::map<std::string, IndexedGame>& indexed, const KeptGame* justPlayed,
-                KeptGame& game, std::string& check, std::string& problem) {
+// played or its replay (none once the listing may replay no more).
+Told keptGameOf(const FolderEntry& entry, Gathering& gathering, const KeptGame* justPlayed, KeptGame& game, std::string& problem) {
     const std::string text = readWholeFile(entry.path);
     Recording recording;
-    if (!parseRecording(text, recording, problem)) return false;
+    if (!parseRecording(text, recording, problem)) return Told::damaged;
     if (!recording.ended) {
         problem = "the recording never ends";
-        return false;
+        return Told::damaged;
     }
-    check = lastCheckOf(text);
-    const auto found = indexed.find(entry.name);
-    if (found != indexed.end() && found->second.recordingCheck == check) {
+    const std::string check = lastCheckOf(text);
+    const auto found = gathering.indexed.find(entry.name);
+    if (found != gathering.indexed.end() && found->second.recordingCheck == check) {
         game = found->second.game;
     } else if (justPlayed != nullptr && justPlayed->path == entry.path) {
         game = *justPlayed;
         game.dungeon = dungeonOf(recording);
+    } else if (gathering.replaysLeft == 0) {
+        return Told::notYet;
     } else {
-        if (!replayedFigures(recording, game, problem)) return false;
+        --gathering.replaysLeft;
+        ++gathering.replaysUnsaved;
+        if (!replayedFigures(recording, game, problem)) return Told::damaged;
         game.dungeon = dungeonOf(recording);
     }
+    const std::string line = indexLine(entry.name, check, game);
+    gathering.changed = gathering.changed || gathering.lines[entry.name] != line;
+    gathering.lines[entry.name] = line;
+    if (gathering.replaysUnsaved >= replaysBetweenSaves) saveIndex(gathering);
     game.path = entry.path;
     game.playedAt = entry.playedAt;
-    return true;
+    return Told::yes;
 }
 
 // A game that did not end, shown with its dungeon where its recording tells it so far.
@@ -130,17 +164,20 @@ std::string dungeonOf(const Recording& recording) {
     return "own " + std::string(hash, ownHashDigits);
 }
 
-bool gatherKeptGames(const std::string& folder, KeptGames& games, std::string& problem, const KeptGame* justPlayed) {
+bool gatherKeptGames(const std::string& folder, KeptGames& games, std::string& problem, const KeptGame* justPlayed,
+                     size_t mostReplays) {
     std::vector<FolderEntry> entries;
     if (!listGameFolder(folder, entries, problem)) return false;
     std::sort(entries.begin(), entries.end(), [](const FolderEntry& a, const FolderEntry& b) { return a.name < b.name; });
-    const std::map<std::string, IndexedGame> indexed = readIndex(folder);
-    std::string index = std::string(indexHeading) + "\n";
-    bool indexLacked = false;
+    Gathering gathering;
+    gathering.folder = folder;
+    gathering.indexed = readIndex(folder);
+    gathering.replaysLeft = mostReplays;
+    for (const auto& [name, indexed] : gathering.indexed) gathering.lines[name] = indexLine(name, indexed.recordingCheck, indexed.game);
+    std::map<std::string, std::string> seen;
     for (const FolderEntry& entry : entries) {
         std::string why = "not a game kept by Vault Run";
         KeptGame game;
-        std::string check;
         switch (entry.kind) {
         case FolderEntryKind::index: break;
         case FolderEntryKind::playing:
@@ -149,18 +186,20 @@ bool gatherKeptGames(const std::string& folder, KeptGames& games, std::string& p
             games.stillPlaying.push_back(entry.kind == FolderEntryKind::playing);
             break;
         case FolderEntryKind::kept:
-            if (keptGameOf(entry, indexed, justPlayed, game, check, why)) {
-                const auto found = indexed.find(entry.name);
-                indexLacked = indexLacked || found == indexed.end() || found->second.recordingCheck != check;
-                index += indexLine(entry.name, check, game) + "\n";
-                games.ranked.push_back(game);
-                break;
+            switch (keptGameOf(entry, gathering, justPlayed, game, why)) {
+            case Told::yes: games.ranked.push_back(game); seen[entry.name] = gathering.lines[entry.name]; break;
+            case Told::notYet: seen[entry.name] = gathering.lines[entry.name]; break;
+            case Told::damaged: games.passedOver.push_back(passedOver(entry.path, why)); break;
             }
-            [[fallthrough]];
+            break;
         case FolderEntryKind::foreign: games.passedOver.push_back(passedOver(entry.path, why)); break;
         }
     }
-    if (indexLacked || indexed.size() != games.ranked.size()) writeGameIndex(folder, index);
+    // The index holds the games of the folder alone: a recording deleted, or damaged, leaves it.
+    std::erase_if(seen, [](const auto& line) { return line.second.empty(); });
+    gathering.changed = gathering.changed || seen.size() != gathering.indexed.size();
+    gathering.lines = std::move(seen);
+    if (gathering.changed) saveIndex(gathering);
     rankGames(games.ranked);
     return true;
 }
@@ -186,7 +225,8 @@ AfterGame finishKeeping(const Keeping& keeping, const GameResult& result) {
     if (!keepFinishedRun(keeping.playingPath, played.path, problem)) return {"vaultrun: this game is not kept: " + problem, true};
     KeptGames games;
     const std::string folder = keptGamesFolder();
-    if (!gatherKeptGames(folder, games, problem, &played)) return {"vaultrun: kept in " + played.path, false};
+    if (!gatherKeptGames(folder, games, problem, &played, replaysAfterAGame))
+        return {"vaultrun: kept in " + played.path, false};
     for (const KeptGame& game : games.ranked)
         if (game.path == played.path) return {keptLine(game, games.ranked), false};
     return {"vaultrun: kept in " + played.path, false};

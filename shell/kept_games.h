@@ -3,6 +3,7 @@
 // and the line said after a game.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -23,9 +24,10 @@ struct KeptGames {
 
 // What the folder holds. Every kept recording is read and checked; its figures come from the
 // index where it holds that very recording, else from its replay (or, for the game just played,
-// from the game itself), and the index is written anew when it lacked any. False, with the reason,
-// when the folder cannot be listed.
-bool gatherKeptGames(const std::string& folder, KeptGames& games, std::string& problem, const KeptGame* justPlayed = nullptr);
+// from the game itself), and the index is written anew when it lacked any. Beyond the most replays
+// allowed a game is left out. False, with the reason, when the folder cannot be listed.
+bool gatherKeptGames(const std::string& folder, KeptGames& games, std::string& problem, const KeptGame* justPlayed = nullptr,
+                     size_t mostReplays = SIZE_MAX);
 
 // The figures of a recorded game as its replay on no device gives them; false with the reason
 // when the replay goes another way than the recorded game, or plays none.

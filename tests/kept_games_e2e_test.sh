@@ -130,7 +130,7 @@ killed() {
     sleep 0.3
     kill -KILL "$lister" 2>/dev/null
     wait "$lister" 2>/dev/null
-    [ -e "$data/index.txt" ] && echo "kept_games_e2e_test: the listing had written the index before it was killed"
+    [ -e "$data/index.txt" ] && echo "kept_games_e2e_test: the listing had written the index, in part or whole, before it was killed"
     scores "$data"
     [ "$(ranked_lines)" = 1001 ] || fail "after a listing was killed $(ranked_lines) games are listed, not 1001"
     [ -s "$work/scores.err" ] && fail "--scores warned: $(cat "$work/scores.err")"

@@ -313,6 +313,31 @@ TEST(KeptGames, TheIndexLosesNothingAndIsRebuilt) {
     }
 }
 
+// A listing that may replay only so many games (the line after a game) leaves the others out, and
+// keeps in the index what it replayed, so the next listing replays only the rest.
+TEST(KeptGames, AListingWithFewReplaysLeavesTheRestForTheNext) {
+    const std::string folder = scratchFolder("data");
+    setData(folder);
+    threeGames();
+    const std::string indexPath = hostPathIn(folder, "index.txt");
+    std::filesystem::remove(indexPath);
+    for (const size_t allowed : {0u, 1u, 1u, 1u}) {
+        KeptGames games;
+        std::string problem;
+        ASSERT_TRUE(gatherKeptGames(folder, games, problem, nullptr, allowed)) << problem;
+        EXPECT_TRUE(games.passedOver.empty());
+        const std::string index = readWhole(indexPath);
+        EXPECT_EQ(static_cast<size_t>(std::count(index.begin(), index.end(), '\n')), games.ranked.size() + (index.empty() ? 0 : 1));
+        if (allowed == 0) {
+            EXPECT_TRUE(games.ranked.empty());
+        }
+    }
+    KeptGames all;
+    std::string problem;
+    ASSERT_TRUE(gatherKeptGames(folder, all, problem, nullptr, 0)) << problem;
+    EXPECT_EQ(all.ranked.size(), 3u) << "three listings of one replay each have replayed all three";
+}
+
 // A game's file while it is played is shown as being played; once its process lets it go without
 // its end it is cut off; neither is ranked.
 TEST(KeptGames, AGameNotEndedIsListedApart) {
