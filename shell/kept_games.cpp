@@ -41,8 +41,16 @@ std::map<std::string, IndexedGame> readIndex(const std::string& folder) {
     return indexed;
 }
 
-// The check that ends a whole recording's last line stands for every byte before it.
-std::string lastCheckOf(const std::string& text) { return text.substr(text.size() - 1 - checkDigits, checkDigits); }
+// The check that ends a recording's last line stands for every byte before it: where it holds,
+// the file is the very one whose figures the index keeps under that check, which a listing then
+// takes without reading the file's entries (a tenth of the time). Empty where it does not hold.
+std::string wholeCheckOf(const std::string& text) {
+    const size_t tail = checkDigits + 3;  // " #", the digits, the line end
+    if (text.size() < tail || text.back() != '\n' || text.compare(text.size() - tail, 2, " #") != 0) return "";
+    char digits[checkDigits + 1];
+    std::snprintf(digits, sizeof digits, "%08x", static_cast<unsigned>(recordingCheckOf(std::string_view(text).substr(0, text.size() - tail + 1))));
+    return text.compare(text.size() - 1 - checkDigits, checkDigits, digits) == 0 ? std::string(digits) : "";
+}
 
 const RecordedLevel* levelNamed(const Recording& recording, std::string_view name) {
     for (const RecordedLevel& level : recording.levels)
@@ -82,16 +90,16 @@ enum class Told { yes, damaged, notYet };
 // played or its replay (none once the listing may replay no more).
 Told keptGameOf(const FolderEntry& entry, Gathering& gathering, const KeptGame* justPlayed, KeptGame& game, std::string& problem) {
     const std::string text = readWholeFile(entry.path);
+    const std::string check = wholeCheckOf(text);
+    const auto found = gathering.indexed.find(entry.name);
     Recording recording;
-    if (!parseRecording(text, recording, problem)) return Told::damaged;
-    if (!recording.ended) {
+    if (!check.empty() && found != gathering.indexed.end() && found->second.recordingCheck == check) {
+        game = found->second.game;
+    } else if (!parseRecording(text, recording, problem)) {
+        return Told::damaged;
+    } else if (!recording.ended) {
         problem = "the recording never ends";
         return Told::damaged;
-    }
-    const std::string check = lastCheckOf(text);
-    const auto found = gathering.indexed.find(entry.name);
-    if (found != gathering.indexed.end() && found->second.recordingCheck == check) {
-        game = found->second.game;
     } else if (justPlayed != nullptr && justPlayed->path == entry.path) {
         game = *justPlayed;
         game.dungeon = dungeonOf(recording);

@@ -271,6 +271,18 @@ TEST(KeptGames, DamagedAndForeignFilesArePassedOverAndLeft) {
         EXPECT_EQ(readWhole(path), bytes) << name << " is left as it was";
     }
     EXPECT_TRUE(std::filesystem::is_directory(hostPathIn(folder, "pictures")));
+    // A game the index holds, damaged since: its figures are no longer taken from the index.
+    const std::string indexed = keptPathOf(folder, 4);
+    std::string changed = readWhole(indexed);
+    changed[changed.find("key ") + 4] ^= 1;
+    writeFile(indexed, changed);
+    KeptGames again;
+    ASSERT_TRUE(gatherKeptGames(folder, again, problem)) << problem;
+    EXPECT_EQ(again.ranked.size(), 2u);
+    EXPECT_EQ(std::count_if(again.passedOver.begin(), again.passedOver.end(),
+                            [&indexed](const std::string& line) { return line.starts_with("vaultrun: passed over " + indexed + ": line "); }),
+              1);
+    EXPECT_EQ(readWhole(indexed), changed);
 }
 
 // The index is a cache: gone, damaged or holding figures of another recording under the same
