@@ -7,6 +7,7 @@
 // derived from this one. All arithmetic is on fixed-width integers, so a seed is the same bytes on
 // every platform.
 #include "dungeon/generator.h"
+#include "dungeon/generator_tries.h"
 
 #include <algorithm>
 #include <array>
@@ -21,7 +22,6 @@
 
 namespace {
 
-constexpr int attemptsPerSeed = 16;
 constexpr int fewestMonsters = 4;
 constexpr int mostMonsters = 9;
 
@@ -135,6 +135,7 @@ enum class Side : uint8_t { wall, open, door };
 struct Item {
     int room;
     Rect rect;
+    PieceCode firstCode;
 };
 
 // The dungeon as it is being made: which room each square is in (-1: rock), the state of each
@@ -146,6 +147,8 @@ struct Plan {
     Layer<PieceCode> pieces;
     Layer<bool> keptFree;
     std::vector<Item> items;
+    int joins = 0;  // doors and openings between parts, corridors running into each other counted once
+    int doors = 0;
 };
 
 bool isRoom(const Room& room) { return room.purpose != Purpose::rock && room.purpose != Purpose::corridor; }
@@ -313,6 +316,7 @@ void keepBothSidesFree(Plan& plan, const Meeting& place) {
 // opening in its wall.
 void doorsBetween(Plan& plan, Dice& dice, const std::pair<int, int>& pair, std::vector<Meeting> places) {
     const bool bothCorridors = !isRoom(plan.rooms[static_cast<size_t>(pair.first)]) && !isRoom(plan.rooms[static_cast<size_t>(pair.second)]);
+    ++plan.joins;
     if (bothCorridors) {
         for (const Meeting& place : places) sideAt(plan, place) = Side::open;
         return;
@@ -324,6 +328,7 @@ void doorsBetween(Plan& plan, Dice& dice, const std::pair<int, int>& pair, std::
         if (door && !doorFits(plan, place)) continue;
         sideAt(plan, place) = door ? Side::door : Side::open;
         keepBothSidesFree(plan, place);
+        plan.doors += door ? 1 : 0;
         return;
     }
     sideAt(plan, places.front()) = Side::open;
@@ -413,7 +418,7 @@ bool tryShape(Plan& plan, int room, const Shape& shape, int x0, int y0) {
     if (!canStand(plan, rect)) return false;
     putShape(plan, shape, x0, y0);
     if (roomStaysOpen(plan, room)) {
-        plan.items.push_back({room, rect});
+        plan.items.push_back({room, rect, shape.codes[0]});
         return true;
     }
     for (int x = rect.x0; x <= rect.x1; ++x) {
@@ -642,9 +647,38 @@ bool levelHolds(const Plan& plan, const GeneratedLevel& files, int monsters) {
     return monstersWithinReach(level) == monsters;
 }
 
-// --- one attempt ---
+// --- one try ---
 
-bool makeLevel(Dice& dice, GeneratedLevel& files) {
+// The kinds of furniture, a lying and a standing one of a kind counted once: each item by the
+// first code of its north-west share.
+int furnitureKinds(const Plan& plan) {
+    constexpr std::array<std::array<PieceCode, 2>, 8> kinds = {
+        {{3, 6}, {9, 15}, {21, 21}, {25, 31}, {37, 37}, {39, 42}, {45, 48}, {51, 57}}};
+    int count = 0;
+    for (const auto& kind : kinds) {
+        bool used = false;
+        for (const Item& item : plan.items) used = used || item.firstCode == kind[0] || item.firstCode == kind[1];
+        count += used ? 1 : 0;
+    }
+    return count;
+}
+
+DungeonFigures figuresOf(const Plan& plan, int monsters) {
+    DungeonFigures figures;
+    int parts = 0;
+    for (const Room& room : plan.rooms) {
+        figures.rooms += isRoom(room) ? 1 : 0;
+        figures.corridors += room.purpose == Purpose::corridor ? 1 : 0;
+        parts += room.purpose != Purpose::rock ? 1 : 0;
+    }
+    figures.doors = plan.doors;
+    figures.loops = plan.joins - (parts - 1);
+    figures.furnitureKinds = furnitureKinds(plan);
+    figures.monsters = monsters;
+    return figures;
+}
+
+bool makeLevel(Dice& dice, GeneratedLevel& files, DungeonFigures& figures) {
     Plan plan;
     for (auto& column : plan.roomOf) column.fill(-1);
     for (auto& column : plan.pieces) column.fill(emptyFloor);
@@ -661,6 +695,7 @@ bool makeLevel(Dice& dice, GeneratedLevel& files) {
     const GameState level = levelOf(plan);
     files.walls = fileOf(level.WallMap);
     files.pieces = fileOf(level.PieceMap);
+    figures = figuresOf(plan, monsters);
     return levelHolds(plan, files, monsters);
 }
 
@@ -682,14 +717,18 @@ bool digitsAt(std::string_view text, size_t at, size_t count, int& value) {
 
 }  // namespace
 
+bool generateLevelTry(uint32_t seed, int attempt, GeneratedLevel& level, DungeonFigures& figures) {
+    Dice dice{(static_cast<uint64_t>(attempt) << 32) | seed};
+    GeneratedLevel made;
+    if (!makeLevel(dice, made, figures)) return false;
+    level = std::move(made);
+    return true;
+}
+
 bool generateLevel(uint32_t seed, GeneratedLevel& level, std::string& problem) {
-    for (uint64_t attempt = 0; attempt < attemptsPerSeed; ++attempt) {
-        Dice dice{(attempt << 32) | seed};
-        GeneratedLevel made;
-        if (makeLevel(dice, made)) {
-            level = std::move(made);
-            return true;
-        }
+    DungeonFigures figures;
+    for (int attempt = 0; attempt < generatorTries; ++attempt) {
+        if (generateLevelTry(seed, attempt, level, figures)) return true;
     }
     problem = "no dungeon could be made from the seed " + std::to_string(seed);
     return false;
