@@ -24,6 +24,8 @@ namespace {
 
 constexpr int fewestMonsters = 4;
 constexpr int mostMonsters = 9;
+// No monster stands nearer the start than this many of the hero's steps.
+constexpr int nearestMonsterSteps = 8;
 
 // --- the generator's own random numbers (splitmix64), never the standard library's ---
 
@@ -115,6 +117,10 @@ const std::vector<Recipe>& recipes() {
     };
     return all;
 }
+
+// The hero's own room holds the staircase he came down (placed first) and a little more.
+const Recipe stairHallRecipe{Purpose::stairHall, 3, 3, 0, false,
+                             {{&greyBox, 0, 1, Placing::againstWall}, {&sectionedBox, 0, 1, Placing::againstWall}}};
 
 struct Rect {
     int x0, y0, x1, y1;
@@ -226,6 +232,7 @@ void choosePurposes(Plan& plan, Dice& dice) {
         if (room.purpose == Purpose::corridor) continue;
         if (holdsStart(room.rect)) {
             room.purpose = Purpose::stairHall;
+            room.recipe = &stairHallRecipe;
             continue;
         }
         const int area = room.rect.width() * room.rect.height();
@@ -483,12 +490,14 @@ void furnish(Plan& plan, Dice& dice) {
 // The squares the hero sees from his start before he takes a step.
 Layer<bool> seenFromStart(const GameState& level);
 
-// As many monsters as the seed asks, each in a room (never his own), none in sight of his start.
-bool placeMonsters(Plan& plan, Dice& dice, const GameState& walled, int count) {
-    const Layer<bool> seen = seenFromStart(walled);
+// As many monsters as the seed asks, each in a room (never his own), none in sight of his start
+// and none within a few steps of it.
+bool placeMonsters(Plan& plan, Dice& dice, const GameState& furnished, int count) {
+    const Layer<bool> seen = seenFromStart(furnished);
+    const Layer<int> walk = walkFromStart(furnished);
     std::vector<int> rooms;
     for (size_t i = 0; i < plan.rooms.size(); ++i) {
-        if (plan.rooms[i].recipe != nullptr) rooms.push_back(static_cast<int>(i));
+        if (plan.rooms[i].recipe != nullptr && plan.rooms[i].purpose != Purpose::stairHall) rooms.push_back(static_cast<int>(i));
     }
     if (rooms.empty()) return false;
     for (int placed = 0; placed < count; ++placed) {
@@ -498,7 +507,7 @@ bool placeMonsters(Plan& plan, Dice& dice, const GameState& walled, int count) {
             const int roomIndex = static_cast<int>(&room - plan.rooms.data());
             if (room.monsters * 10 >= room.rect.width() * room.rect.height()) continue;
             const int x = between(dice, room.rect.x0, room.rect.x1), y = between(dice, room.rect.y0, room.rect.y1);
-            if (seen[x][y] || !canStand(plan, {x, y, x, y})) continue;
+            if (seen[x][y] || walk[x][y] < nearestMonsterSteps || !canStand(plan, {x, y, x, y})) continue;
             plan.pieces[x][y] = monsterPiece;
             done = roomStaysOpen(plan, roomIndex);
             if (!done) plan.pieces[x][y] = emptyFloor;

@@ -6,13 +6,13 @@
 #include <string_view>
 
 inline bool parseSeed(std::string_view text, uint32_t& seed) {
-    if (text.empty() || text.size() > 10) return false;
+    if (text.empty()) return false;
     uint64_t value = 0;
     for (const char c : text) {
         if (c < '0' || c > '9') return false;
         value = value * 10 + static_cast<uint64_t>(c - '0');
+        if (value > UINT32_MAX) return false;
     }
-    if (value > UINT32_MAX) return false;
     seed = static_cast<uint32_t>(value);
     return true;
 }
