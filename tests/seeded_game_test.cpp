@@ -4,13 +4,16 @@
 // after the run. Played through the command line on the scripted console.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <tuple>
 #include <vector>
 
+#include "combat/fight_odds.h"
 #include "dungeon/generator.h"
 #include "dungeon/reach.h"
 #include "level_maker/level_check.h"
@@ -18,6 +21,7 @@
 #include "shell/console/console.h"
 #include "shell/console/recording.h"
 #include "shell/console/screen_grid.h"
+#include "shell/dungeon_list.h"
 #include "support/game_fixture.h"
 
 namespace {
@@ -218,6 +222,29 @@ TEST_F(SeededGame, ADayThatIsNoDateIsRefusedAndNothingIsPlayed) {
         const std::string path = scratchFolder("refused") + "/game.vrr";
         EXPECT_EQ(run(scriptWithClock(11, {}), {"--daily", "--record", path}), usageErrorExitCode);
         EXPECT_FALSE(std::filesystem::exists(path));
+        EXPECT_TRUE(temporaryIsEmpty());
+    }
+}
+
+// Listed after the shipped dungeons: the day's date and seed, then the odds of its files as the
+// game reads them.
+TEST_F(SeededGame, TheListNamesTheDaysDungeonWithItsOdds) {
+    for (const auto& [year, month, day] : {std::tuple{2026, 12, 25}, {2024, 2, 29}, {1, 1, 1}}) {
+        const uint32_t seed = dailySeed(year, month, day);
+        SCOPED_TRACE("seed " + std::to_string(seed));
+        GeneratedLevel level;
+        std::string problem;
+        ASSERT_TRUE(generateLevel(seed, level, problem));
+        const int monsters = monstersWithinReach(readLevelFolder(levelFolderWith("daily", level.walls, level.pieces)).level);
+        const double all = survivalChances(startingHitPoints, startingArmor, startingWeapon, monsters).back();
+        char date[16];
+        std::snprintf(date, sizeof date, "%04d-%02d-%02d", year, month, day);
+        const std::vector<std::string> expected = {
+            "--daily     Today's dungeon, " + std::string(date) + ", made from the seed " + std::to_string(seed),
+            "            " + std::to_string(monsters) + " monsters in reach; the hero survives all " +
+                std::to_string(monsters) + " in " + percentOf(all) + " of games",
+        };
+        EXPECT_EQ(dailyListing(year, month, day), expected);
         EXPECT_TRUE(temporaryIsEmpty());
     }
 }
