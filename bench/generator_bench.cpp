@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <random>
 #include <set>
 #include <string>
 #include <string_view>
@@ -51,7 +52,8 @@ int main(int argc, char** argv) {
     const bool checked = argc > 1 && std::string_view(argv[argc - 1]) == "--check";
     const int counted = checked ? argc - 1 : argc;
     const uint32_t seeds = counted > 1 ? static_cast<uint32_t>(std::strtoul(argv[1], nullptr, 10)) : 10000;
-    const std::filesystem::path folder = std::filesystem::temp_directory_path() / "vaultrun-generator-bench";
+    const std::filesystem::path folder =
+        std::filesystem::temp_directory_path() / ("vaultrun-generator-bench-" + std::to_string(std::random_device{}()));
     std::filesystem::create_directories(folder);
     std::set<std::string> seen;
     uint32_t refused = 0, repeated = 0;

@@ -182,8 +182,22 @@ void cut(Plan& plan, Dice& dice, Rect rect, int depth) {
     const bool alongX = canCutX && (!canCutY || w * 3 > h * 4 || (w * 4 >= h * 3 && chance(dice, 50)));
     const int length = alongX ? w : h;
     const int first = alongX ? rect.x0 : rect.y0;
-    bool corridor = depth <= 3 && length >= 8 && chance(dice, 45);
-    const int at = first + between(dice, 3, length - (corridor ? 4 : 3));
+    const bool corridor = depth <= 3 && length >= 8 && chance(dice, 45);
+    const int last = first + length - 1;
+    // Where the cut may fall: halves of three squares at least, and the hero's room four squares
+    // across at least (room for the staircase beside him), never a corridor through his start.
+    const int start = alongX ? heroStartX : heroStartY;
+    std::vector<int> places;
+    for (int place = first + 3; place <= last - (corridor ? 3 : 2); ++place) {
+        const int startSide = start < place ? place - first : last - (corridor ? place + 1 : place) + 1;
+        if (holdsStart(rect) && ((corridor && place == start) || startSide < 4)) continue;
+        places.push_back(place);
+    }
+    if (places.empty()) {
+        addRoom(plan, rect, Purpose::cell);
+        return;
+    }
+    const int at = places[static_cast<size_t>(below(dice, static_cast<int>(places.size())))];
     Rect before = rect, strip = rect, after = rect;
     if (alongX) {
         before.x1 = at - 1;
@@ -193,10 +207,6 @@ void cut(Plan& plan, Dice& dice, Rect rect, int depth) {
         before.y1 = at - 1;
         strip.y0 = strip.y1 = at;
         after.y0 = corridor ? at + 1 : at;
-    }
-    if (corridor && holdsStart(strip)) {
-        corridor = false;
-        (alongX ? after.x0 : after.y0) = at;
     }
     cut(plan, dice, before, depth + 1);
     if (corridor) addRoom(plan, strip, Purpose::corridor);
@@ -459,19 +469,22 @@ bool placeItem(Plan& plan, Dice& dice, int room, const Furnishing& furnishing) {
     return false;
 }
 
-// The staircase he came down stands against a wall of his room, within two squares of his start.
+// The staircase he came down stands within two squares of his start: against a wall of his room
+// where there is one that near, else in the open.
 bool placeStaircase(Plan& plan, Dice& dice, int room) {
-    std::vector<std::pair<int, int>> places;
     const Rect r = plan.rooms[static_cast<size_t>(room)].rect;
-    for (int x = heroStartX - 3; x <= heroStartX + 2; ++x) {
-        for (int y = heroStartY - 3; y <= heroStartY + 2; ++y) {
-            const bool againstWall = x == r.x0 || x + 1 == r.x1 || y == r.y0 || y + 1 == r.y1;
-            if (againstWall) places.push_back({x, y});
+    for (const bool againstWall : {true, false}) {
+        std::vector<std::pair<int, int>> places;
+        for (int x = heroStartX - 3; x <= heroStartX + 2; ++x) {
+            for (int y = heroStartY - 3; y <= heroStartY + 2; ++y) {
+                const bool touches = x == r.x0 || x + 1 == r.x1 || y == r.y0 || y + 1 == r.y1;
+                if (touches == againstWall) places.push_back({x, y});
+            }
         }
-    }
-    shuffle(dice, places);
-    for (const auto& [x, y] : places) {
-        if (tryShape(plan, room, staircase, x, y)) return true;
+        shuffle(dice, places);
+        for (const auto& [x, y] : places) {
+            if (tryShape(plan, room, staircase, x, y)) return true;
+        }
     }
     return false;
 }
