@@ -61,6 +61,7 @@ int main(int argc, char** argv) {
         kinds{"furniture kinds", {}}, monsters{"monsters", {}};
     std::vector<int> byMonsters(10, 0);
     uint32_t firstTry = 0, failed = 0;
+    int mostTries = 0;
     for (uint32_t seed = 0; seed < seeds; ++seed) {
         GeneratedLevel level;
         std::string problem;
@@ -79,6 +80,7 @@ int main(int argc, char** argv) {
         for (int attempt = 0; attempt < generatorTries; ++attempt) {
             if (!generateLevelTry(seed, attempt, level, figures)) continue;
             firstTry += attempt == 0 ? 1 : 0;
+            mostTries = std::max(mostTries, attempt + 1);
             break;
         }
         rooms.values.push_back(figures.rooms);
@@ -90,8 +92,8 @@ int main(int argc, char** argv) {
         if (figures.monsters >= 0 && figures.monsters <= 9) ++byMonsters[static_cast<size_t>(figures.monsters)];
     }
     std::filesystem::remove_all(folder);
-    std::printf("%u seeds, %u made on the first try (%.2f%%), %u not made\n", seeds, firstTry,
-                100.0 * firstTry / seeds, failed);
+    std::printf("%u seeds, %u made on the first try (%.2f%%), %u not made, %d tries at most\n", seeds, firstTry,
+                100.0 * firstTry / seeds, failed, mostTries);
     if (checked) std::printf("level check: %u refused; %u the same as an earlier seed's\n", refused, repeated);
     printSpread(time, "ms per dungeon");
     for (const Spread* spread : {&rooms, &corridors, &doors, &loops, &kinds, &monsters}) printSpread(*spread, "");
