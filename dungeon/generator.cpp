@@ -458,7 +458,11 @@ bool placeFree(Plan& plan, Dice& dice, int room, const Furniture& kind) {
     const Rect r = plan.rooms[static_cast<size_t>(room)].rect;
     const Shape& shape = r.width() >= r.height() ? *kind.lying : *kind.standing;
     if (shape.width + 2 > r.width() || shape.height + 2 > r.height()) return false;
-    return tryShape(plan, room, shape, between(dice, r.x0 + 1, r.x1 - shape.width), between(dice, r.y0 + 1, r.y1 - shape.height));
+    // One throw after the other, never two in one call's arguments, whose order each compiler
+    // chooses for itself: the row first, as the dungeons were first made.
+    const int y = between(dice, r.y0 + 1, r.y1 - shape.height);
+    const int x = between(dice, r.x0 + 1, r.x1 - shape.width);
+    return tryShape(plan, room, shape, x, y);
 }
 
 bool placeItem(Plan& plan, Dice& dice, int room, const Furnishing& furnishing) {
