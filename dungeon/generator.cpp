@@ -139,7 +139,6 @@ struct Room {
 enum class Side : uint8_t { wall, open, door };
 
 struct Item {
-    int room;
     Rect rect;
     PieceCode firstCode;
 };
@@ -148,10 +147,10 @@ struct Item {
 // square's east and north sides, its piece, and the squares kept free (both sides of a door).
 struct Plan {
     std::vector<Room> rooms;
-    Layer<int> roomOf;
-    Layer<Side> east, north;
-    Layer<PieceCode> pieces;
-    Layer<bool> keptFree;
+    Layer<int> roomOf{};
+    Layer<Side> east{}, north{};
+    Layer<PieceCode> pieces{};
+    Layer<bool> keptFree{};
     std::vector<Item> items;
     int joins = 0;  // doors and openings between parts, corridors running into each other counted once
     int doors = 0;
@@ -435,7 +434,7 @@ bool tryShape(Plan& plan, int room, const Shape& shape, int x0, int y0) {
     if (!canStand(plan, rect)) return false;
     putShape(plan, shape, x0, y0);
     if (roomStaysOpen(plan, room)) {
-        plan.items.push_back({room, rect, shape.codes[0]});
+        plan.items.push_back({rect, shape.codes[0]});
         return true;
     }
     for (int x = rect.x0; x <= rect.x1; ++x) {
@@ -708,7 +707,6 @@ bool makeLevel(Dice& dice, GeneratedLevel& files, DungeonFigures& figures) {
     Plan plan;
     for (auto& column : plan.roomOf) column.fill(-1);
     for (auto& column : plan.pieces) column.fill(emptyFloor);
-    plan.keptFree = {};
     const int monsters = between(dice, fewestMonsters, mostMonsters);
     cut(plan, dice, {heroWestBound, heroNorthBound, heroEastBound, heroSouthBound}, 0);
     choosePurposes(plan, dice);
