@@ -139,7 +139,6 @@ struct Room {
 enum class Side : uint8_t { wall, open, door };
 
 struct Item {
-    int room;
     Rect rect;
     PieceCode firstCode;
 };
@@ -148,10 +147,10 @@ struct Item {
 // square's east and north sides, its piece, and the squares kept free (both sides of a door).
 struct Plan {
     std::vector<Room> rooms;
-    Layer<int> roomOf;
-    Layer<Side> east, north;
-    Layer<PieceCode> pieces;
-    Layer<bool> keptFree;
+    Layer<int> roomOf{};
+    Layer<Side> east{}, north{};
+    Layer<PieceCode> pieces{};
+    Layer<bool> keptFree{};
     std::vector<Item> items;
     int joins = 0;  // doors and openings between parts, corridors running into each other counted once
     int doors = 0;
@@ -182,8 +181,22 @@ void cut(Plan& plan, Dice& dice, Rect rect, int depth) {
     const bool alongX = canCutX && (!canCutY || w * 3 > h * 4 || (w * 4 >= h * 3 && chance(dice, 50)));
     const int length = alongX ? w : h;
     const int first = alongX ? rect.x0 : rect.y0;
-    bool corridor = depth <= 3 && length >= 8 && chance(dice, 45);
-    const int at = first + between(dice, 3, length - (corridor ? 4 : 3));
+    const bool corridor = depth <= 3 && length >= 8 && chance(dice, 45);
+    const int last = first + length - 1;
+    // Where the cut may fall: halves of three squares at least, and the hero's room four squares
+    // across at least (room for the staircase beside him), never a corridor through his start.
+    const int start = alongX ? heroStartX : heroStartY;
+    std::vector<int> places;
+    for (int place = first + 3; place <= last - (corridor ? 3 : 2); ++place) {
+        const int startSide = start < place ? place - first : last - (corridor ? place + 1 : place) + 1;
+        if (holdsStart(rect) && ((corridor && place == start) || startSide < 4)) continue;
+        places.push_back(place);
+    }
+    if (places.empty()) {
+        addRoom(plan, rect, Purpose::cell);
+        return;
+    }
+    const int at = places[static_cast<size_t>(below(dice, static_cast<int>(places.size())))];
     Rect before = rect, strip = rect, after = rect;
     if (alongX) {
         before.x1 = at - 1;
@@ -193,10 +206,6 @@ void cut(Plan& plan, Dice& dice, Rect rect, int depth) {
         before.y1 = at - 1;
         strip.y0 = strip.y1 = at;
         after.y0 = corridor ? at + 1 : at;
-    }
-    if (corridor && holdsStart(strip)) {
-        corridor = false;
-        (alongX ? after.x0 : after.y0) = at;
     }
     cut(plan, dice, before, depth + 1);
     if (corridor) addRoom(plan, strip, Purpose::corridor);
@@ -425,7 +434,7 @@ bool tryShape(Plan& plan, int room, const Shape& shape, int x0, int y0) {
     if (!canStand(plan, rect)) return false;
     putShape(plan, shape, x0, y0);
     if (roomStaysOpen(plan, room)) {
-        plan.items.push_back({room, rect, shape.codes[0]});
+        plan.items.push_back({rect, shape.codes[0]});
         return true;
     }
     for (int x = rect.x0; x <= rect.x1; ++x) {
@@ -448,7 +457,11 @@ bool placeFree(Plan& plan, Dice& dice, int room, const Furniture& kind) {
     const Rect r = plan.rooms[static_cast<size_t>(room)].rect;
     const Shape& shape = r.width() >= r.height() ? *kind.lying : *kind.standing;
     if (shape.width + 2 > r.width() || shape.height + 2 > r.height()) return false;
-    return tryShape(plan, room, shape, between(dice, r.x0 + 1, r.x1 - shape.width), between(dice, r.y0 + 1, r.y1 - shape.height));
+    // One throw after the other, never two in one call's arguments, whose order each compiler
+    // chooses for itself: the row first, as the dungeons were first made.
+    const int y = between(dice, r.y0 + 1, r.y1 - shape.height);
+    const int x = between(dice, r.x0 + 1, r.x1 - shape.width);
+    return tryShape(plan, room, shape, x, y);
 }
 
 bool placeItem(Plan& plan, Dice& dice, int room, const Furnishing& furnishing) {
@@ -459,19 +472,22 @@ bool placeItem(Plan& plan, Dice& dice, int room, const Furnishing& furnishing) {
     return false;
 }
 
-// The staircase he came down stands against a wall of his room, within two squares of his start.
+// The staircase he came down stands within two squares of his start: against a wall of his room
+// where there is one that near, else in the open.
 bool placeStaircase(Plan& plan, Dice& dice, int room) {
-    std::vector<std::pair<int, int>> places;
     const Rect r = plan.rooms[static_cast<size_t>(room)].rect;
-    for (int x = heroStartX - 3; x <= heroStartX + 2; ++x) {
-        for (int y = heroStartY - 3; y <= heroStartY + 2; ++y) {
-            const bool againstWall = x == r.x0 || x + 1 == r.x1 || y == r.y0 || y + 1 == r.y1;
-            if (againstWall) places.push_back({x, y});
+    for (const bool againstWall : {true, false}) {
+        std::vector<std::pair<int, int>> places;
+        for (int x = heroStartX - 3; x <= heroStartX + 2; ++x) {
+            for (int y = heroStartY - 3; y <= heroStartY + 2; ++y) {
+                const bool touches = x == r.x0 || x + 1 == r.x1 || y == r.y0 || y + 1 == r.y1;
+                if (touches == againstWall) places.push_back({x, y});
+            }
         }
-    }
-    shuffle(dice, places);
-    for (const auto& [x, y] : places) {
-        if (tryShape(plan, room, staircase, x, y)) return true;
+        shuffle(dice, places);
+        for (const auto& [x, y] : places) {
+            if (tryShape(plan, room, staircase, x, y)) return true;
+        }
     }
     return false;
 }
@@ -691,7 +707,6 @@ bool makeLevel(Dice& dice, GeneratedLevel& files, DungeonFigures& figures) {
     Plan plan;
     for (auto& column : plan.roomOf) column.fill(-1);
     for (auto& column : plan.pieces) column.fill(emptyFloor);
-    plan.keptFree = {};
     const int monsters = between(dice, fewestMonsters, mostMonsters);
     cut(plan, dice, {heroWestBound, heroNorthBound, heroEastBound, heroSouthBound}, 0);
     choosePurposes(plan, dice);

@@ -16,6 +16,7 @@
 #include "shell/console/dungeons.h"
 #include "shell/console/level_files.h"
 #include "shell/console/recording.h"
+#include "shell/daily_listing.h"
 #include "shell/dungeon_list.h"
 #include "shell/program.h"
 

@@ -7,5 +7,9 @@
 
 // The lines of the list for the dungeons of this level folder, two for each dungeon.
 std::vector<std::string> dungeonListing(const std::string& levelFolder);
-// The two lines of the day's dungeon (vaultrun --daily), made from that day's seed.
-std::vector<std::string> dailyListing(int year, int month, int day);
+
+// A list's two lines for one dungeon: its name padded to the column of what it is, and then, under
+// that column, what the hero can expect in the level folder, or why it cannot be played.
+inline constexpr size_t listingNameWidth = 12;
+std::string listedName(const std::string& name);
+std::string listedOdds(const std::string& folder);

@@ -5,7 +5,10 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <set>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -13,6 +16,7 @@
 #include "dungeon/reach.h"
 #include "dungeon/seed_text.h"
 #include "level_maker/level_check.h"
+#include "level_maker/level_map.h"
 #include "support/game_fixture.h"
 
 namespace {
@@ -96,9 +100,9 @@ TEST(Generator, ASeedGivesTheSameBytesEveryTime) {
         uint32_t seed, walls, pieces;
     };
     const std::vector<Published> published = {
-        {0, 926053057u, 2756616310u},
-        {1, 117108121u, 575433946u},
-        {20261225, 1283626818u, 1327437350u},
+        {0, 2598029815u, 1644558137u},
+        {1, 447229488u, 3225673968u},
+        {20261225, 1754510333u, 3868506146u},
         {4294967295u, 1230698162u, 4123044456u},
     };
     for (const Published& known : published) {
@@ -161,6 +165,28 @@ TEST(Generator, ADayIsARealDateWrittenYYYYMMDD) {
         if (c.taken) EXPECT_EQ((std::vector<int>{year, month, day}), (std::vector<int>{c.year, c.month, c.day}));
         else EXPECT_EQ((std::vector<int>{year, month, day}), (std::vector<int>{-1, -1, -1}));
     }
+}
+
+// The seeds' maps in docs/dungeons/ show the dungeons the generator makes now (the target
+// seed-maps draws them again).
+TEST(Generator, TheMapsOfSeedsInTheDocsAreOfTheirDungeons) {
+    int maps = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(std::string(VAULTRUN_SOURCE_DIR) + "/docs/dungeons")) {
+        const std::string name = entry.path().filename().string();
+        uint32_t seed = 0;
+        if (name.rfind("seed-", 0) != 0 || entry.path().extension() != ".svg") continue;
+        ASSERT_TRUE(parseSeed(name.substr(5, name.size() - 9), seed)) << name;
+        SCOPED_TRACE(name);
+        GeneratedLevel level;
+        std::string problem;
+        ASSERT_TRUE(generateLevel(seed, level, problem));
+        std::ifstream file(entry.path(), std::ios::binary);
+        std::ostringstream drawn;
+        drawn << file.rdbuf();
+        EXPECT_EQ(drawn.str(), mapPicture(readLevelFolder(levelFolderWith("map", level.walls, level.pieces)).level));
+        ++maps;
+    }
+    EXPECT_GE(maps, 3);
 }
 
 }  // namespace

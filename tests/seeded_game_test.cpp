@@ -21,6 +21,7 @@
 #include "shell/console/console.h"
 #include "shell/console/recording.h"
 #include "shell/console/screen_grid.h"
+#include "shell/daily_listing.h"
 #include "shell/dungeon_list.h"
 #include "support/game_fixture.h"
 
