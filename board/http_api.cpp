@@ -27,6 +27,13 @@ void answer(httplib::Response& response, int status, const std::string& json) {
 
 void refuse(httplib::Response& response, int status, const std::string& error) { answer(response, status, jsonError(error)); }
 
+// A game refused before its body was read: the connection is closed, so that what is left of the
+// body is not read as the next request.
+void refuseUnread(httplib::Response& response, int status, const std::string& error) {
+    response.set_header("Connection", "close");
+    refuse(response, status, error);
+}
+
 std::string nowUtc() {
     const std::time_t now = std::time(nullptr);
     std::tm utc{};
@@ -64,30 +71,28 @@ void keepGame(Store& store, const std::string& name, const std::string& body, ht
     answer(response, 201, takenJson(id, verdict, rank));
 }
 
-const char* sizeProblem(const httplib::Request& request) {
-    if (!request.has_header("Content-Length")) return nullptr;
+bool tooLarge(const httplib::Request& request) {
+    if (!request.has_header("Content-Length")) return false;
     const std::string length = request.get_header_value("Content-Length");
     size_t bytes = 0;
     const auto [end, error] = std::from_chars(length.data(), length.data() + length.size(), bytes);
-    return error != std::errc{} || end != length.data() + length.size() || bytes > largestBody ? "too large" : nullptr;
+    return error != std::errc{} || end != length.data() + length.size() || bytes > largestBody;
 }
 
 void sendGame(Store& store, const httplib::Request& request, httplib::Response& response, const httplib::ContentReader& reader) {
     const std::string name = request.get_param_value("name");
     if (!takeGameOf(request.remote_addr))
-        return refuse(response, 429, "too many games from this address; send again in a minute");
-    if (!isPlayerName(name)) return refuse(response, 400, "the name must be 1 to 24 printable characters");
-    if (request.is_multipart_form_data()) return refuse(response, 415, "send the recording itself as the body");
-    if (sizeProblem(request) != nullptr) return refuse(response, 413, "the recording is larger than 256 KiB");
-    if (!startBodyOf(request.remote_addr)) return refuse(response, 429, "too many games being sent from this address at once");
+        return refuseUnread(response, 429, "too many games from this address; send again in a minute");
+    if (!isPlayerName(name)) return refuseUnread(response, 400, "the name must be 1 to 24 printable characters");
+    if (request.is_multipart_form_data()) return refuseUnread(response, 415, "send the recording itself as the body");
+    if (tooLarge(request)) return refuseUnread(response, 413, "the recording is larger than 256 KiB");
+    if (!startBodyOf(request.remote_addr))
+        return refuseUnread(response, 429, "too many games being sent from this address at once");
     std::string body;
     const int read = readBody(reader, body);
     endBodyOf(request.remote_addr);
-    if (read == 413) return refuse(response, 413, "the recording is larger than 256 KiB");
-    if (read == 408) {
-        response.set_header("Connection", "close");
-        return refuse(response, 408, "the recording did not arrive in time");
-    }
+    if (read == 413) return refuseUnread(response, 413, "the recording is larger than 256 KiB");
+    if (read == 408) return refuseUnread(response, 408, "the recording did not arrive in time");
     keepGame(store, name, body, response);
 }
 
