@@ -49,8 +49,10 @@ StoredGame game(const std::string& name, int32_t gold, const std::string& outcom
     return StoredGame{day, name, gold, 1, turns, outcome, "2026-03-14T12:00:00Z", "recording of " + name};
 }
 
-#define OPEN_OR_SKIP(store, name)                                                          \
-    auto store = open(name);                                                               \
+// Skipped without a PostgreSQL server, except in CI, which starts one.
+#define OPEN_OR_SKIP(store, name)                                                                 \
+    auto store = open(name);                                                                      \
+    if (store == nullptr && std::getenv("CI") != nullptr) FAIL() << "CI gave no VAULTRUN_TEST_POSTGRES"; \
     if (store == nullptr) GTEST_SKIP() << "no PostgreSQL server (VAULTRUN_TEST_POSTGRES)"
 
 // Sent in this order, each gets the rank the board then gives it, and the board ends in the order
