@@ -1,9 +1,13 @@
 // The game's command line: with no argument it plays; --help, --version and --dungeons answer and
-// end; --dungeon and --levels choose what to play, --record writes a recording, --replay plays one.
+// end; --dungeon, --levels, --seed and --daily choose what to play, --record writes a recording, --replay plays one.
 #pragma once
 
 // Exit code of a command line the game does not understand; none of the game's own codes.
 constexpr int usageErrorExitCode = 64;
+// A seed's dungeon that could not be made (no seed tried does this), or not laid in a scratch
+// folder for the run.
+constexpr int dungeonNotMadeExitCode = 70;
+constexpr int levelsNotLaidExitCode = 73;
 
 // Answers a command line with at least one argument and returns the exit code. --help, --version
 // and --dungeons answer before any console starts, so that they work without a terminal; an

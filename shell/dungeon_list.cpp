@@ -2,7 +2,10 @@
 // odds are those of the files the game will play; nothing is shown or waited for.
 #include "shell/dungeon_list.h"
 
+#include <cstdio>
+
 #include "combat/fight_odds.h"
+#include "dungeon/generator.h"
 #include "dungeon/game_state.h"
 #include "dungeon/level.h"
 #include "dungeon/reach.h"
@@ -45,5 +48,18 @@ std::vector<std::string> dungeonListing(const std::string& levelFolder) {
         lines.push_back(padded(dungeon.name) + dungeon.about);
         lines.push_back(std::string(nameWidth, ' ') + oddsOf(dungeon.folder));
     }
+    return lines;
+}
+
+std::vector<std::string> dailyListing(int year, int month, int day) {
+    char date[16];
+    std::snprintf(date, sizeof date, "%04d-%02d-%02d", year, month, day);
+    const uint32_t seed = dailySeed(year, month, day);
+    std::vector<std::string> lines{padded("--daily") + "Today's dungeon, " + date + ", made from the seed " + std::to_string(seed)};
+    GeneratedLevel level;
+    std::string problem;
+    const std::string folder = generateLevel(seed, level, problem) ? layLevels(level.walls, level.pieces, problem) : "";
+    lines.push_back(std::string(nameWidth, ' ') + (folder.empty() ? "cannot be played: " + problem : oddsOf(folder)));
+    removeLaidLevels(folder);
     return lines;
 }

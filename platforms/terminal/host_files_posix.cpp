@@ -1,11 +1,13 @@
 // The level files on a POSIX host. What is no regular file is refused, as a PC refuses to open a
 // folder or a device as a file, and refused before it is opened (stat first), since opening a
-// device or a FIFO can itself do something. The program's folder comes from /proc/self/exe.
+// device or a FIFO can itself do something. The program's folder comes from /proc/self/exe; today's
+// date from the system clock, in UTC.
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <ctime>
 
 #include "shell/console/console.h"
 #include "shell/console/host_files.h"
@@ -65,4 +67,13 @@ int64_t readHostFile(const HostFile& file, char* buffer, size_t size) {
 void closeHostFile(HostFile& file) {
     if (file.handle >= 0) close(descriptorOf(file));
     file.handle = -1;
+}
+
+void hostTodayInUtc(int& year, int& month, int& day) {
+    const std::time_t now = std::time(nullptr);
+    std::tm utc{};
+    gmtime_r(&now, &utc);
+    year = utc.tm_year + 1900;
+    month = utc.tm_mon + 1;
+    day = utc.tm_mday;
 }

@@ -1,6 +1,7 @@
 // The level files on a Windows host. Names are UTF-8 in the game and UTF-16 for Windows. What is no
 // file on disk is refused, as a PC refuses to open a folder or a device as a file: a folder before
-// it is opened, and after opening whatever Windows takes for a device ("nul", "con", a pipe).
+// it is opened, and after opening whatever Windows takes for a device ("nul", "con", a pipe). Today's
+// date is the system time, which Windows keeps in UTC.
 #include <windows.h>
 
 #include "shell/console/console.h"
@@ -81,4 +82,12 @@ int64_t readHostFile(const HostFile& file, char* buffer, size_t size) {
 void closeHostFile(HostFile& file) {
     if (file.handle >= 0) CloseHandle(handleOf(file));
     file.handle = -1;
+}
+
+void hostTodayInUtc(int& year, int& month, int& day) {
+    SYSTEMTIME utc;
+    GetSystemTime(&utc);
+    year = utc.wYear;
+    month = utc.wMonth;
+    day = utc.wDay;
 }

@@ -1,5 +1,5 @@
 // The host's own file calls under the level reader: where the program's file lies, whether a
-// folder is there, and opening, reading and closing one regular file. Each host is one file
+// folder is there, and opening, reading and closing one regular file; and the host's date. Each host is one file
 // defining exactly these (host_files_posix.cpp, host_files_windows.cpp), chosen when the console is
 // built for it; the reader above them is the same everywhere.
 #pragma once
@@ -24,3 +24,6 @@ int openHostFile(const std::string& path, HostFile& file);
 int64_t readHostFile(const HostFile& file, char* buffer, size_t size);
 // Closes the file if one is open; safe to call again.
 void closeHostFile(HostFile& file);
+
+// Today's date in UTC by the host's clock (for the day's dungeon): year, month 1 to 12, day 1 to 31.
+void hostTodayInUtc(int& year, int& month, int& day);
