@@ -8,25 +8,7 @@
 #include <map>
 #include <mutex>
 
-#if __has_include("dungeon/generator.h")
 #include "dungeon/generator.h"
-#else
-// Until the generator is built in, no game can be checked, so none is taken.
-struct GeneratedLevel {
-    std::string walls;
-    std::string pieces;
-};
-inline bool generateLevel(uint32_t, GeneratedLevel&, std::string& problem) {
-    problem = "this build has no dungeon generator";
-    return false;
-}
-inline uint32_t dailySeed(int year, int month, int day) { return static_cast<uint32_t>(year * 10000 + month * 100 + day); }
-inline bool parseDay(std::string_view text, int& year, int& month, int& day) {
-    if (text.size() != 10 || std::sscanf(std::string(text).c_str(), "%4d-%2d-%2d", &year, &month, &day) != 3) return false;
-    return std::chrono::year_month_day{std::chrono::year{year}, std::chrono::month{static_cast<unsigned>(month)},
-                                       std::chrono::day{static_cast<unsigned>(day)}}.ok();
-}
-#endif
 
 namespace {
 
