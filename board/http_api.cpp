@@ -137,6 +137,7 @@ void sendRecording(Store& store, const httplib::Request& request, httplib::Respo
 
 bool serveBoard(httplib::Server& server, Store& store, const std::string& siteFolder, std::string& problem) {
     server.new_task_queue = [] { return new httplib::ThreadPool(httpThreads); };
+    server.set_tcp_nodelay(true);  // an answer in two writes would otherwise wait for the client's delayed ack
     server.set_read_timeout(readSeconds);
     server.set_write_timeout(readSeconds);
     server.set_payload_max_length(largestBody);

@@ -16,6 +16,7 @@ constexpr int connectionCount = 4;
 constexpr const char* connectSeconds = "3";
 
 constexpr const char* schema =
+    "SET client_min_messages = warning;"  // no notice of a table already there
     "BEGIN;"
     "SELECT pg_advisory_xact_lock(7702515);"  // two servers starting at once make the table once
     "CREATE TABLE IF NOT EXISTS games ("
