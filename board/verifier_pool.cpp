@@ -86,6 +86,8 @@ bool spawnWorker(Worker& worker, std::string& problem) {
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_adddup2(&actions, in[0], STDIN_FILENO);
     posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
+    // A worker started again while the server runs must not hold its clients' sockets open.
+    posix_spawn_file_actions_addclosefrom_np(&actions, STDERR_FILENO + 1);
     char name[] = "vaultrun-server";
     char option[] = "--verify-worker";
     char* arguments[] = {name, option, nullptr};
@@ -126,6 +128,23 @@ void giveBack(const Worker& worker) {
     workerFree.notify_one();
 }
 
+// A fresh worker in the place of one that failed; when none can be started, the pool is one
+// smaller, and with none left every game is answered 500.
+void replaceWorker(Worker& worker) {
+    endWorker(worker);
+    std::string problem;
+    Worker fresh;
+    if (spawnWorker(fresh, problem)) {
+        giveBack(fresh);
+        return;
+    }
+    {
+        const std::lock_guard<std::mutex> lock(poolGuard);
+        --started;
+    }
+    workerFree.notify_all();
+}
+
 }  // namespace
 
 bool startVerifiers(int count, std::string& problem) {
@@ -138,31 +157,21 @@ bool startVerifiers(int count, std::string& problem) {
     return true;
 }
 
+// A worker that is gone or fails on the way is replaced by a fresh one; the game is tried once
+// more on another worker, as the fault may have been the worker's (killed from outside) and not
+// the game's.
 Verdict verifyInWorker(std::string_view body) {
-    Worker worker = takeWorker();
-    std::string answer;
     Verdict verdict;
-    if (worker.pid < 0) {
-        verdict.status = 500;
-        verdict.error = "no replay worker could be started";
-        return verdict;
-    }
-    if (sendFrame(worker.toWorker, body) && takeFrame(worker.fromWorker, answer, 1 << 16, replayBoundMs) &&
-        verdictOfText(answer, verdict)) {
-        giveBack(worker);
-        return verdict;
-    }
-    endWorker(worker);
-    std::string problem;
-    Worker fresh;
-    if (spawnWorker(fresh, problem)) {
-        giveBack(fresh);
-    } else {
-        {
-            const std::lock_guard<std::mutex> lock(poolGuard);
-            --started;
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        Worker worker = takeWorker();
+        if (worker.pid < 0) break;
+        std::string answer;
+        if (sendFrame(worker.toWorker, body) && takeFrame(worker.fromWorker, answer, 1 << 16, replayBoundMs) &&
+            verdictOfText(answer, verdict)) {
+            giveBack(worker);
+            return verdict;
         }
-        workerFree.notify_all();
+        replaceWorker(worker);
     }
     verdict = Verdict{};
     verdict.status = 500;

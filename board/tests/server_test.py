@@ -255,7 +255,31 @@ def api():
     limited = Server("sqlite:" + sqlite_database("api-rate"), "--rate", "3")
     answers = [limited.send(body)[0] for _ in range(4)]
     check(answers == [201, 201, 201, 429], f"the fourth game of a minute from one address: {answers}")
-    in_flight_answered(limited, body)
+    limited.stop()
+    worker_killed(body)
+    in_flight_answered(Server("sqlite:" + sqlite_database("api-in-flight")), body)
+
+
+def workers_of(server):
+    children = set()
+    for task in os.listdir(f"/proc/{server.process.pid}/task"):
+        with open(f"/proc/{server.process.pid}/task/{task}/children") as listed:
+            children |= {int(pid) for pid in listed.read().split()}
+    return children
+
+
+def worker_killed(body):
+    """A replay worker killed from outside is replaced, and the game it would have judged is taken."""
+    server = Server("sqlite:" + sqlite_database("api-workers"))
+    workers = workers_of(server)
+    check(len(workers) == 2, f"two replay workers: {workers}")
+    for pid in workers:
+        os.kill(pid, signal.SIGKILL)
+    time.sleep(0.2)
+    status, answer = server.send(body, "after the kill")
+    check(status == 201, f"a game taken after its workers were killed: {status} {answer}")
+    check(len(workers_of(server) - workers) >= 1, "a fresh worker in the place of one killed")
+    server.stop()
 
 
 def in_flight_answered(server, body):
@@ -269,7 +293,7 @@ def in_flight_answered(server, body):
     connection.sendall(body[100:])
     answer = connection.recv(65536)
     connection.close()
-    check(answer.startswith(b"HTTP/1.1 429") or answer.startswith(b"HTTP/1.1 201"), f"answered in flight: {answer[:40]}")
+    check(answer.startswith(b"HTTP/1.1 201"), f"the game in flight taken: {answer[:40]}")
     check(server.process.wait(timeout=30) == 0, "the server then ends with 0")
 
 
