@@ -187,9 +187,26 @@ def refusal(server, body, status, words, name="player"):
     check(got == status and words in answer.get("error", ""), f"{words!r}: {got} {answer}")
 
 
+def command_line():
+    """Arguments refused with 2, a database that cannot be had with 1, each with one line."""
+    for arguments, code, words in ((["--bogus"], 2, "unexpected argument '--bogus'"),
+                                   (["--listen", "nowhere"], 2, "unexpected argument '--listen'"),
+                                   (["--database", "mysql://x"], 1, "the database mysql://x")):
+        done = subprocess.run([server_binary, *arguments], capture_output=True, text=True, timeout=30)
+        check(done.returncode == code and words in done.stderr, f"{arguments}: {done.returncode} {done.stderr!r}")
+    done = subprocess.run([server_binary, "--help"], capture_output=True, text=True, timeout=30)
+    check(done.returncode == 0 and "--database URL" in done.stdout, "--help")
+
+
 def api():
-    server = Server("sqlite:" + sqlite_database("api"))
+    command_line()
+    site = os.path.join(scratch, "site")
+    os.makedirs(site, exist_ok=True)
+    with open(os.path.join(site, "index.html"), "w") as page:
+        page.write("<title>the page</title>")
+    server = Server("sqlite:" + sqlite_database("api"), "--site", site)
     check(server.request("GET", "/api/health")[0] == 200, "health answers 200")
+    check(server.request("GET", "/") == (200, b"<title>the page</title>"), "the site served at /")
     games = games_of(TODAY, 6)
     taken = []
     for number, game in enumerate(games):
