@@ -114,14 +114,20 @@ class Server:
         self.env = dict(os.environ, VAULTRUN_TODAY=TODAY, **(env or {}))
         self.start()
 
+    started = 0
+
     def start(self):
-        self.process = subprocess.Popen(
-            [server_binary, "--listen", "127.0.0.1:0", "--database", self.database, "--workers", "2", *self.options],
-            stdout=subprocess.PIPE, stderr=subprocess.PIPE, env=self.env, text=True)
+        """Its standard error (and its workers') goes to a file, where a sanitizer's report would be."""
+        Server.started += 1
+        self.log = os.path.join(scratch, f"server-{Server.started}.log")
+        with open(self.log, "w") as log:
+            self.process = subprocess.Popen(
+                [server_binary, "--listen", "127.0.0.1:0", "--database", self.database, "--workers", "2", *self.options],
+                stdout=subprocess.PIPE, stderr=log, env=self.env, text=True)
         line = self.process.stdout.readline()
         match = re.search(r"listening on 127\.0\.0\.1:(\d+)", line)
         if not match:
-            raise RuntimeError("the server did not start: " + line + self.process.stderr.read())
+            raise RuntimeError("the server did not start: " + line + open(self.log).read())
         self.port = int(match.group(1))
 
     def request(self, method, path, body=None, timeout=60):
@@ -158,7 +164,8 @@ class Server:
         self.process.send_signal(how)
         code = self.process.wait(timeout=30)
         self.process.stdout.close()
-        self.process.stderr.close()
+        written = open(self.log).read()
+        check("Sanitizer" not in written and "runtime error" not in written, f"the server's report: {written[:2000]}")
         return code
 
 
@@ -337,7 +344,11 @@ def load():
     clients = 200
     games = games_of(TODAY, clients, 20)
     # One address sends them all: its share of 300 a minute takes the first round and half the second.
-    server = Server("sqlite:" + sqlite_database("load"), "--rate", "300")
+    # Under the address sanitizer freed memory is held back in its quarantine, which is kept small
+    # here so that the server's own growth shows.
+    sanitizer = os.environ.get("ASAN_OPTIONS")
+    env = {"ASAN_OPTIONS": sanitizer + ":quarantine_size_mb=4:thread_local_quarantine_size_kb=64"} if sanitizer else None
+    server = Server("sqlite:" + sqlite_database("load"), "--rate", "300", env=env)
     before = server.memory_kib()
     figures = {}
     for round_number in range(2):
