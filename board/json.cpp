@@ -3,11 +3,20 @@
 
 #include <cstdio>
 
+#include "board/names.h"
+
+// A byte that is no part of a UTF-8 character (a recording's text echoed in an error may hold
+// any) is written as U+FFFD, so every answer is valid JSON.
 std::string jsonText(std::string_view text) {
     std::string written = "\"";
-    for (const char c : text) {
+    for (size_t at = 0, length = 0; at < text.size(); at += length) {
+        const char c = text[at];
         const auto byte = static_cast<unsigned char>(c);
-        if (c == '"' || c == '\\') {
+        if (utf8CharacterAt(text, at, length) == 0 && byte != 0) {
+            written += "\\ufffd";
+        } else if (length > 1) {
+            written += text.substr(at, length);
+        } else if (c == '"' || c == '\\') {
             written += '\\';
             written += c;
         } else if (byte < 0x20 || c == '<' || c == '>' || c == '&' || byte == 0x7f) {

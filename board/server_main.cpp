@@ -11,6 +11,7 @@
 #include <thread>
 
 #include "board/address_limits.h"
+#include "board/daily.h"
 #include "board/http_api.h"
 #include "board/limits.h"
 #include "board/store.h"
@@ -91,6 +92,10 @@ std::thread stopOnSignals(httplib::Server& server) {
 
 int serve(const Options& options) {
     std::string problem;
+    if (Day day; !today(day, problem)) {
+        std::fprintf(stderr, "vaultrun-server: %s\n", problem.c_str());
+        return 1;
+    }
     const auto store = openStore(options.database, problem);
     if (store == nullptr) {
         std::fprintf(stderr, "vaultrun-server: the database %s: %s\n", options.database.c_str(), problem.c_str());

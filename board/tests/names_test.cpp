@@ -40,6 +40,8 @@ TEST(Json, TextsCannotEndTheStringOrBeReadAsMarkup) {
     EXPECT_EQ(jsonText("<b>&"), "\"\\u003cb\\u003e\\u0026\"");
     EXPECT_EQ(jsonText(std::string("\n\x01", 2)), "\"\\u000a\\u0001\"");
     EXPECT_EQ(jsonText("Zoë"), "\"Zoë\"");
+    EXPECT_EQ(jsonText("bad \xff\xc3 end \xc3\xa9"), "\"bad \\ufffd\\ufffd end é\"");
+    EXPECT_EQ(jsonText(std::string("nul\0", 4)), "\"nul\\u0000\"");
     EXPECT_EQ(jsonError("x"), "{\"error\":\"x\"}");
 }
 

@@ -201,6 +201,9 @@ def command_line():
                                    (["--database", "mysql://x"], 1, "the database mysql://x")):
         done = subprocess.run([server_binary, *arguments], capture_output=True, text=True, timeout=30)
         check(done.returncode == code and words in done.stderr, f"{arguments}: {done.returncode} {done.stderr!r}")
+    done = subprocess.run([server_binary, "--listen", "127.0.0.1:0"], capture_output=True, text=True, timeout=30,
+                          env=dict(os.environ, VAULTRUN_TODAY="2026-02-30"))
+    check(done.returncode == 1 and "VAULTRUN_TODAY" in done.stderr, f"no such day as today: {done.stderr!r}")
     done = subprocess.run([server_binary, "--help"], capture_output=True, text=True, timeout=30)
     check(done.returncode == 0 and "--database URL" in done.stdout, "--help")
 
