@@ -448,7 +448,11 @@ bool placeFree(Plan& plan, Dice& dice, int room, const Furniture& kind) {
     const Rect r = plan.rooms[static_cast<size_t>(room)].rect;
     const Shape& shape = r.width() >= r.height() ? *kind.lying : *kind.standing;
     if (shape.width + 2 > r.width() || shape.height + 2 > r.height()) return false;
-    return tryShape(plan, room, shape, between(dice, r.x0 + 1, r.x1 - shape.width), between(dice, r.y0 + 1, r.y1 - shape.height));
+    // Thrown one after the other: as two arguments of one call their order would be the compiler's
+    // choice, and the same seed would give other bytes in a build of another compiler.
+    const int y = between(dice, r.y0 + 1, r.y1 - shape.height);
+    const int x = between(dice, r.x0 + 1, r.x1 - shape.width);
+    return tryShape(plan, room, shape, x, y);
 }
 
 bool placeItem(Plan& plan, Dice& dice, int room, const Furnishing& furnishing) {
