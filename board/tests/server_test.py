@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """The board's server over HTTP on loopback, one scenario a run:
 
-    server_test.py SCENARIO SERVER DAILY_GAMES SCRATCH [CLUSTER_SCRIPT]
+    server_test.py SCENARIO SERVER DAILY_GAMES SCRATCH [CLUSTER_SCRIPT [VAULTRUN]]
 
 api       games taken with the replay's figures and ranks, the board, recordings as sent, and every
           refusal: damaged (400), another day or dungeon, cut off or not as recorded (422), too
@@ -13,6 +13,7 @@ crash     kill -9 while games arrive: every game answered 201 is there after a r
 slow      clients that trickle their bodies are cut off in time and cannot hold the server's threads
 shared    two servers on one PostgreSQL give one board (VAULTRUN_TEST_POSTGRES)
 outage    PostgreSQL stopped: 503 and no crash; started again: the board is back (a cluster of its own)
+terminal  a game of vaultrun --daily --record played in tmux, sent with the README's curl command
 
 The games are played on the scripted console by DAILY_GAMES on the daily dungeons of a fixed day
 (VAULTRUN_TODAY). Every loop is bounded in count and in time. Exit 77: skipped (no PostgreSQL),
@@ -37,6 +38,7 @@ DAY_BEFORE = "2026-03-12"
 
 scenario, server_binary, daily_games, scratch = sys.argv[1:5]
 cluster_script = sys.argv[5] if len(sys.argv) > 5 else ""
+game_binary = sys.argv[6] if len(sys.argv) > 6 else ""
 os.makedirs(scratch, exist_ok=True)
 failures = []
 
@@ -528,7 +530,44 @@ def outage():
         subprocess.run([cluster_script, "stop", cluster], capture_output=True, timeout=60)
 
 
-{"api": api, "load": load, "crash": crash, "slow": slow, "shared": shared, "outage": outage}[scenario]()
+def terminal():
+    """The player's side as the README tells it: the day's game recorded in a real terminal, then sent
+    with curl; the board shows what the replay of that very file shows."""
+    for tool in ("tmux", "curl"):
+        if subprocess.run(["sh", "-c", f"command -v {tool}"], capture_output=True).returncode != 0:
+            skip(f"no {tool}")
+    recording = os.path.join(scratch, "today.vrr")
+    if os.path.exists(recording):
+        os.remove(recording)
+    session = f"board-{os.getpid()}"
+    command = f"VAULTRUN_TODAY={TODAY} {game_binary} --daily --record {recording}; sleep 5"
+    subprocess.run(["tmux", "new-session", "-d", "-s", session, "-x", "80", "-y", "25", command], check=True)
+    try:
+        for keys, wait in ((" ", 2), (" ", 1.5), ("n", 1.5), ("6", 0.6), ("6", 0.6), ("8", 0.6), ("2", 0.6), ("q", 1.5)):
+            subprocess.run(["tmux", "send-keys", "-t", session, "-l", keys], check=True)
+            time.sleep(wait)
+        for _ in range(50):  # the end line is written as the game ends
+            if os.path.exists(recording) and b"\nend " in open(recording, "rb").read():
+                break
+            time.sleep(0.2)
+    finally:
+        subprocess.run(["tmux", "kill-session", "-t", session], capture_output=True)
+    body = open(recording, "rb").read()
+    check(b"\nend 0 #" in body, "the game in the terminal recorded to its end")
+    server = Server("sqlite:" + sqlite_database("terminal"))
+    done = subprocess.run(["curl", "-s", "--data-binary", "@" + recording,
+                           f"http://127.0.0.1:{server.port}/api/games?name=Ann"], capture_output=True, timeout=60)
+    answer = json.loads(done.stdout)
+    check(answer.get("day") == TODAY and answer.get("outcome") == "quit" and answer.get("rank") == 1, f"taken: {answer}")
+    status, board = server.board()
+    check(status == 200 and [e["name"] for e in board] == ["Ann"] and board[0]["turns"] == answer.get("turns"),
+          f"on the board: {board}")
+    check(server.request("GET", f"/api/games/{answer.get('id')}.vrr") == (200, body), "the recording as curl sent it")
+    server.stop()
+
+
+{"api": api, "load": load, "crash": crash, "slow": slow, "shared": shared, "outage": outage,
+ "terminal": terminal}[scenario]()
 if failures:
     print(f"{len(failures)} failures")
     sys.exit(1)
