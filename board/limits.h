@@ -7,7 +7,7 @@
 
 constexpr size_t largestBody = 256 * 1024;        // bytes of a recording sent
 constexpr size_t mostRecordedInputs = 10'000;     // keys and breaks in one game
-constexpr uint64_t mostReplaySteps = 1'000'000;   // the console's steps of one replay (a tick is about three)
+constexpr uint64_t mostReplaySteps = 200'000;     // the console's steps of one replay (a tick is about three)
 constexpr int bodySeconds = 10;                   // to send a whole body, once its headers are in
 constexpr int readSeconds = 5;                    // the longest silence while a request is read
 constexpr int bodiesAtOnceFromOneAddress = 4;     // bodies one address may be sending at a time

@@ -3,7 +3,8 @@
 
     board_bench.py BUILD_FOLDER [POSTGRESQL_URL]
 
-- the time to verify a 3-minute daily game (sent one after another, answer to answer),
+- the time to verify a 3-minute daily game (sent one after another, answer to answer), and the
+  longest the board takes (its last key at the last step allowed),
 - verified games a second on one core (one replay worker, clients enough to keep it busy) and
   with a worker for each core,
 - games a second with 200 clients sending at once,
@@ -81,6 +82,19 @@ def at_once(port, bodies, clients):
     return len(taken) / (time.monotonic() - started), len(taken)
 
 
+def longest_game(game):
+    """The game's moves, then its quit key at the last step the board takes: the most a replay can
+    cost. The moves are the keys before the first Enter of its quitting."""
+    text = game[:re.search(rb"\nkey \d+ 13 0 #", game).start() + 1]
+    for body in (b"key 199999 113 0", b"end 0"):
+        text += body + b" "
+        check = 2166136261
+        for byte in text:
+            check = ((check ^ byte) * 16777619) & 0xFFFFFFFF
+        text += b"#%08x\n" % check
+    return text
+
+
 def fill_sqlite(path, count, recording):
     import sqlite3
     process, _ = start("sqlite:" + path, 1)  # the server makes its table and index
@@ -139,6 +153,9 @@ def measure(kind, database_of):
         assert send(port, body) == 201
         times.append((time.perf_counter() - started) * 1000)
     one_core, _ = at_once(port, long_games * 2, 4)
+    started = time.perf_counter()
+    longest_status = send(port, longest_game(long_games[0]))
+    longest = time.perf_counter() - started
     stop(process)
     cores = os.cpu_count() or 1
     workers = min(cores, 6)
@@ -149,6 +166,7 @@ def measure(kind, database_of):
     print(f"{kind}: a 3-minute game verified in {statistics.median(times):.1f} ms (median of 30, answer to answer)")
     print(f"{kind}: {one_core:.1f} verified 3-minute games a second on one worker; {many:.1f} on {workers} workers")
     print(f"{kind}: 200 clients at once: {load:.1f} games a second ({taken} taken)")
+    print(f"{kind}: the longest game taken (200,000 steps) verified in {longest:.2f} s (answered {longest_status})")
     database = database_of("board")
     if kind == "sqlite":
         fill_sqlite(database[len("sqlite:"):], 100_000, long_games[0])

@@ -269,7 +269,7 @@ def api():
     refusal(server, body + b"x" * (256 * 1024), 413, "larger than 256 KiB")
     head = [e for e in entries if not e.startswith((b"key", b"break", b"end"))]
     refusal(server, rechecked(head + [b"break 5"] * 10_001 + [b"end 255"]), 422, "(10000 keys)")
-    refusal(server, rechecked(head + [b"key 1000001 54 0", b"end 0"]), 422, "(1000000 steps)")
+    refusal(server, rechecked(head + [b"key 200001 54 0", b"end 0"]), 422, "(200000 steps)")
 
     for name in ("", "x" * 25, "tab\there", "\x7f"):
         refusal(server, body, 400, "1 to 24 printable characters", name)
