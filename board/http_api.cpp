@@ -43,7 +43,8 @@ std::string nowUtc() {
     return text;
 }
 
-// The body as the client sends it, within the size and the time the board allows.
+// The body as the client sends it, within the size and the time the board allows: 0 when it is
+// read whole, else the status that refuses it.
 int readBody(const httplib::ContentReader& reader, std::string& body) {
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(bodySeconds);
     int status = 0;
@@ -53,7 +54,7 @@ int readBody(const httplib::ContentReader& reader, std::string& body) {
         else body.append(bytes, size);
         return status == 0;
     });
-    return status != 0 ? status : read ? 201 : 408;
+    return status != 0 ? status : read ? 0 : 408;
 }
 
 std::string takenJson(int64_t id, const Verdict& verdict, int64_t rank) {

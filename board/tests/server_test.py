@@ -132,10 +132,10 @@ class Server:
             raise RuntimeError("the server did not start: " + line + open(self.log).read())
         self.port = int(match.group(1))
 
-    def request(self, method, path, body=None, timeout=60):
+    def request(self, method, path, body=None, timeout=60, headers=None):
         connection = http.client.HTTPConnection("127.0.0.1", self.port, timeout=timeout)
         try:
-            connection.request(method, path, body=body)
+            connection.request(method, path, body=body, headers=headers or {})
             response = connection.getresponse()
             return response.status, response.read()
         finally:
@@ -267,6 +267,9 @@ def api():
     without_last_keys = [e for e in entries if not e.startswith(b"key")][:-1] + [entries[-1]]
     refusal(server, rechecked(without_last_keys), 422, "went another way than its recording")
     refusal(server, body + b"x" * (256 * 1024), 413, "larger than 256 KiB")
+    form = b"--b\r\nContent-Disposition: form-data; name=\"file\"\r\n\r\n" + body + b"\r\n--b--\r\n"
+    status, answer = server.request("POST", "/api/games?name=form", form, headers={"Content-Type": "multipart/form-data; boundary=b"})
+    check(status == 415, f"a form in place of the recording: {status} {answer}")
     head = [e for e in entries if not e.startswith((b"key", b"break", b"end"))]
     refusal(server, rechecked(head + [b"break 5"] * 10_001 + [b"end 255"]), 422, "(10000 keys)")
     refusal(server, rechecked(head + [b"key 200001 54 0", b"end 0"]), 422, "(200000 steps)")
