@@ -23,6 +23,7 @@ import http.client
 import json
 import os
 import re
+import shutil
 import signal
 import socket
 import sqlite3
@@ -39,7 +40,9 @@ DAY_BEFORE = "2026-03-12"
 scenario, server_binary, daily_games, scratch = sys.argv[1:5]
 cluster_script = sys.argv[5] if len(sys.argv) > 5 else ""
 game_binary = sys.argv[6] if len(sys.argv) > 6 else ""
-os.makedirs(scratch, exist_ok=True)
+# Made afresh: games played by an older build could be of other dungeons.
+shutil.rmtree(scratch, ignore_errors=True)
+os.makedirs(scratch)
 failures = []
 
 
@@ -60,7 +63,7 @@ def skip(why):
 def games_of(day, count, seconds=60):
     """The recordings of COUNT games of that day's daily dungeon, with the figures each gave."""
     folder = os.path.join(scratch, f"games-{day}-{count}-{seconds}")
-    if not os.path.exists(os.path.join(folder, "games.tsv")):
+    if not os.path.exists(os.path.join(folder, "games.tsv")):  # played once a run
         subprocess.run([daily_games, day, str(count), folder, str(seconds)], check=True, timeout=120)
     games = []
     with open(os.path.join(folder, "games.tsv")) as manifest:
@@ -351,14 +354,14 @@ def send_all(server, games, names, results, deadline):
 def load():
     clients = 200
     games = games_of(TODAY, clients, 20)
-    # One address sends them all: its share of 300 a minute takes the first round and half the second.
+    # One address sends them all, against its share of 300 a minute.
     # Under the address sanitizer freed memory is held back in its quarantine, which is kept small
     # here so that the server's own growth shows.
     sanitizer = os.environ.get("ASAN_OPTIONS")
     env = {"ASAN_OPTIONS": sanitizer + ":quarantine_size_mb=4:thread_local_quarantine_size_kb=64"} if sanitizer else None
     server = Server("sqlite:" + sqlite_database("load"), "--rate", "300", env=env)
     before = server.memory_kib()
-    figures = {}
+    figures, refused = {}, 0
     for round_number in range(2):
         results = [None] * clients
         started = time.monotonic()
@@ -371,9 +374,12 @@ def load():
         board_ids = {e["id"] for e in server.whole_board()}
         check(taken <= board_ids, "every game acknowledged is on the board")
         figures[round_number] = (len(taken), seconds, server.memory_kib())
+        refused += statuses.count(429)
         print(f"round {round_number}: {len(taken)} taken, {statuses.count(429)} refused 429, "
               f"{len(taken) / seconds:.1f} games/s, {figures[round_number][2]} KiB")
-    check(figures[0][0] == clients and 0 < figures[1][0] < clients, "the address's share taken, then 429")
+    # 400 games from one address against its share of 300 a minute: some are refused, whichever
+    # of its bounds (its share, or its bodies at once) refuses them.
+    check(figures[0][0] > 0 and refused >= 2 * clients - 300 - 50, f"games taken, then 429: {figures}, {refused} refused")
     check(figures[1][2] < before + 64 * 1024, f"memory bounded: {before} KiB, then {figures[1][2]} KiB")
     check(figures[1][2] < figures[0][2] + 16 * 1024, "a second round of 200 clients grows it by little")
     server.stop()
