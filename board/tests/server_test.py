@@ -19,6 +19,7 @@ The games are played on the scripted console by DAILY_GAMES on the daily dungeon
 (VAULTRUN_TODAY). Every loop is bounded in count and in time. Exit 77: skipped (no PostgreSQL),
 except under CI, where that fails.
 """
+import atexit
 import http.client
 import json
 import os
@@ -120,6 +121,7 @@ class Server:
         self.start()
 
     started = 0
+    every = []  # stopped at the end of the run, whatever happened, so that none outlives its test
 
     def start(self):
         """Its standard error (and its workers') goes to a file, where a sanitizer's report would be."""
@@ -129,6 +131,7 @@ class Server:
             self.process = subprocess.Popen(
                 [server_binary, "--listen", "127.0.0.1:0", "--database", self.database, "--workers", "2", *self.options],
                 stdout=subprocess.PIPE, stderr=log, env=self.env, text=True)
+        Server.every.append(self.process)
         line = self.process.stdout.readline()
         match = re.search(r"listening on 127\.0\.0\.1:(\d+)", line)
         if not match:
@@ -172,6 +175,14 @@ class Server:
         written = open(self.log).read()
         check("Sanitizer" not in written and "runtime error" not in written, f"the server's report: {written[:2000]}")
         return code
+
+
+@atexit.register
+def stop_every_server():
+    for process in Server.every:
+        if process.poll() is None:
+            process.kill()
+            process.wait(timeout=30)
 
 
 def sqlite_database(name):
