@@ -9,7 +9,7 @@ failed=0
 fail() { echo "FAIL: $*" >&2; failed=1; }
 export MANWIDTH=80 LC_ALL=C.UTF-8
 
-for page in vaultrun.6 vaultrun-level.6; do
+for page in vaultrun.6 vaultrun-level.6 vaultrun-server.6; do
     warnings=$(man --warnings -l "$pages/$page" 2>&1 >/dev/null)
     [ -z "$warnings" ] || fail "$page: $warnings"
     text=$(man -l "$pages/$page" 2>/dev/null)
@@ -35,6 +35,10 @@ for option in --version --dungeons "--dungeon name" "--levels dir" "--seed n" --
     grep -Eq "^       $option\$" <<< "$game" || fail "vaultrun.6 does not describe $option"
 done
 grep -q "dungeons/name" <<< "$game" || fail "vaultrun.6 does not say where the other dungeons lie"
+server=$(man -l "$pages/vaultrun-server.6" 2>/dev/null)
+for option in "--listen addr:port" "--site dir" "--database url" "--workers n" "--rate n" VAULTRUN_TODAY; do
+    grep -Eiq "^       $option\$" <<< "$server" || fail "vaultrun-server.6 does not describe $option"
+done
 level=$(man -l "$pages/vaultrun-level.6" 2>/dev/null)
 grep -qx "LEVEL FILES" <<< "$level" || fail "vaultrun-level.6 has no LEVEL FILES"
 for command in check map odds generate; do
