@@ -32,7 +32,7 @@ fi
 
 emcmake cmake -S . -B build-web/wasm -DCMAKE_BUILD_TYPE=Release -DVAULTRUN_TESTS=OFF \
     -DVAULTRUN_WERROR="$([ -n "${CI:-}" ] && echo ON || echo OFF)" >/dev/null
-cmake --build build-web/wasm -j "$(nproc)" --target vaultrun_page vaultrun_single vaultrun_editor
+cmake --build build-web/wasm -j "${VAULTRUN_JOBS:-$(nproc)}" --target vaultrun_page vaultrun_single vaultrun_editor
 
 site=build-web/site
 rm -rf "$site"
