@@ -3,8 +3,8 @@
 // the hero's view from a square and the pieces in the game's own pictures. All that the level maker
 // and the game make of the level comes from their own code in the editor's WebAssembly module; this
 // script keeps the files' texts, the tools, the undo history and the work kept in the browser.
-import startEditorModule from "./vaultrun-editor.js";
-import { glyphRows } from "./cp437_8x16.js";
+import startEditorModule from "../vaultrun-editor.js";
+import { glyphRows } from "../font/cp437_8x16.js";
 import * as level from "./editor_level.js";
 import { levelLink, levelOfLink } from "./editor_link.js";
 
@@ -552,8 +552,12 @@ window.vaultrunEditor = {
     (_, column) => [viewShown[2 * (row * 80 + column)], viewShown[2 * (row * 80 + column) + 1]])),
 };
 
-// The site is kept for offline use by the game's service worker, whoever visits first.
-if ("serviceWorker" in navigator && location.protocol.startsWith("http")) navigator.serviceWorker.register("service_worker.js");
+// The site is kept for offline use by the game's service worker, whoever visits first; the
+// editor's own files once the editor has been opened.
+if ("serviceWorker" in navigator && location.protocol.startsWith("http")) {
+  navigator.serviceWorker.register("service_worker.js");
+  navigator.serviceWorker.ready.then((registration) => registration.active.postMessage("keep the editor"));
+}
 addFurnitureTools();
 wire();
 const kept = keptLevel();

@@ -9,7 +9,7 @@ import { spawnSync } from "node:child_process";
 import { readFileSync } from "node:fs";
 import { dirname, join, resolve } from "node:path";
 import { fileURLToPath } from "node:url";
-import { newLevel, withSquareCode } from "../editor_level.js";
+import { newLevel, withSquareCode } from "../editor/editor_level.js";
 import { levelFolder, levelText, nativeScreen, patienceMs, shippedLevel, site, startBrowser, waitForScreen } from "./support.mjs";
 
 const root = resolve(dirname(fileURLToPath(import.meta.url)), "../../..");
@@ -276,7 +276,7 @@ test("Play it plays the level in the game's page as the native game plays it, an
   await page.evaluate(([w, p]) => window.vaultrunEditor.load(w, p), [walls, pieces]);
   await page.getByRole("button", { name: "Play it" }).click();
   await page.waitForFunction(() => window.vaultrun && window.vaultrun.frames > 0);
-  assert.match(page.url(), /\/index\.html#level=[A-Za-z0-9_-]+\.[A-Za-z0-9_-]+$/);
+  assert.match(page.url(), /\/index\.html#level=[A-Za-z0-9_-]+\.[A-Za-z0-9_-]+\.[0-9a-f]{8}$/);
   await page.keyboard.type("xxn");
   await waitForScreen(page, nativeScreen(drawnLevel, "x", "x", "n"), "the drawn level's play screen");
   await page.keyboard.type("6");
@@ -314,12 +314,30 @@ test("a level link opens the same files; a damaged one is refused and the level 
   assert.deepEqual(page.errors, []);
 });
 
-test("once the site was visited, the editor opens offline", async () => {
+// The game's first visit keeps none of the editor's files; the editor's first opening keeps them
+// all, the shipped level it did not need included, and then it opens offline.
+test("once the editor was opened, it opens offline; a visit to the game alone keeps none of it", async () => {
   const context = await session.browser.newContext();
   const game = await context.newPage();
   game.setDefaultTimeout(patienceMs);
   await game.goto(session.url);
   await game.evaluate(() => navigator.serviceWorker.ready);
+  const kept = (page) => page.evaluate(async () => {
+    const cache = await caches.open((await caches.keys())[0]);
+    return (await cache.keys()).map((request) => new URL(request.url).pathname).sort();
+  });
+  const editorFiles = ["/editor.html", "/editor/editor.css", "/editor/editor.js", "/editor/editor_level.js", "/editor/editor_link.js",
+    "/pieces1.dat", "/vaultrun-editor.js", "/vaultrun-editor.wasm", "/walls1.dat"];
+  const keptByGame = await kept(game);
+  assert.ok(keptByGame.includes("/vaultrun.wasm"), keptByGame.join(" "));
+  assert.deepEqual(keptByGame.filter((path) => editorFiles.includes(path)), []);
+
+  const online = await openEditor(undefined, context);
+  await online.waitForFunction(async (wanted) => {
+    const cache = await caches.open((await caches.keys())[0]);
+    const paths = (await cache.keys()).map((request) => new URL(request.url).pathname);
+    return wanted.every((path) => paths.includes(path));
+  }, editorFiles);
   await context.setOffline(true);
   const page = await openEditor(undefined, context);
   assert.deepEqual(await problems(page), ["ok: 7 monsters, 22 items, 269 reachable squares"]);

@@ -5,7 +5,7 @@
 import { after, before, test } from "node:test";
 import assert from "node:assert/strict";
 import { join, resolve } from "node:path";
-import { loadLevel, nativeScreen, openGame, patienceMs, roomLevel, shippedLevel, site, startBrowser, waitForExit,
+import { assertScreenFills, loadLevel, nativeScreen, openGame, screenFit, patienceMs, roomLevel, shippedLevel, site, startBrowser, waitForExit,
   waitForScreen, waitForText, watcherLevel } from "./support.mjs";
 
 let session;
@@ -43,11 +43,6 @@ function assertFits(shown, viewport, what) {
   for (const thing of [shown.canvas, ...shown.controls])
     assert.ok(thing.left >= 0 && thing.top >= 0 && thing.right <= viewport.width && thing.bottom <= viewport.height,
       `${what}: ${JSON.stringify(thing)} is not inside ${viewport.width} x ${viewport.height}`);
-  // Whole device pixels a font pixel, the most that fit the room.
-  assert.equal(shown.deviceWidth % 640, 0, what);
-  assert.equal(shown.deviceHeight / shown.deviceWidth, 400 / 640, what);
-  const scale = shown.deviceWidth / 640;
-  assert.ok((scale + 1) * 640 > shown.room.width * 3 || (scale + 1) * 400 > shown.room.height * 3, `${what}: scale ${scale} is not the largest`);
 }
 
 test("upright and turned, the screen and the controls fit the phone; taps go on and N answers the prompt", async () => {
@@ -63,6 +58,7 @@ test("upright and turned, the screen and the controls fit the phone; taps go on 
 
   const standing = await layout(page);
   assertFits(standing, upright, "upright");
+  assertScreenFills(await screenFit(page), "upright");
   const lowestScreen = standing.canvas.bottom;
   assert.ok(standing.controls.every((control) => control.top >= lowestScreen), "the controls are under the screen");
   // The README's picture of the page on a phone.
@@ -74,7 +70,20 @@ test("upright and turned, the screen and the controls fit the phone; taps go on 
   await page.evaluate(() => new Promise((resolve) => requestAnimationFrame(() => requestAnimationFrame(resolve))));
   const lying = await layout(page);
   assertFits(lying, turned, "turned");
+  assertScreenFills(await screenFit(page), "turned");
   assert.ok(lying.controls.every((control) => control.left >= lying.canvas.right), "the controls are beside the screen");
+  assert.deepEqual(page.errors, []);
+});
+
+test("Y answers the prompt with the instructions, and Enter goes on from them to play", async () => {
+  const page = await openPhone();
+  await page.tap("#canvas");
+  await page.tap("#canvas");
+  await page.getByRole("button", { name: "Y", exact: true }).tap();
+  const afterYes = nativeScreen(shippedLevel, "\r@1000", "\r@2000", "Y@3000");
+  await waitForScreen(page, afterYes, "the instructions after Y");
+  await page.getByRole("button", { name: "Enter" }).tap();
+  await waitForScreen(page, nativeScreen(shippedLevel, "\r@1000", "\r@2000", "Y@3000", "\r@4000"), "play after Enter");
   assert.deepEqual(page.errors, []);
 });
 
