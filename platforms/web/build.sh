@@ -42,7 +42,13 @@ cp $web/page/manifest.webmanifest platforms/debian/vaultrun.svg "$site/"
 cp $web/page/page.css "$site/page/"
 for module in $web/page/*.js; do [ "${module##*/}" = service_worker.js ] || cp "$module" "$site/page/"; done
 cp $web/font/cp437_8x16.js "$site/font/"
-cp build-web/wasm/bin/vaultrun.js build-web/wasm/bin/vaultrun.wasm build-web/wasm/bin/vaultrun.data "$site/"
+# The module's JavaScript minified (emscripten's own output keeps its names; its closure compiler
+# is not packaged), by terser as the npm package's lock file pins it.
+[ -f $web/node_modules/terser/package.json ] || npm ci --prefix $web --no-audit --no-fund
+minify() { node $web/node_modules/terser/bin/terser "$1" --compress --mangle -o "$2"; }
+minify build-web/wasm/bin/vaultrun.js "$site/vaultrun.js"
+minify build-web/wasm/bin/vaultrun-single.js build-web/wasm/vaultrun-single.min.js
+cp build-web/wasm/bin/vaultrun.wasm build-web/wasm/bin/vaultrun.data "$site/"
 # The dungeon editor, with the shipped level for it to open.
 cp $web/editor/editor.html build-web/wasm/bin/vaultrun-editor.js build-web/wasm/bin/vaultrun-editor.wasm data/walls1.dat data/pieces1.dat "$site/"
 cp $web/editor/*.js $web/editor/editor.css "$site/editor/"
@@ -52,7 +58,7 @@ awk -v preloads="$preloads" '/<!-- the page.s modules, fetched at once -->/ { pr
     $web/page/index.html > "$site/index.html"
 # The service worker keeps the site's files under a cache named by their hash.
 node $web/site_worker.mjs "$site" $web/page/service_worker.js
-node $web/one_file.mjs "$site/index.html" build-web/wasm/bin/vaultrun-single.js > build-web/vaultrun.html
+node $web/one_file.mjs "$site/index.html" build-web/wasm/vaultrun-single.min.js > build-web/vaultrun.html
 echo "web.sh: the site is in $site/; one file: build-web/vaultrun.html"
 
 if [ "${1:-}" = serve ]; then
