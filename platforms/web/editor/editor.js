@@ -44,6 +44,13 @@ function open(walls, pieces) {
   show();
 }
 
+// The work as it was kept, its history with it.
+function reopen(kept) {
+  edits.history = kept.history;
+  edits.at = kept.at;
+  show();
+}
+
 // One change of the level as one step of the history; a change that changes nothing is none.
 function change(walls, pieces) {
   const now = current();
@@ -80,7 +87,7 @@ function show() {
   showView();
   element("undo").disabled = edits.at === 0;
   element("redo").disabled = edits.at === edits.history.length - 1;
-  localStorage.setItem(keptWork, JSON.stringify({ walls, pieces }));
+  keepWork();
 }
 
 // The last line of the report is the count ("ok: ..." or "3 problems"), or, when the game cannot
@@ -531,11 +538,33 @@ function wire() {
   });
 }
 
-// The work kept in this browser, if what is kept there is a level's two texts.
+// The work is kept in this browser with its undo history (the last hundred steps of it), so after
+// a reload undo and redo go on as before; where the browser has no room for the history, the
+// level alone is kept.
+const keptSteps = 100;
+
+function keepWork() {
+  const start = Math.max(0, Math.min(edits.at, edits.history.length - keptSteps));
+  const steps = edits.history.slice(start, start + keptSteps);
+  try {
+    localStorage.setItem(keptWork, JSON.stringify({ ...current(), history: steps, at: edits.at - start }));
+  } catch {
+    localStorage.setItem(keptWork, JSON.stringify(current()));
+  }
+}
+
+const isLevel = (step) => typeof step?.walls === "string" && typeof step?.pieces === "string";
+
+// The work kept in this browser, if what is kept there is a level's two texts, with its history
+// where that is whole.
 function keptLevel() {
   try {
     const kept = JSON.parse(localStorage.getItem(keptWork));
-    return typeof kept?.walls === "string" && typeof kept?.pieces === "string" ? kept : null;
+    if (!isLevel(kept)) return null;
+    const { history, at } = kept;
+    const whole = Array.isArray(history) && history.every(isLevel) && Number.isInteger(at) && at >= 0 && at < history.length &&
+      history[at].walls === kept.walls && history[at].pieces === kept.pieces;
+    return whole ? { history, at } : { history: [{ walls: kept.walls, pieces: kept.pieces }], at: 0 };
   } catch {
     return null;
   }
@@ -561,7 +590,7 @@ if ("serviceWorker" in navigator && location.protocol.startsWith("http")) {
 addFurnitureTools();
 wire();
 const kept = keptLevel();
-if (kept) open(kept.walls, kept.pieces);
+if (kept) reopen(kept);
 else await openShipped();
 // A level opened from the address is work kept from then on, so a reload must not open it again.
 if (location.hash.startsWith("#level=")) {

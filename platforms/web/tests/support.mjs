@@ -47,9 +47,11 @@ export async function startBrowser() {
   };
 }
 
-// A fresh page with the game started on the shipped level.
-export async function openGame(session, viewport = { width: 1280, height: 720 }) {
-  const page = await session.browser.newPage({ viewport });
+// A fresh page with the game started on the shipped level: in a window of this size, or in a
+// browser context of these settings of its own (a phone's: its screen, touch, its pixels).
+export async function openGame(session, viewport = { width: 1280, height: 720 }, contextSettings = null) {
+  const page = contextSettings ? await (await session.browser.newContext(contextSettings)).newPage()
+    : await session.browser.newPage({ viewport });
   page.setDefaultTimeout(patienceMs);
   const errors = [];
   page.on("pageerror", (error) => errors.push(error));
@@ -130,6 +132,15 @@ export async function waitForScreen(page, wanted, what, timeoutMs = patienceMs) 
       throw new Error(`the page never showed ${what}; ${found.length} cells differ:\n${found.slice(0, 10).join("\n")}\n` +
                       shown.text.join("\n"));
     await page.waitForTimeout(50);
+  }
+}
+
+// Polls a question the page answers with a promise (as the Cache API does, which waitForFunction
+// does not wait on) until the answer is true.
+export async function waitForAnswer(page, question, argument, what) {
+  for (const deadline = Date.now() + patienceMs; !(await page.evaluate(question, argument));) {
+    if (Date.now() > deadline) throw new Error(`the page never answered yes: ${what}`);
+    await page.waitForTimeout(100);
   }
 }
 
