@@ -36,8 +36,6 @@ function cellPixels(page, row, column) {
 test("the page opens on the shipped dungeon as the native game shows it; a cell is the font's glyph in its colour", async () => {
   const page = await openGame(session);
   await intoPlay(page, shippedLevel);
-  // The README's picture of the page.
-  await page.screenshot({ path: join(resolve(site, ".."), "page.png") });
   // One cell of each colour on the screen, each pixel by pixel against the font's bitmap.
   const cells = await page.evaluate(() => window.vaultrun.cells());
   const firstOfColour = new Map();

@@ -1,11 +1,10 @@
 // Play on a phone: a context with touch and a 390 x 844 screen at three device pixels a CSS pixel.
-// Taps on the screen go on from the opening screens, the controls walk, quit, answer the prompt and
-// go on after a fight; the screen and the controls fit the phone upright and turned; on a desktop
-// the controls are not shown.
+// Taps on the screen go on from the opening screens, the controls walk, quit, answer the prompt (Y
+// and N) and go on after a fight; the screen and the controls fit the phone upright and turned; on a
+// desktop the controls are not shown.
 import { after, before, test } from "node:test";
 import assert from "node:assert/strict";
-import { join, resolve } from "node:path";
-import { assertScreenFills, loadLevel, nativeScreen, openGame, screenFit, patienceMs, roomLevel, shippedLevel, site, startBrowser, waitForExit,
+import { assertScreenFills, loadLevel, nativeScreen, openGame, patienceMs, roomLevel, screenFit, shippedLevel, startBrowser, waitForExit,
   waitForScreen, waitForText, watcherLevel } from "./support.mjs";
 
 let session;
@@ -15,16 +14,7 @@ after(async () => { await session.stop(); });
 const upright = { width: 390, height: 844 };
 const turned = { width: 844, height: 390 };
 
-async function openPhone() {
-  const context = await session.browser.newContext({ viewport: upright, hasTouch: true, isMobile: true, deviceScaleFactor: 3 });
-  const page = await context.newPage();
-  page.setDefaultTimeout(patienceMs);
-  page.errors = [];
-  page.on("pageerror", (error) => page.errors.push(error));
-  await page.goto(session.url);
-  await page.waitForFunction(() => window.vaultrun && window.vaultrun.frames > 0);
-  return page;
-}
+const openPhone = () => openGame(session, null, { viewport: upright, hasTouch: true, isMobile: true, deviceScaleFactor: 3 });
 
 // Where the canvas and every control are, in CSS pixels, and the canvas's device pixels.
 function layout(page) {
@@ -61,8 +51,6 @@ test("upright and turned, the screen and the controls fit the phone; taps go on 
   assertScreenFills(await screenFit(page), "upright");
   const lowestScreen = standing.canvas.bottom;
   assert.ok(standing.controls.every((control) => control.top >= lowestScreen), "the controls are under the screen");
-  // The README's picture of the page on a phone.
-  await page.screenshot({ path: join(resolve(site, ".."), "play-on-phone.png") });
 
   await page.setViewportSize(turned);
   // The page fits its screen again on the resize, before the next frame is drawn.
