@@ -1,8 +1,8 @@
 // The screen fills the space the page gives it, in its 8:5 shape and drawn sharp, on the three
 // screens players meet most: a phone upright (the full width), a phone turned (most of the height,
 // the controls beside it) and a window (900 pixels wide or more beside the side panel). The
-// fullscreen button gives the screen the whole display and takes it back. The README's pictures of
-// each size are taken here.
+// fullscreen button gives the screen the whole display and takes it back, and on a phone asks for
+// landscape. The README's pictures of each size are taken here.
 import { after, before, test } from "node:test";
 import assert from "node:assert/strict";
 import { join, resolve } from "node:path";
@@ -51,6 +51,25 @@ test("on each screen the screen takes the space it is given, sharp, as its goal 
     await page.screenshot({ path: join(resolve(site, ".."), picture) });
     assert.deepEqual(page.errors, [], what);
     await page.context().close();
+  }
+});
+
+// The browser's own lock needs a real phone; here the page's asking for it is what is seen.
+test("on a phone the fullscreen button asks the display to turn to landscape; in a window it does not", async () => {
+  for (const [what, settings, wanted] of [["a phone", screens[0].context, ["landscape"]], ["a window", screens[2].context, []]]) {
+    const context = await session.browser.newContext(settings);
+    await context.addInitScript(() => {
+      window.orientationsAsked = [];
+      if (screen.orientation) screen.orientation.lock = async (orientation) => { window.orientationsAsked.push(orientation); };
+    });
+    const page = await context.newPage();
+    await page.goto(session.url);
+    await page.waitForFunction(() => window.vaultrun && window.vaultrun.frames > 0);
+    await page.getByRole("button", { name: "Fullscreen" }).click();
+    await page.waitForFunction(() => document.fullscreenElement !== null);
+    await page.waitForTimeout(100);
+    assert.deepEqual(await page.evaluate(() => window.orientationsAsked), wanted, what);
+    await context.close();
   }
 });
 
