@@ -95,7 +95,10 @@ test("a level's link of the form before the check still plays it", async () => {
 test("a level's link and a game's link put in the address of the open page play there", async () => {
   const page = await openGame(session);
   const fragment = (address) => address.slice(address.indexOf("#"));
+  // The game under way is given up first: keys typed before the new one has started are not its.
+  const framesBefore = await page.evaluateHandle(() => window.vaultrun.frameBytes);
   await page.evaluate((hash) => { location.hash = hash; }, fragment(link(roomLevel)));
+  await page.waitForFunction((old) => window.vaultrun.frameBytes !== old && window.vaultrun.frames > 0, framesBefore);
   await intoPlay(page, roomLevel);
   await page.evaluate((hash) => { location.hash = hash; }, fragment(link(recorded.path)));
   assert.equal(await waitForExit(page), recorded.exitCode);
