@@ -43,5 +43,5 @@ const html = readFileSync(page, "utf8")
   .replace(/<link rel="(manifest|icon|modulepreload)"[^>]*>\n/g, "")
   .replace(/<link rel="stylesheet" href="([^"]+)">/g, (_, name) => `<style>\n${read(join(site, name))}\n</style>`)
   .replace(/<script type="module" src="([^"]+)"><\/script>/g, (_, name) => plainScripts(name))
-  .replace(/<script defer src="([^"]+)"><\/script>/g, (_, name) => script(read(join(site, name))));
+  .replace(/<script async src="([^"]+)"><\/script>/g, (_, name) => script(read(join(site, name))));
 process.stdout.write(html);

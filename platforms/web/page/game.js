@@ -1,6 +1,6 @@
-// The game itself: the WebAssembly module, loaded after the page's modules, reads what this
-// module keeps on Module (the keys, the level folder, whether to give up for a new game) and hands
-// it the cells that changed. Here a game is started (again, on another level, or as the replay of
+// The game itself: the WebAssembly module, whose script loads beside the page's modules (and may
+// start before them), reads what this module keeps on Module (the keys, the level folder, whether
+// to give up for a new game) and hands it the cells that changed. Here a game is started (again, on another level, or as the replay of
 // a recording), and its end is told; other parts of the page hear of each end through onGameEnded.
 import { drawCells, newGameFrames } from "./screen.js";
 import { announceUnsaid, rowText } from "./screen_text.js";
@@ -26,7 +26,8 @@ const endings = {
 const whenReady = [];
 const whenEnded = [];
 
-export const Module = {
+// The page makes the object before either script runs (index.html), so both hold the same one.
+export const Module = Object.assign(window.Module, {
   vaultrunInput: [],
   vaultrunLevelFolder: shippedLevel,
   vaultrunRestartWanted: false,
@@ -36,11 +37,7 @@ export const Module = {
     announceUnsaid();
   },
   vaultrunRowText: rowText,
-  onRuntimeInitialized: () => {
-    Module.FS.mkdirTree("/recordings");
-    for (const ready of whenReady) ready();
-  },
-};
+});
 
 let game = null;         // the running game's promise of its exit code
 let exitCode = null;     // how the last game ended, null while one runs
@@ -48,6 +45,16 @@ let exitCode = null;     // how the last game ended, null while one runs
 // Once the module has started, in the order asked for.
 export function onModuleReady(listener) {
   whenReady.push(listener);
+}
+
+// The listeners are called once the module has started, or at once if it already has.
+export function startWhenReady() {
+  const start = () => {
+    Module.FS.mkdirTree("/recordings");
+    for (const ready of whenReady) ready();
+  };
+  if (Module.calledRun) start();
+  else Module.onRuntimeInitialized = start;
 }
 
 // Each end of a game that was not given up for another: its exit code and, for a replay, the

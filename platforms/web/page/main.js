@@ -1,9 +1,9 @@
 // The page around the game, put together: the screen and its text, the keys and touch controls,
 // the fullscreen button, the dungeons to choose from, levels and recordings of the player's own,
 // the links in the address and the offline copy. Each is a module of its own; this one starts them
-// in order and hands the game's module (vaultrun.js, loaded after this) what it reads on Module.
+// in order, and then the game once its module (vaultrun.js, loaded beside this) has started.
 import { cells, frameCount, watchScreenSize } from "./screen.js";
-import { Module, lastExitCode, onModuleReady, watchPlayAgain } from "./game.js";
+import { lastExitCode, onModuleReady, startWhenReady, watchPlayAgain } from "./game.js";
 import { watchKeys } from "./keys.js";
 import { watchTouch } from "./touch.js";
 import { watchFullscreen } from "./fullscreen.js";
@@ -38,4 +38,4 @@ keepSiteOffline();
 watchScreenSize();
 onModuleReady(listDungeons);
 onModuleReady(openAddress);
-window.Module = Module;
+startWhenReady();
