@@ -22,12 +22,26 @@
 
 namespace {
 
-// The settings the game's device reads. The Windows build names its console's own; the terminal's
-// are the escape delay and the colours.
+// The settings the game's device reads, and where it finds its levels. The Windows build names its
+// console's own and the release zip's folders; the terminal's are the escape delay and the
+// colours, and the folders of an install and of the Debian package.
 #ifdef VAULTRUN_WINDOWS_CONSOLE
 #define VAULTRUN_DEVICE_SETTINGS \
     "  VAULTRUN_CONSOLE    cells or escapes: how the console is drawn (else found out)\n"
+#define VAULTRUN_LEVEL_FOLDERS \
+    "Levels: from --levels or --dungeon when given, else from %VAULTRUN_LEVELS% when\n" \
+    "it is set; otherwise from ..\\share\\vaultrun seen from the folder of\n" \
+    "vaultrun.exe (as the release zip lays them out); the other dungeons are in its\n" \
+    "dungeons\\ folder. vaultrun-level.exe checks a level, draws its map and weighs\n" \
+    "its odds. See README.txt.\n"
 #else
+#define VAULTRUN_LEVEL_FOLDERS \
+    "Levels: from --levels or --dungeon when given, else from $VAULTRUN_LEVELS when\n" \
+    "it is set; otherwise from ../share/vaultrun seen from the program's folder, or\n" \
+    "else ../share/games/vaultrun (so from /usr/share/games/vaultrun for\n" \
+    "/usr/games/vaultrun); the other dungeons are in its dungeons/ folder.\n" \
+    "vaultrun-level checks a level, draws its map and weighs its odds. See\n" \
+    "vaultrun(6) and vaultrun-level(6).\n"
 #define VAULTRUN_DEVICE_SETTINGS \
     "  ESCDELAY            milliseconds telling a lone Escape from an arrow key (25)\n" \
     "  COLORTERM           truecolor or 24bit: send the exact colours\n" \
@@ -82,12 +96,7 @@ constexpr std::string_view usage =
     "  VAULTRUN_TODAY      YYYY-MM-DD: the day whose dungeon --daily plays\n"
     VAULTRUN_DEVICE_SETTINGS
     "\n"
-    "Levels: from --levels or --dungeon when given, else from $VAULTRUN_LEVELS when\n"
-    "it is set; otherwise from ../share/vaultrun seen from the program's folder, or\n"
-    "else ../share/games/vaultrun (so from /usr/share/games/vaultrun for\n"
-    "/usr/games/vaultrun); the other dungeons are in its dungeons/ folder.\n"
-    "vaultrun-level checks a level, draws its map and weighs its odds. See\n"
-    "vaultrun(6) and vaultrun-level(6).\n";
+    VAULTRUN_LEVEL_FOLDERS;
 
 // The argument as it may be shown on a terminal: control characters become '?'.
 std::string printable(std::string_view argument) {

@@ -203,13 +203,20 @@ not_a_console() {
     grep -q "console" "$work/pipe.err" || fail "no word on standard error: $(cat "$work/pipe.err")"
 }
 
-# --help names the Windows console's own setting and none of the terminal's.
+# --help names the Windows console's own setting and none of the terminal's, and the level folders
+# as Windows writes them, not as Linux does.
 help_for_windows() {
     scenario=help
     "$wine_run" "$prefix" "$exe" --help </dev/null >"$work/help.out" 2>/dev/null || fail "--help ended with $?"
     grep -qF VAULTRUN_CONSOLE "$work/help.out" || fail "--help does not name VAULTRUN_CONSOLE"
     for setting in COLORTERM VAULTRUN_COLOURS ESCDELAY; do
         grep -qF "$setting" "$work/help.out" && fail "--help names $setting, which does nothing on Windows"
+    done
+    for place in '%VAULTRUN_LEVELS%' '..\share\vaultrun' 'vaultrun.exe' 'dungeons\'; do
+        grep -qF "$place" "$work/help.out" || fail "--help does not name $place"
+    done
+    for place in '$VAULTRUN_LEVELS' '../share' '/usr/' 'vaultrun(6)'; do
+        grep -qF "$place" "$work/help.out" && fail "--help names $place, a path of Linux"
     done
 }
 
