@@ -5,7 +5,10 @@
 #include <algorithm>
 #include <array>
 #include <cstdint>
+#include <cstdio>
 #include <vector>
+
+#include "shell/console/recording.h"
 
 namespace {
 
@@ -133,8 +136,15 @@ std::string base64url(std::string_view bytes) {
     return out;
 }
 
+std::string levelCheck(std::string_view walls, std::string_view pieces) {
+    char digits[9];
+    std::snprintf(digits, sizeof digits, "%08x", static_cast<unsigned>(fnv1a(fnv1a(fnvOffset, walls), pieces)));
+    return digits;
+}
+
 std::string levelLink(std::string_view base, std::string_view walls, std::string_view pieces) {
-    return std::string(base) + "#level=" + base64url(rawDeflate(walls)) + "." + base64url(rawDeflate(pieces));
+    return std::string(base) + "#level=" + base64url(rawDeflate(walls)) + "." + base64url(rawDeflate(pieces)) + "." +
+           levelCheck(walls, pieces);
 }
 
 std::string replayLink(std::string_view base, std::string_view recording) {

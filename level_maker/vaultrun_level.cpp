@@ -5,15 +5,19 @@
 //     vaultrun-level map DIR -o FILE.svg
 //     vaultrun-level odds DIR
 //     vaultrun-level link DIR|FILE.vrr [--base URL]
+//     vaultrun-level generate --seed N DIR [--force]
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "combat/fight_odds.h"
+#include "dungeon/generator.h"
 #include "dungeon/reach.h"
+#include "dungeon/seed_text.h"
 #include "level_maker/level_check.h"
 #include "level_maker/level_link.h"
 #include "level_maker/level_map.h"
@@ -23,16 +27,19 @@ namespace {
 
 constexpr int usageErrorExitCode = 64;
 constexpr int cannotWriteExitCode = 1;
+constexpr int folderNotWrittenExitCode = 73;
 
 constexpr std::string_view usage =
     "Usage: vaultrun-level check DIR\n"
     "       vaultrun-level map DIR -o FILE.svg\n"
     "       vaultrun-level odds DIR\n"
     "       vaultrun-level link DIR|FILE.vrr [--base URL]\n"
+    "       vaultrun-level generate --seed N DIR [--force]\n"
     "       vaultrun-level --help | --version\n"
     "\n"
     "Checks or draws the Vault Run level in the folder DIR (walls1.dat and\n"
-    "pieces1.dat), read as the game reads it, or links it for the game's page.\n"
+    "pieces1.dat), read as the game reads it, or links it for the game's page,\n"
+    "or makes the level of a seed there.\n"
     "\n"
     "  check   reports each problem as file:line:column: what, or \"ok\" and what\n"
     "          the level holds; exit 0 when clean, 1 with problems, and the\n"
@@ -44,6 +51,10 @@ constexpr std::string_view usage =
     "  link    prints the link that plays the level in DIR in the game's page, or\n"
     "          replays the recording FILE.vrr there (a damaged one is refused\n"
     "          with exit 65); the page's address is URL, by default index.html\n"
+    "  generate  writes the dungeon of the seed N (0 to 4294967295) into DIR, made\n"
+    "          if missing, and prints what check says of it; files already there\n"
+    "          are kept unless --force is given (exit 73 when DIR cannot be\n"
+    "          written); vaultrun --seed N plays the same dungeon\n"
     "\n"
     "See vaultrun-level(6) for the level file format.\n";
 
@@ -115,6 +126,80 @@ int printLink(const std::string& path, std::string_view base) {
     return 0;
 }
 
+// What `generate` was given: --seed N and the folder, each once, and --force.
+struct GenerateRequest {
+    uint32_t seed = 0;
+    bool seedGiven = false;
+    std::string folder;
+    bool force = false;
+};
+
+// The reason to refuse the arguments, or empty when they are understood.
+std::string generateRequestOf(int argc, char** argv, GenerateRequest& request) {
+    for (int at = 2; at < argc; ++at) {
+        const std::string_view argument = argv[at];
+        if (argument == "--seed" && !request.seedGiven && at + 1 < argc) {
+            if (!parseSeed(argv[++at], request.seed)) {
+                return "the seed '" + std::string(argv[at]) + "' is not a whole number 0 to 4294967295";
+            }
+            request.seedGiven = true;
+        } else if (argument == "--force" && !request.force) {
+            request.force = true;
+        } else if (request.folder.empty() && !argument.empty() && argument.front() != '-') {
+            request.folder = argument;
+        } else {
+            return "usage: generate --seed N DIR [--force]";
+        }
+    }
+    return request.seedGiven && !request.folder.empty() ? "" : "usage: generate --seed N DIR [--force]";
+}
+
+bool writeWhole(const std::filesystem::path& path, const std::string& bytes) {
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out << bytes;
+    return static_cast<bool>(out.flush());
+}
+
+// Both files or neither: each is written beside its place under a name of its own and then
+// renamed into it, so a failure halfway leaves what was there before.
+std::string writeLevel(const std::filesystem::path& folder, const GeneratedLevel& level, bool force) {
+    std::error_code error;
+    std::filesystem::create_directories(folder, error);
+    if (error) return error.message();
+    const std::pair<const char*, const std::string*> files[] = {{"walls1.dat", &level.walls}, {"pieces1.dat", &level.pieces}};
+    for (const auto& [name, bytes] : files) {
+        if (!force && std::filesystem::exists(folder / name, error)) return std::string(name) + " is there already (--force writes over it)";
+    }
+    std::string problem;
+    for (const auto& [name, bytes] : files) {
+        if (problem.empty() && !writeWhole(folder / (std::string(name) + ".new"), *bytes)) problem = "a file cannot be written there";
+    }
+    for (const auto& [name, bytes] : files) {
+        if (problem.empty()) std::filesystem::rename(folder / (std::string(name) + ".new"), folder / name, error);
+        if (error && problem.empty()) problem = error.message();
+        std::filesystem::remove(folder / (std::string(name) + ".new"), error);
+    }
+    return problem;
+}
+
+int generate(int argc, char** argv) {
+    GenerateRequest request;
+    const std::string refused = generateRequestOf(argc, argv, request);
+    if (!refused.empty()) return refuse(refused);
+    GeneratedLevel level;
+    std::string problem;
+    if (!generateLevel(request.seed, level, problem)) {
+        std::fprintf(stderr, "vaultrun-level: %s\n", problem.c_str());
+        return cannotWriteExitCode;
+    }
+    problem = writeLevel(request.folder, level, request.force);
+    if (!problem.empty()) {
+        std::fprintf(stderr, "vaultrun-level: cannot write %s: %s\n", request.folder.c_str(), problem.c_str());
+        return folderNotWrittenExitCode;
+    }
+    return check(request.folder);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -133,6 +218,7 @@ int main(int argc, char** argv) {
     if (command == "odds") return refuse("usage: odds DIR");
     if (command == "link" && argc == 3) return printLink(argv[2], "index.html");
     if (command == "link" && argc == 5 && std::string_view(argv[3]) == "--base") return printLink(argv[2], argv[4]);
+    if (command == "generate") return generate(argc, argv);
     if (command == "link") return refuse("usage: link DIR|FILE.vrr [--base URL]");
     if (command == "check" || command == "map") return refuse("usage: " + std::string(command) + (command == "check" ? " DIR" : " DIR -o FILE.svg"));
     return refuse(argc == 1 ? "a command is needed" : "unknown command '" + std::string(command) + "'");

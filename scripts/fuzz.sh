@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
-# Builds the fuzz targets of the level reader, the recording reader and the key decoder (clang,
-# libFuzzer, address and undefined-behaviour sanitizers) and runs each for SECONDS, all at the same
-# time: the level reader on a copy of its seed corpus, the recording reader (it writes its own
-# recordings) and the key decoder from nothing. A finding is kept in build-fuzz/findings/ and ends
-# the script with a failure.
+# Builds the fuzz targets of the level reader, the recording reader, the key decoder and the
+# board's path for a game sent (clang, libFuzzer, address and undefined-behaviour sanitizers) and
+# runs each for SECONDS, all at the same time: the level reader on a copy of its seed corpus, the
+# recording reader (it writes its own recordings), the key decoder and the board's submissions
+# (they write their own daily games) from nothing. A finding is kept in build-fuzz/findings/ and
+# ends the script with a failure.
 set -euo pipefail
 seconds="${1:?usage: scripts/fuzz.sh SECONDS}"
 cd "$(dirname "$0")/.."
@@ -12,7 +13,7 @@ generator=()
 command -v ninja >/dev/null && generator=(-G Ninja)
 cmake -S . -B "$build" "${generator[@]}" -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DVAULTRUN_FUZZ=ON -DVAULTRUN_HARDEN=OFF >/dev/null
-cmake --build "$build" --target level_reader_fuzz recording_reader_fuzz key_decoder_fuzz -j "$(nproc)"
+cmake --build "$build" --target level_reader_fuzz recording_reader_fuzz key_decoder_fuzz submission_fuzz -j "$(nproc)"
 
 corpus="$build/corpus"
 mkdir -p "$corpus" "$build/findings"
@@ -48,8 +49,14 @@ mkdir -p "$keyCorpus"
   -artifact_prefix="$build/findings/key-decoder-" "$keyCorpus" >"$build/key_decoder_fuzz.log" 2>&1 &
 keyDecoder=$!
 
+mkdir -p "$build/submissions"
+"$build/bin/submission_fuzz" -max_total_time="$seconds" -max_len=65536 -print_final_stats=1 \
+  -artifact_prefix="$build/findings/submission-" "$build/submissions" >"$build/submission_fuzz.log" 2>&1 &
+submissions=$!
+
 failed=0
-for target in level_reader_fuzz:$levelReader recording_reader_fuzz:$recordingReader key_decoder_fuzz:$keyDecoder; do
+for target in level_reader_fuzz:$levelReader recording_reader_fuzz:$recordingReader key_decoder_fuzz:$keyDecoder \
+              submission_fuzz:$submissions; do
   wait "${target#*:}" || failed=1
   echo "--- ${target%:*} ---"
   cat "$build/${target%:*}.log"

@@ -1,29 +1,48 @@
 // The command line: the answers to --help, --version and --dungeons, a game played (of a dungeon
-// chosen, and recorded), a recording played back, and the refusal of anything else.
+// chosen or made from a seed, and recorded), a recording played back, and the refusal of anything
+// else.
 #include "shell/command_line.h"
 
 #include <charconv>
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "dungeon/generator.h"
+#include "dungeon/seed_text.h"
+#include "shell/console/console.h"
 #include "shell/console/dungeons.h"
-#include "shell/console/game_folder.h"
 #include "shell/console/level_files.h"
 #include "shell/console/recording.h"
+#include "shell/daily_listing.h"
 #include "shell/dungeon_list.h"
 #include "shell/kept_games.h"
 #include "shell/program.h"
 
 namespace {
 
-// The settings the game's device reads. The Windows build names its console's own; the terminal's
-// are the escape delay and the colours.
+// The settings the game's device reads, and where it finds its levels. The Windows build names its
+// console's own and the release zip's folders; the terminal's are the escape delay and the
+// colours, and the folders of an install and of the Debian package.
 #ifdef VAULTRUN_WINDOWS_CONSOLE
 #define VAULTRUN_DEVICE_SETTINGS \
     "  VAULTRUN_CONSOLE    cells or escapes: how the console is drawn (else found out)\n"
+#define VAULTRUN_LEVEL_FOLDERS \
+    "Levels: from --levels or --dungeon when given, else from %VAULTRUN_LEVELS% when\n" \
+    "it is set; otherwise from ..\\share\\vaultrun seen from the folder of\n" \
+    "vaultrun.exe (as the release zip lays them out); the other dungeons are in its\n" \
+    "dungeons\\ folder. vaultrun-level.exe checks a level, draws its map and weighs\n" \
+    "its odds. See README.txt.\n"
 #else
+#define VAULTRUN_LEVEL_FOLDERS \
+    "Levels: from --levels or --dungeon when given, else from $VAULTRUN_LEVELS when\n" \
+    "it is set; otherwise from ../share/vaultrun seen from the program's folder, or\n" \
+    "else ../share/games/vaultrun (so from /usr/share/games/vaultrun for\n" \
+    "/usr/games/vaultrun); the other dungeons are in its dungeons/ folder.\n" \
+    "vaultrun-level checks a level, draws its map and weighs its odds. See\n" \
+    "vaultrun(6) and vaultrun-level(6).\n"
 #define VAULTRUN_DEVICE_SETTINGS \
     "  ESCDELAY            milliseconds telling a lone Escape from an arrow key (25)\n" \
     "  COLORTERM           truecolor or 24bit: send the exact colours\n" \
@@ -39,7 +58,8 @@ namespace {
 
 constexpr std::string_view usage =
     "Usage: vaultrun [--help | --version]\n"
-    "       vaultrun [--dungeon NAME | --levels DIR] [--record FILE]\n"
+    "       vaultrun [--dungeon NAME | --levels DIR | --seed N | --daily]\n"
+    "                [--record FILE]\n"
     "       vaultrun --replay FILE [--speed N]\n"
     "       vaultrun --dungeons\n"
     "       vaultrun --scores [--dungeon NAME | --seed N | --daily]\n"
@@ -62,6 +82,11 @@ constexpr std::string_view usage =
     "                      of living through every monster in it\n"
     "  --dungeon NAME      play that dungeon (vault, the default, without it)\n"
     "  --levels DIR        play the level files in the folder DIR\n"
+    "  --seed N            play the dungeon made from the seed N (0 to 4294967295),\n"
+    "                      its dice thrown from N too: the same game for everyone\n"
+    "                      who plays N\n"
+    "  --daily             play today's dungeon, the seed YYYYMMDD of today's date\n"
+    "                      in UTC (20261225 on 25 December 2026)\n"
     "\n"
     "Recordings:\n"
     "  --record FILE       play, and write the game to FILE as it goes\n"
@@ -77,15 +102,11 @@ constexpr std::string_view usage =
     "\n"
     "Environment:\n"
     "  VAULTRUN_LEVELS     the folder of the level files walls1.dat and pieces1.dat\n"
+    "  VAULTRUN_TODAY      YYYY-MM-DD: the day whose dungeon --daily plays\n"
     "  VAULTRUN_DATA       the folder the games are kept in; set and empty: none\n"
     VAULTRUN_DEVICE_SETTINGS
     "\n"
-    "Levels: from --levels or --dungeon when given, else from $VAULTRUN_LEVELS when\n"
-    "it is set; otherwise from ../share/vaultrun seen from the program's folder, or\n"
-    "else ../share/games/vaultrun (so from /usr/share/games/vaultrun for\n"
-    "/usr/games/vaultrun); the other dungeons are in its dungeons/ folder.\n"
-    "vaultrun-level checks a level, draws its map and weighs its odds. See\n"
-    "vaultrun(6) and vaultrun-level(6).\n";
+    VAULTRUN_LEVEL_FOLDERS;
 
 // The argument as it may be shown on a terminal: control characters become '?'.
 std::string printable(std::string_view argument) {
@@ -102,11 +123,15 @@ struct Request {
     std::string file;     // the recording to write, or to replay; empty: a game not recorded
     bool replay = false;
     bool levelsChosen = false;
-    bool dungeonByName = false;  // --dungeon; else --levels
+    bool dungeonByName = false;  // --dungeon; else --levels, unless a seed or the day's is chosen
     std::string dungeon;         // the dungeon's name, or the folder of --levels
+    bool seeded = false;         // --seed, with its seed
+    uint32_t seed = 0;
+    bool daily = false;
     int speed = 1;
     bool understood = true;
     std::string refused;  // the first argument not understood
+    std::string why;      // what is wrong with it, when more than that it is not expected
 };
 
 bool speedOf(std::string_view written, int& speed) {
@@ -115,8 +140,8 @@ bool speedOf(std::string_view written, int& speed) {
 }
 
 // Each option once, each with its value; --speed only with --replay, and --record not with it; one
-// of --dungeon and --levels, and neither with --replay, whose levels are in the recording. The
-// argument refused is the first that does not fit with those before it.
+// of --dungeon, --levels, --seed and --daily, and none with --replay, whose levels are in the
+// recording. The argument refused is the first that does not fit with those before it.
 Request requestOf(const std::vector<std::string_view>& arguments) {
     Request request;
     bool recordGiven = false;
@@ -138,6 +163,15 @@ Request requestOf(const std::vector<std::string_view>& arguments) {
             request.levelsChosen = true;
             request.dungeonByName = option == "--dungeon";
             request.dungeon = arguments[++at];
+        } else if ((option == "--seed" || option == "--daily") && (hasValue || option == "--daily") &&
+                   !request.levelsChosen && !replayGiven) {
+            request.levelsChosen = true;
+            request.daily = option == "--daily";
+            request.seeded = !request.daily;
+            if (request.seeded && !parseSeed(arguments[++at], request.seed)) {
+                notUnderstood(arguments[at]);
+                request.why = "the seed '" + printable(arguments[at]) + "' is not a whole number 0 to 4294967295";
+            }
         } else if (option == "--replay" && hasValue && !gameChosen && !request.levelsChosen) {
             replayGiven = true;
             request.replay = true;
@@ -153,9 +187,24 @@ Request requestOf(const std::vector<std::string_view>& arguments) {
     return request;
 }
 
-int refuse(std::string_view argument) {
-    std::fprintf(stderr, "vaultrun: unexpected argument '%s' (see vaultrun --help)\n", printable(argument).c_str());
+int refuseBecause(const std::string& why) {
+    std::fprintf(stderr, "vaultrun: %s (see vaultrun --help)\n", why.c_str());
     return usageErrorExitCode;
+}
+
+int refuse(std::string_view argument) { return refuseBecause("unexpected argument '" + printable(argument) + "'"); }
+
+// The day whose dungeon --daily plays: VAULTRUN_TODAY when it is set, else today in UTC. False,
+// with what is wrong, when VAULTRUN_TODAY is no real date written YYYY-MM-DD.
+bool dayOfTheDaily(int& year, int& month, int& day, std::string& problem) {
+    const char* named = std::getenv("VAULTRUN_TODAY");
+    if (named == nullptr) {
+        todayInUtc(year, month, day);
+        return true;
+    }
+    if (parseDay(named, year, month, day)) return true;
+    problem = "VAULTRUN_TODAY is '" + printable(named) + "', not a real date written YYYY-MM-DD";
+    return false;
 }
 
 // The names on one line, for a refusal.
@@ -182,14 +231,19 @@ bool chooseDungeon(const Request& request) {
     return false;
 }
 
+// The shipped dungeons, then the day's.
 int listDungeons() {
+    int year = 0, month = 0, day = 0;
+    std::string problem;
+    if (!dayOfTheDaily(year, month, day, problem)) return refuseBecause(problem);
     for (const std::string& line : dungeonListing(shippedLevelFolder())) std::printf("%s\n", line.c_str());
+    for (const std::string& line : dailyListing(year, month, day)) std::printf("%s\n", line.c_str());
     return 0;
 }
 
 // The game, recorded into FILE when one is given and kept in the data folder; the line after it
 // comes once the terminal is given back, below the last screen.
-int play(const std::string& path) {
+int playKept(const std::string& path) {
     std::string problem;
     if (!path.empty() && !recordNextRun(path, problem)) {
         std::fprintf(stderr, "vaultrun: cannot write %s: %s\n", printable(path).c_str(), problem.c_str());
@@ -204,8 +258,9 @@ int play(const std::string& path) {
 }
 
 // What --scores asks for after it: one of --dungeon NAME, --seed N and --daily, or nothing (every
-// dungeon's games, the filter empty). False with the first argument that does not fit.
-bool scoresFilterOf(const std::vector<std::string_view>& arguments, std::string& filter, std::string_view& refused) {
+// dungeon's games, the filter empty). False with the first argument that does not fit, or why not.
+bool scoresFilterOf(const std::vector<std::string_view>& arguments, std::string& filter, std::string_view& refused,
+                    std::string& why) {
     size_t taken = 1;
     if (arguments.size() > 1) {
         const std::string_view option = arguments[1];
@@ -213,10 +268,17 @@ bool scoresFilterOf(const std::vector<std::string_view>& arguments, std::string&
         uint32_t seed = 0;
         const auto [end, error] = std::from_chars(value.data(), value.data() + value.size(), seed);
         const bool seedGiven = error == std::errc{} && end == value.data() + value.size() && !value.empty();
-        if (option == "--daily") filter = "daily " + todayInUtc(), taken = 2;
-        else if (option == "--dungeon" && !value.empty()) filter = value, taken = 3;
-        else if (option == "--seed" && seedGiven) filter = "seed " + std::to_string(seed), taken = 3;
-        else return refused = option, false;
+        int year = 0, month = 0, day = 0;
+        if (option == "--daily") {
+            if (!dayOfTheDaily(year, month, day, why)) return false;
+            filter = dailyDungeonName(year, month, day), taken = 2;
+        } else if (option == "--dungeon" && !value.empty()) {
+            filter = value, taken = 3;
+        } else if (option == "--seed" && seedGiven) {
+            filter = seedDungeonName(seed), taken = 3;
+        } else {
+            return refused = option, false;
+        }
     }
     if (arguments.size() > taken) return refused = arguments[taken], false;
     return true;
@@ -224,9 +286,9 @@ bool scoresFilterOf(const std::vector<std::string_view>& arguments, std::string&
 
 // The kept games, best first, on standard output; the files passed over on standard error.
 int listScores(const std::vector<std::string_view>& arguments) {
-    std::string filter;
+    std::string filter, why;
     std::string_view refused;
-    if (!scoresFilterOf(arguments, filter, refused)) return refuse(refused);
+    if (!scoresFilterOf(arguments, filter, refused, why)) return why.empty() ? refuse(refused) : refuseBecause(why);
     std::vector<std::string> lines, warnings;
     std::string problem;
     const bool listed = scoreListing(filter, lines, warnings, problem);
@@ -254,10 +316,36 @@ int replay(const std::string& path, int speed) {
     return damagedRecordingExitCode;
 }
 
+// The dungeon of the seed, laid in a scratch folder for the run, its dice thrown from the same
+// seed; the folder and both choices are gone again after the run.
+int playSeeded(Request request) {
+    int year = 0, month = 0, day = 0;
+    std::string problem;
+    if (request.daily && !dayOfTheDaily(year, month, day, problem)) return refuseBecause(problem);
+    if (request.daily) request.seed = dailySeed(year, month, day);
+    GeneratedLevel level;
+    if (!generateLevel(request.seed, level, problem)) {
+        std::fprintf(stderr, "vaultrun: %s\n", problem.c_str());
+        return dungeonNotMadeExitCode;
+    }
+    const std::string folder = layLevels(level.walls, level.pieces, problem);
+    if (folder.empty()) {
+        std::fprintf(stderr, "vaultrun: the dungeon of the seed %u: %s\n", request.seed, problem.c_str());
+        return levelsNotLaidExitCode;
+    }
+    chooseLevelFolder(folder);
+    chooseDiceSeed(true, request.seed);
+    const int exitCode = playKept(request.file);
+    chooseDiceSeed(false);
+    chooseLevelFolder("");
+    removeLaidLevels(folder);
+    return exitCode;
+}
+
 }  // namespace
 
 int answerCommandLine(int argc, const char* const* argv) {
-    if (argc < 2) return play("");
+    if (argc < 2) return playKept("");
     const std::string_view first = argv[1];
     if (argc == 2 && first == "--help") {
         std::fwrite(usage.data(), 1, usage.size(), stdout);
@@ -272,8 +360,9 @@ int answerCommandLine(int argc, const char* const* argv) {
     const bool firstKnown = first == "--help" || first == "--version" || first == "--dungeons";
     if (firstKnown) return refuse(argv[2]);
     const Request request = requestOf({argv + 1, argv + argc});
-    if (!request.understood) return refuse(request.refused);
+    if (!request.understood) return request.why.empty() ? refuse(request.refused) : refuseBecause(request.why);
     if (request.replay) return replay(request.file, request.speed);
+    if (request.seeded || request.daily) return playSeeded(request);
     if (request.levelsChosen && !chooseDungeon(request)) return usageErrorExitCode;
-    return play(request.file);
+    return playKept(request.file);
 }

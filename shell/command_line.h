@@ -1,10 +1,14 @@
 // The game's command line: with no argument it plays; --help, --version, --dungeons and --scores
-// answer and end; --dungeon and --levels choose what to play, --record writes a recording, --replay
-// plays one. Every game played is kept in the player's data folder.
+// answer and end; --dungeon, --levels, --seed and --daily choose what to play, --record writes a
+// recording, --replay plays one. Every game played is kept in the player's data folder.
 #pragma once
 
 // Exit code of a command line the game does not understand; none of the game's own codes.
 constexpr int usageErrorExitCode = 64;
+// A seed's dungeon that could not be made (no seed tried does this), or not laid in a scratch
+// folder for the run.
+constexpr int dungeonNotMadeExitCode = 70;
+constexpr int levelsNotLaidExitCode = 73;
 
 // Answers the command line and returns the exit code; with no argument the game is played.
 // --help, --version, --dungeons and --scores answer before any console starts, so that they work

@@ -10,16 +10,11 @@
 #include "shell/console/dungeons.h"
 #include "shell/console/level_files.h"
 
-namespace {
-
-constexpr size_t nameWidth = 12;
-
-std::string padded(const std::string& name) {
-    return name.size() < nameWidth ? name + std::string(nameWidth - name.size(), ' ') : name + " ";
+std::string listedName(const std::string& name) {
+    return name.size() < listingNameWidth ? name + std::string(listingNameWidth - name.size(), ' ') : name + " ";
 }
 
-// What the hero can expect, or why the dungeon cannot be played.
-std::string oddsOf(const std::string& folder) {
+std::string listedOdds(const std::string& folder) {
     GameState level;
     setLevelFolder(folder);
     try {
@@ -37,13 +32,12 @@ std::string oddsOf(const std::string& folder) {
            (monsters == 1 ? "it" : "all " + count) + " in " + percentOf(all) + " of games";
 }
 
-}  // namespace
-
 std::vector<std::string> dungeonListing(const std::string& levelFolder) {
     std::vector<std::string> lines;
     for (const Dungeon& dungeon : dungeonsIn(levelFolder)) {
-        lines.push_back(padded(dungeon.name) + dungeon.about);
-        lines.push_back(std::string(nameWidth, ' ') + oddsOf(dungeon.folder));
+        lines.push_back(listedName(dungeon.name) + dungeon.about);
+        lines.push_back(std::string(listingNameWidth, ' ') + listedOdds(dungeon.folder));
     }
     return lines;
 }
+

@@ -7,3 +7,9 @@
 
 // The lines of the list for the dungeons of this level folder, two for each dungeon.
 std::vector<std::string> dungeonListing(const std::string& levelFolder);
+
+// A list's two lines for one dungeon: its name padded to the column of what it is, and then, under
+// that column, what the hero can expect in the level folder, or why it cannot be played.
+inline constexpr size_t listingNameWidth = 12;
+std::string listedName(const std::string& name);
+std::string listedOdds(const std::string& folder);

@@ -106,6 +106,14 @@ bool numberOf(std::string_view field, Number& number) {
 
 }  // namespace
 
+std::string seedDungeonName(uint32_t seed) { return "seed " + std::to_string(seed); }
+
+std::string dailyDungeonName(int year, int month, int day) {
+    char name[32];
+    std::snprintf(name, sizeof name, "daily %04d-%02d-%02d", year, month, day);
+    return name;
+}
+
 bool rankedBefore(const KeptGame& a, const KeptGame& b) {
     if (a.gold != b.gold) return a.gold > b.gold;
     if (aliveRank(a.end) != aliveRank(b.end)) return aliveRank(a.end) < aliveRank(b.end);

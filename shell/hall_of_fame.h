@@ -23,6 +23,10 @@ struct KeptGame {
     uint64_t playedMs = 0;
 };
 
+// The names of a generated dungeon: "seed 42", and "daily 2026-12-25" for a day's.
+std::string seedDungeonName(uint32_t seed);
+std::string dailyDungeonName(int year, int month, int day);
+
 // Most gold first; then a hero alive at the end (quit, or broken off) before one who lost a fight;
 // then fewer turns; then the earlier game.
 bool rankedBefore(const KeptGame& a, const KeptGame& b);

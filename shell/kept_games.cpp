@@ -8,6 +8,7 @@
 #include <map>
 #include <utility>
 
+#include "dungeon/generator.h"
 #include "shell/console/dungeons.h"
 #include "shell/console/game_folder.h"
 #include "shell/console/level_files.h"
@@ -159,14 +160,33 @@ bool replayedFigures(const Recording& recording, KeptGame& game, std::string& pr
     return true;
 }
 
-// The place where a generated dungeon will be told by its seed ("seed N", or "daily YYYY-MM-DD"
-// for a day's seed): its levels made again from the recorded seed and found to be these bytes.
+namespace {
+
+// A generated dungeon is told by its seed, which a game of it records as its dice's: the seed's
+// levels made again and found to be these bytes. A seed that is a day's (YYYYMMDD) is that day's.
+std::string generatedDungeonOf(const Recording& recording, const std::string& walls, const std::string& pieces) {
+    GeneratedLevel level;
+    std::string problem;
+    if (!recording.seeded || !generateLevel(recording.seed, level, problem) || level.walls != walls || level.pieces != pieces)
+        return "";
+    const std::string digits = std::to_string(recording.seed);
+    int year = 0, month = 0, day = 0;
+    if (digits.size() == 8 && parseDay(digits.substr(0, 4) + "-" + digits.substr(4, 2) + "-" + digits.substr(6, 2), year, month, day) &&
+        dailySeed(year, month, day) == recording.seed)
+        return dailyDungeonName(year, month, day);
+    return seedDungeonName(recording.seed);
+}
+
+}  // namespace
+
 std::string dungeonOf(const Recording& recording) {
     const RecordedLevel* walls = levelNamed(recording, "walls1.dat");
     const RecordedLevel* pieces = levelNamed(recording, "pieces1.dat");
     if (walls == nullptr || pieces == nullptr) return "?";
     const std::string shipped = dungeonWithLevels(shippedLevelFolder(), walls->bytes, pieces->bytes);
     if (!shipped.empty()) return shipped;
+    const std::string generated = generatedDungeonOf(recording, walls->bytes, pieces->bytes);
+    if (!generated.empty()) return generated;
     char hash[9];
     std::snprintf(hash, sizeof hash, "%08x", static_cast<unsigned>(recordingCheckOf(walls->bytes + pieces->bytes)));
     return "own " + std::string(hash, ownHashDigits);

@@ -32,8 +32,8 @@ bool gatherKeptGames(const std::string& folder, KeptGames& games, std::string& p
 // The figures of a recorded game as its replay on no device gives them; false with the reason
 // when the replay goes another way than the recorded game, or plays none.
 bool replayedFigures(const Recording& recording, KeptGame& game, std::string& problem);
-// The dungeon a recording was played in: a shipped dungeon's name, else "own" and a short hash of
-// its level files.
+// The dungeon a recording was played in: a shipped dungeon's name, a generated one's ("seed N",
+// "daily YYYY-MM-DD"), else "own" and a short hash of its level files.
 std::string dungeonOf(const Recording& recording);
 
 // A game being kept: the file it is recorded into, or why it is not.

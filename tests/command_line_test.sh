@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The game's command line without a terminal (standard input and output are files here): --help,
 # --version and --dungeons answer on standard output with exit code 0, anything else is refused in
-# one line on standard error with exit code 64, and none of them starts the game.
+# one line on standard error with exit code 64, and none of them starts the game (nor leaves a
+# seed's scratch folder behind in the temporary folder).
 # Usage: command_line_test.sh path/to/vaultrun version path/to/data
 set -u
 usage="usage: command_line_test.sh path/to/vaultrun version path/to/data"
@@ -10,6 +11,8 @@ version=${2:?$usage}
 data=${3:?$usage}
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
+mkdir "$work/tmp"
+export TMPDIR="$work/tmp" VAULTRUN_TODAY=2026-12-25
 failed=0
 fail() { echo "FAIL: $*" >&2; failed=1; }
 
@@ -32,7 +35,7 @@ run --help
 [ "$code" = 0 ] || fail "--help: exit code $code, not 0"
 [ -s "$work/err" ] && fail "--help wrote on standard error: $(cat "$work/err")"
 [ "$(head -n 1 "$work/out")" = "Usage: vaultrun [--help | --version]" ] || fail "--help starts with \"$(head -n 1 "$work/out")\""
-for part in "walk west" "q or Escape" "Ctrl-C" "--dungeons" "--dungeon NAME" "--levels DIR" "exact" "--scores" VAULTRUN_DATA "~/.local/share/vaultrun" LOCALAPPDATA VAULTRUN_LEVELS ESCDELAY COLORTERM VAULTRUN_COLOURS "16, 256 or truecolor" /usr/share/games/vaultrun "vaultrun(6)"; do
+for part in "walk west" "q or Escape" "Ctrl-C" "--dungeons" "--dungeon NAME" "--levels DIR" "--seed N" "--daily" "exact" "--scores" VAULTRUN_DATA "~/.local/share/vaultrun" LOCALAPPDATA VAULTRUN_LEVELS VAULTRUN_TODAY ESCDELAY COLORTERM VAULTRUN_COLOURS "16, 256 or truecolor" /usr/share/games/vaultrun "vaultrun(6)"; do
     grep -qF -- "$part" "$work/out" || fail "--help says nothing of $part"
 done
 grep -qF VAULTRUN_CONSOLE "$work/out" && fail "--help names VAULTRUN_CONSOLE, which only the Windows console reads"
@@ -75,6 +78,33 @@ refused --dungeon --dungeon
 refused --levels --levels ""
 refused x --dungeons x
 refused --dungeons --dungeon vault --dungeons
+refused --seed --dungeon vault --seed 5
+refused --dungeon --seed 5 --dungeon vault
+refused --levels --daily --levels "$work"
+refused --daily --seed 5 --daily
+refused --seed --daily --seed 5
+refused --daily --daily --daily
+refused --seed --replay game.vrr --seed 5
+refused --replay --seed 5 --replay game.vrr
+refused --daily --replay game.vrr --daily
+refused --seed --seed
+refused --speed --seed 5 --speed 2
+
+# A seed is a whole number 0 to 4294967295, written in digits.
+for seed in -1 +1 4294967296 99999999999 12x 0x10 " 7" ""; do
+    run --seed "$seed" --record "$work/never.vrr"
+    expect "--seed '$seed'" 64 "" "vaultrun: the seed '$seed' is not a whole number 0 to 4294967295 (see vaultrun --help)"
+done
+[ -e "$work/never.vrr" ] && fail "a refused seed still started a recording"
+
+# The day of --daily and --dungeons is a real date written YYYY-MM-DD.
+for day in 2026-02-29 2026-13-01 26-12-25 "2026-12-25 " today; do
+    for option in --daily --dungeons; do
+        VAULTRUN_TODAY=$day run "$option"
+        expect "VAULTRUN_TODAY='$day' $option" 64 "" \
+            "vaultrun: VAULTRUN_TODAY is '$day', not a real date written YYYY-MM-DD (see vaultrun --help)"
+    done
+done
 
 # The dungeons as the program finds them beside it, the default one first: each its name and its
 # line, then the odds of all its monsters; a name not among them is refused with the list.
@@ -82,15 +112,21 @@ names=vault
 [ -d "$data/dungeons" ] &&
     names="$names$(find "$data/dungeons" -mindepth 1 -maxdepth 1 -type d -printf '%f\n' | LC_ALL=C sort | sed 's/^/, /' | tr -d '\n')"
 run --dungeons
+listing="$names, --daily"
 [ "$code" = 0 ] || fail "--dungeons: exit code $code, not 0"
 [ -s "$work/err" ] && fail "--dungeons wrote on standard error: $(cat "$work/err")"
 [ "$(sed -n 1p "$work/out")" = "vault       $(cat "$data/about.txt")" ] || fail "--dungeons starts with \"$(sed -n 1p "$work/out")\""
 [ "$(sed -n 2p "$work/out")" = "            7 monsters in reach; the hero survives all 7 in 27.7% of games" ] ||
     fail "--dungeons gives the vault's odds as \"$(sed -n 2p "$work/out")\""
 listed=$(awk 'NR % 2 == 1 { printf "%s%s", (NR > 1 ? ", " : ""), $1 }' "$work/out")
-[ "$listed" = "$names" ] || fail "--dungeons lists \"$listed\", not \"$names\""
-[ "$(wc -l < "$work/out")" = $((2 * $(tr -cd , <<< "$names" | wc -c) + 2)) ] || fail "--dungeons: not two lines a dungeon"
+[ "$listed" = "$listing" ] || fail "--dungeons lists \"$listed\", not \"$listing\""
+[ "$(wc -l < "$work/out")" = $((2 * $(tr -cd , <<< "$listing" | wc -c) + 2)) ] || fail "--dungeons: not two lines a dungeon"
 grep -q "cannot be played" "$work/out" && fail "--dungeons: a shipped dungeon cannot be played"
+# The day's dungeon last, by the date VAULTRUN_TODAY names, with its odds.
+[ "$(tail -n 2 "$work/out" | head -n 1)" = "--daily     Today's dungeon, 2026-12-25, made from the seed 20261225" ] ||
+    fail "--dungeons names the day's dungeon as \"$(tail -n 2 "$work/out" | head -n 1)\""
+tail -n 1 "$work/out" | grep -Eq '^            ([4-9]) monsters in reach; the hero survives all \1 in [0-9]+\.[0-9]% of games$' ||
+    fail "--dungeons gives the day's odds as \"$(tail -n 1 "$work/out")\""
 awk 'length > 80 { exit 1 }' "$work/out" || fail "--dungeons has lines wider than 80 columns"
 run --dungeon nowhere
 expect "--dungeon nowhere" 64 "" "vaultrun: no dungeon 'nowhere'; the dungeons are $names (see vaultrun --dungeons)"
@@ -100,7 +136,7 @@ expect "--dungeon with a control character" 64 "" "vaultrun: no dungeon 'a?b'; t
 
 # A dungeon or a level folder chosen gets past the command line to the game, which then needs a
 # terminal (the game played is the tests' and the terminal tests' part).
-for choice in "--dungeon vault" "--levels $work"; do
+for choice in "--dungeon vault" "--levels $work" "--seed 5" "--daily" "--seed 4294967295 --record $work/seeded.vrr"; do
     # shellcheck disable=SC2086
     run $choice
     expect "$choice" 1 "" "vaultrun: standard input and output must be a terminal"
@@ -120,6 +156,8 @@ run --replay "$work/future.vrr" --speed 3
 expect "--replay future" 65 "" "vaultrun: $work/future.vrr: line 1: recording format 9; this game reads format 1"
 run --record "$work/no-folder/game.vrr"
 expect "--record into no folder" 73 "" "vaultrun: cannot write $work/no-folder/game.vrr: No such file or directory"
+
+[ -z "$(ls -A "$work/tmp")" ] || fail "a seed's scratch folder was left behind: $(ls -A "$work/tmp")"
 
 # --scores needs no terminal: where the games are kept, and that there are none yet; the filters,
 # one at a time; a folder that cannot be listed named with why (no game of it is touched).

@@ -185,6 +185,36 @@ TEST(KeptGames, TheDungeonIsNamedByItsLevelFiles) {
     EXPECT_NE(elsewhere.after.line.substr(36, 10), own.after.line.substr(36, 10));
 }
 
+// A generated dungeon is told by its seed, and a day's seed by its day, whichever way it was chosen.
+TEST(KeptGames, AGeneratedDungeonIsNamedByItsSeed) {
+    const std::string folder = scratchFolder("data");
+    setData(folder);
+    struct Case {
+        std::vector<const char*> arguments;
+        const char* dungeon;
+    };
+    const Case cases[] = {{{"vaultrun", "--seed", "42"}, "seed 42"},
+                          {{"vaultrun", "--daily"}, "daily 2026-12-25"},
+                          {{"vaultrun", "--seed", "20261225"}, "daily 2026-12-25"}};
+#ifdef _WIN32
+    _putenv_s("VAULTRUN_TODAY", "2026-12-25");
+#else
+    setenv("VAULTRUN_TODAY", "2026-12-25", 1);
+#endif
+    for (const Case& c : cases) {
+        useScript(scriptPastOpening("", {key('q', 1000)}));
+        EXPECT_EQ(answerCommandLine(static_cast<int>(c.arguments.size()), c.arguments.data()), 0) << c.dungeon;
+    }
+    KeptGames games;
+    std::string problem;
+    ASSERT_TRUE(gatherKeptGames(folder, games, problem)) << problem;
+    ASSERT_EQ(games.ranked.size(), 3u);
+    std::vector<std::string> dungeons;
+    for (const KeptGame& game : games.ranked) dungeons.push_back(game.dungeon);
+    std::sort(dungeons.begin(), dungeons.end());
+    EXPECT_EQ(dungeons, (std::vector<std::string>{"daily 2026-12-25", "daily 2026-12-25", "seed 42"}));
+}
+
 // --- what is kept, and what is not ---
 
 // A run that played no game (the break at the title, a level file missing) leaves nothing, and a

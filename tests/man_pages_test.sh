@@ -9,7 +9,7 @@ failed=0
 fail() { echo "FAIL: $*" >&2; failed=1; }
 export MANWIDTH=80 LC_ALL=C.UTF-8
 
-for page in vaultrun.6 vaultrun-level.6; do
+for page in vaultrun.6 vaultrun-level.6 vaultrun-server.6; do
     warnings=$(man --warnings -l "$pages/$page" 2>&1 >/dev/null)
     [ -z "$warnings" ] || fail "$page: $warnings"
     text=$(man -l "$pages/$page" 2>/dev/null)
@@ -20,7 +20,7 @@ done
 
 game=$(man -l "$pages/vaultrun.6" 2>/dev/null)
 grep -qx FILES <<< "$game" || fail "vaultrun.6 has no FILES section"
-for variable in VAULTRUN_LEVELS VAULTRUN_DATA ESCDELAY COLORTERM VAULTRUN_COLOURS STY TERM; do
+for variable in VAULTRUN_LEVELS VAULTRUN_DATA VAULTRUN_TODAY ESCDELAY COLORTERM VAULTRUN_COLOURS STY TERM; do
     grep -Eq "^       $variable( |\$)" <<< "$game" || fail "vaultrun.6 does not describe $variable"
 done
 # The exit codes as the README's table under "| exit code | meaning |" gives them.
@@ -31,13 +31,17 @@ for code in $codes; do
     grep -q "^       $code " <<< "$exits" || fail "vaultrun.6 says nothing of exit status $code"
 done
 # Every option of the game's, and how a dungeon is chosen and where the dungeons lie.
-for option in --version --dungeons --scores "--dungeon name" "--levels dir" "--record file" "--replay file" "--speed n"; do
+for option in --version --dungeons --scores "--dungeon name" "--levels dir" "--seed n" --daily "--record file" "--replay file" "--speed n"; do
     grep -Eq "^       $option\$" <<< "$game" || fail "vaultrun.6 does not describe $option"
 done
 grep -q "dungeons/name" <<< "$game" || fail "vaultrun.6 does not say where the other dungeons lie"
+server=$(man -l "$pages/vaultrun-server.6" 2>/dev/null)
+for option in "--listen addr:port" "--site dir" "--database url" "--workers n" "--rate n" VAULTRUN_TODAY; do
+    grep -Eiq "^       $option\$" <<< "$server" || fail "vaultrun-server.6 does not describe $option"
+done
 level=$(man -l "$pages/vaultrun-level.6" 2>/dev/null)
 grep -qx "LEVEL FILES" <<< "$level" || fail "vaultrun-level.6 has no LEVEL FILES"
-for command in check map odds; do
+for command in check map odds generate; do
     grep -Eq "^       $command( |\$)" <<< "$level" || fail "vaultrun-level.6 does not describe $command"
 done
 grep -q "The chances are exact" <<< "$level" || fail "vaultrun-level.6 does not say that the odds are exact"

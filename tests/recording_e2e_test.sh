@@ -2,8 +2,8 @@
 # Records games with the real binary in tmux and replays them there: each replay ends on the very
 # screen the recorded game ended on, cell by cell, with its exit code, at speed 1 and at speed 8,
 # and the faster one in much less time. The player's keys do not reach a replayed game; q stops it.
-# A dungeon chosen by name, and a level folder given on the command line, are played and recorded
-# whatever VAULTRUN_LEVELS names.
+# A dungeon chosen by name, a level folder given on the command line, and the day's dungeon made
+# from its seed are played and recorded whatever VAULTRUN_LEVELS names.
 # Usage: recording_e2e_test.sh path/to/vaultrun path/to/renderer_check path/to/scripted_scene
 set -u
 
@@ -11,7 +11,9 @@ usage="usage: recording_e2e_test.sh path/to/vaultrun path/to/renderer_check path
 binary=${1:?$usage}
 renderer_check=${2:?$usage}
 scripted_scene=${3:?$usage}
-for program in "$binary" "$renderer_check" "$scripted_scene"; do
+# The level tool beside the game, which writes a seed's dungeon as the game plays it.
+level_tool="$(dirname "$binary")/vaultrun-level"
+for program in "$binary" "$renderer_check" "$scripted_scene" "$level_tool"; do
     [ -x "$program" ] || { echo "recording_e2e_test: no program at $program" >&2; exit 1; }
 done
 here="$(cd "$(dirname "$0")" && pwd)"
@@ -122,4 +124,23 @@ levels() {
     wait_for_exit levels 0 && expect_terminal_given_back levels
 }
 
-run_scenarios walk fight stopped chosen levels
+# The day's dungeon (VAULTRUN_TODAY's date as the seed): the first play screen of the files
+# vaultrun-level generate writes for that seed; its recording replays, and its scratch folder is
+# gone after the game.
+seeded() {
+    "$level_tool" generate --seed 20261225 "$work/seeded-levels" > /dev/null || { fail "no dungeon of the seed"; return; }
+    mkdir -p "$work/seeded-tmp"
+    start_in_session seeded 80 25 "VAULTRUN_LEVELS=$no_levels VAULTRUN_TODAY=2026-12-25 TMPDIR=$work/seeded-tmp" \
+        "$binary" --daily --record "$work/seeded.vrr"
+    on_tmux send-keys -t seeded x x
+    wait_for_text seeded "$prompt" && on_tmux send-keys -t seeded n || return
+    "$scripted_scene" "$work/seeded-levels" x x n > "$work/seeded.screen" || { fail "no scene of the seed"; return; }
+    wait_for_screen seeded "$work/seeded.screen" "the first play screen of the day's dungeon" || return
+    on_tmux send-keys -t seeded q
+    ended seeded 0 || return
+    [ -z "$(ls -A "$work/seeded-tmp")" ] || fail "the day's scratch folder was left: $(ls -A "$work/seeded-tmp")"
+    grep -q "^seed 20261225 #" "$work/seeded.vrr" || fail "the day's game did not record the day's seed"
+    replay seeded-replay seeded 0 8
+}
+
+run_scenarios walk fight stopped chosen levels seeded

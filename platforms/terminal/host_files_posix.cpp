@@ -1,7 +1,8 @@
 // The host's file calls on a POSIX host. What is no regular file is refused as a level, as a PC
 // refuses to open a folder or a device as a file, and refused before it is opened (stat first),
 // since opening a device or a FIFO can itself do something. The program's folder comes from
-// /proc/self/exe. Kept games are written whole to the disk (fsync) before they take their names.
+// /proc/self/exe; today's date from the system clock, in UTC. Kept games are written whole to the disk
+// (fsync) before they take their names.
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/file.h>
@@ -72,6 +73,15 @@ int64_t readHostFile(const HostFile& file, char* buffer, size_t size) {
 void closeHostFile(HostFile& file) {
     if (file.handle >= 0) close(descriptorOf(file));
     file.handle = -1;
+}
+
+void hostTodayInUtc(int& year, int& month, int& day) {
+    const std::time_t now = std::time(nullptr);
+    std::tm utc{};
+    gmtime_r(&now, &utc);
+    year = utc.tm_year + 1900;
+    month = utc.tm_mon + 1;
+    day = utc.tm_mday;
 }
 
 // --- files written, and the player's data folder ---
@@ -171,11 +181,10 @@ bool hostFileLocked(const std::string& path) {
     return locked;
 }
 
-std::string hostTimeStamp(bool utc) {
+std::string hostLocalTime() {
     const time_t now = time(nullptr);
     tm local {};
-    if (utc) gmtime_r(&now, &local);
-    else localtime_r(&now, &local);
+    localtime_r(&now, &local);
     char stamp[32];
     std::snprintf(stamp, sizeof stamp, "%04d%02d%02d-%02d%02d%02d", local.tm_year + 1900, local.tm_mon + 1,
                   local.tm_mday, local.tm_hour, local.tm_min, local.tm_sec);

@@ -1,11 +1,12 @@
-// The page's figures for docs/performance.md: the size of what a player downloads, the time from
-// page load to the game's first frame in headless chromium, and the bytes the page hands its
-// screen per frame. Given an older build's site, it measures both in the same run, their loads
+// The page's figures for docs/performance.md: the size of what a player downloads, and of what a
+// first visit fetches (the service worker's keeping of the site included), the time from page load
+// to the game's first frame in headless chromium, the bytes the page hands its screen per frame,
+// and the size the screen is shown at on a phone upright, a phone turned and a window. Given an older build's site, it measures both in the same run, their loads
 // taken in turn, so the two are held side by side on one machine at one moment.
 // Run after ./web.sh and ./test.sh:
 //     npm run bench --prefix platforms/web [-- OLD_SITE]
-import { readdirSync, readFileSync, statSync } from "node:fs";
-import { join } from "node:path";
+import { readdirSync, readFileSync } from "node:fs";
+import { join, relative } from "node:path";
 import { gzipSync } from "node:zlib";
 import { levelText, roomLevel, site, startBrowser } from "./tests/support.mjs";
 import { serveFolder } from "./serve.mjs";
@@ -22,16 +23,24 @@ function measure(folder, names) {
   };
 }
 
+function filesOf(folder) {
+  return readdirSync(folder, { withFileTypes: true }).flatMap((entry) =>
+    entry.isDirectory() ? filesOf(join(folder, entry.name)) : [join(folder, entry.name)]);
+}
+
+const isEditors = (name) => /^(editor|vaultrun-editor\.|walls1\.dat$|pieces1\.dat$)/.test(name);
+
 function sizes(label, folder) {
-  const files = readdirSync(folder).filter((name) => statSync(join(folder, name)).isFile());
+  const files = filesOf(folder).map((path) => relative(folder, path));
   const ofKind = (test) => files.filter(test);
   const rows = [
     ["vaultrun.wasm", ["vaultrun.wasm"]],
     ["vaultrun.js (the module's JavaScript)", ["vaultrun.js"]],
     ["vaultrun.data (the levels)", ["vaultrun.data"]],
     ["the terminal widget (xterm.js, addon-webgl.js, xterm.css)", ofKind((name) => /^(xterm|addon-webgl)/.test(name))],
-    ["the page (html, css, page.js, font, manifest, worker, icon)",
-      ofKind((name) => !/^(vaultrun\.(wasm|js|data)|xterm|addon-webgl)/.test(name))],
+    ["the page (html, css, its scripts, font, manifest, worker, icon)",
+      ofKind((name) => !/^(vaultrun\.(wasm|js|data)|xterm|addon-webgl)/.test(name) && !isEditors(name))],
+    ["the dungeon editor (its page, scripts, module, level)", ofKind(isEditors)],
     [`the whole site (${files.length} files)`, files],
   ];
   console.log(`\n${label}: ${folder}\n\n| what | raw | gzip -9 |\n|---|---|---|`);
@@ -42,6 +51,51 @@ function sizes(label, folder) {
   }
   const single = measure(join(folder, ".."), ["vaultrun.html"]);
   console.log(`| the one-file page | ${kB(single.raw)} | ${kB(single.gzip)} |`);
+}
+
+// A first visit, as a server that sends ETags answers it: every body sent until the service worker
+// is active, having kept the site (a 304 sends none).
+async function firstVisit(browser, label, folder) {
+  const served = [];
+  const server = await serveFolder(folder, 0, served);
+  const context = await browser.newContext();
+  const page = await context.newPage();
+  await page.goto(`http://127.0.0.1:${server.address().port}/`);
+  await page.waitForFunction(() => window.vaultrun && window.vaultrun.frames > 0, null, { timeout: 60000 });
+  await page.evaluate(async () => {
+    const registration = await navigator.serviceWorker.ready;
+    while (registration.active.state !== "activated") await new Promise((resolve) => setTimeout(resolve, 50));
+  });
+  await page.waitForTimeout(1000);
+  const bodies = served.filter((answer) => answer.body).map((answer) => answer.body);
+  const raw = bodies.reduce((sum, body) => sum + body.length, 0);
+  const gzip = bodies.reduce((sum, body) => sum + gzipSync(body, { level: 9 }).length, 0);
+  console.log(`\n${label}, first visit: ${served.length} requests, ${bodies.length} bodies, ${kB(raw)} raw, ${kB(gzip)} gzip -9`);
+  await context.close();
+  server.close();
+}
+
+// The screen's box in CSS pixels on each of three screens, and the size it is drawn at.
+async function screenSizes(browser, label, url) {
+  const phone = { hasTouch: true, isMobile: true, deviceScaleFactor: 3 };
+  const screens = [["390 x 844", { ...phone, viewport: { width: 390, height: 844 } }],
+    ["844 x 390", { ...phone, viewport: { width: 844, height: 390 } }], ["1280 x 800", { viewport: { width: 1280, height: 800 } }]];
+  for (const [what, options] of screens) {
+    const context = await browser.newContext(options);
+    const page = await context.newPage();
+    await page.goto(url);
+    await page.waitForFunction(() => window.vaultrun && window.vaultrun.frames > 0, null, { timeout: 60000 });
+    const box = await page.evaluate(() => {
+      const canvas = document.getElementById("canvas");
+      const shown = canvas.getBoundingClientRect();
+      return { width: shown.width, height: shown.height, pictureWidth: canvas.width, pictureHeight: canvas.height };
+    });
+    const [width, height] = what.split(" x ").map(Number);
+    console.log(`${label}, ${what}: the screen ${box.width.toFixed(0)} x ${box.height.toFixed(0)} ` +
+                `(${(100 * box.width / width).toFixed(0)}% of the width, ${(100 * box.height / height).toFixed(0)}% of the height), ` +
+                `drawn ${box.pictureWidth} x ${box.pictureHeight}`);
+    await context.close();
+  }
 }
 
 const median = (values) => [...values].sort((a, b) => a - b)[Math.floor(values.length / 2)];
@@ -101,9 +155,14 @@ const session = await startBrowser();
 const oldServer = oldSite ? await serveFolder(oldSite) : null;
 const urls = [session.url, ...(oldServer ? [`http://127.0.0.1:${oldServer.address().port}/`] : [])];
 try {
+  await firstVisit(session.browser, "this page", site);
+  if (oldSite) await firstVisit(session.browser, "the old page", oldSite);
   await firstFrames(session.browser, urls);
   await framesOfPlay(session.browser, "this page", urls[0]);
   if (oldServer) await framesOfPlay(session.browser, "the old page", urls[1]);
+  console.log("");
+  await screenSizes(session.browser, "this page", urls[0]);
+  if (oldServer) await screenSizes(session.browser, "the old page", urls[1]);
 } finally {
   await session.stop();
   if (oldServer) oldServer.close();

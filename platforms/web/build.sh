@@ -32,22 +32,33 @@ fi
 
 emcmake cmake -S . -B build-web/wasm -DCMAKE_BUILD_TYPE=Release -DVAULTRUN_TESTS=OFF \
     -DVAULTRUN_WERROR="$([ -n "${CI:-}" ] && echo ON || echo OFF)" >/dev/null
-cmake --build build-web/wasm -j "$(nproc)" --target vaultrun_page vaultrun_single vaultrun_editor
+cmake --build build-web/wasm -j "${VAULTRUN_JOBS:-$(nproc)}" --target vaultrun_page vaultrun_single vaultrun_editor
 
 site=build-web/site
 rm -rf "$site"
-mkdir -p "$site"
-cp $web/index.html $web/page.js $web/page.css $web/font/cp437_8x16.js "$site/"
-cp build-web/wasm/bin/vaultrun.js build-web/wasm/bin/vaultrun.wasm build-web/wasm/bin/vaultrun.data "$site/"
+mkdir -p "$site/page" "$site/font" "$site/editor"
+# The page at the root with what a browser looks for there, its modules and style in page/.
+cp $web/page/manifest.webmanifest platforms/debian/vaultrun.svg "$site/"
+cp $web/page/page.css "$site/page/"
+for module in $web/page/*.js; do [ "${module##*/}" = service_worker.js ] || cp "$module" "$site/page/"; done
+cp $web/font/cp437_8x16.js "$site/font/"
+# The module's JavaScript minified (emscripten's own output keeps its names; its closure compiler
+# is not packaged), by terser as the npm package's lock file pins it.
+[ -f $web/node_modules/terser/package.json ] || npm ci --prefix $web --no-audit --no-fund
+minify() { node $web/node_modules/terser/bin/terser "$1" --compress --mangle -o "$2"; }
+minify build-web/wasm/bin/vaultrun.js "$site/vaultrun.js"
+minify build-web/wasm/bin/vaultrun-single.js build-web/wasm/vaultrun-single.min.js
+cp build-web/wasm/bin/vaultrun.wasm build-web/wasm/bin/vaultrun.data "$site/"
 # The dungeon editor, with the shipped level for it to open.
-cp $web/editor.html $web/editor.js $web/editor_level.js $web/editor_link.js $web/editor.css build-web/wasm/bin/vaultrun-editor.js build-web/wasm/bin/vaultrun-editor.wasm "$site/"
-cp data/walls1.dat data/pieces1.dat "$site/"
-cp $web/manifest.webmanifest platforms/debian/vaultrun.svg "$site/"
-# The service worker keeps every file of the site under a cache named by their hash.
-files=$(cd "$site" && ls | sed 's/.*/"&"/' | paste -sd, -)
-hash=$(cd "$site" && cat $(ls) | sha256sum | cut -c1-16)
-sed -e "s/@SITE_HASH@/$hash/" -e "s/@SITE_FILES@/$files/" $web/service_worker.js > "$site/service_worker.js"
-node $web/one_file.mjs "$site/index.html" build-web/wasm/bin/vaultrun-single.js > build-web/vaultrun.html
+cp $web/editor/editor.html build-web/wasm/bin/vaultrun-editor.js build-web/wasm/bin/vaultrun-editor.wasm data/walls1.dat data/pieces1.dat "$site/"
+cp $web/editor/*.js $web/editor/editor.css "$site/editor/"
+# The page's modules fetched all at once, not import by import.
+preloads=$(cd "$site" && ls page/*.js font/*.js | sed 's|.*|<link rel="modulepreload" href="&">|')
+awk -v preloads="$preloads" '/<!-- the page.s modules, fetched at once -->/ { print preloads; next } { print }' \
+    $web/page/index.html > "$site/index.html"
+# The service worker keeps the site's files under a cache named by their hash.
+node $web/site_worker.mjs "$site" $web/page/service_worker.js
+node $web/one_file.mjs "$site/index.html" build-web/wasm/vaultrun-single.min.js > build-web/vaultrun.html
 echo "web.sh: the site is in $site/; one file: build-web/vaultrun.html"
 
 if [ "${1:-}" = serve ]; then

@@ -1,7 +1,8 @@
 // The level files on a Windows host. Names are UTF-8 in the game and UTF-16 for Windows. What is no
 // file on disk is refused, as a PC refuses to open a folder or a device as a file: a folder before
-// it is opened, and after opening whatever Windows takes for a device ("nul", "con", a pipe). Kept
-// games are flushed to the disk before they take their names, and live in %LOCALAPPDATA%\vaultrun.
+// it is opened, and after opening whatever Windows takes for a device ("nul", "con", a pipe). Today's
+// date is the system time, which Windows keeps in UTC. Kept games are flushed to the disk before
+// they take their names, and live in %LOCALAPPDATA%\vaultrun.
 #include <windows.h>
 
 #include <cstdio>
@@ -86,6 +87,14 @@ int64_t readHostFile(const HostFile& file, char* buffer, size_t size) {
 void closeHostFile(HostFile& file) {
     if (file.handle >= 0) CloseHandle(handleOf(file));
     file.handle = -1;
+}
+
+void hostTodayInUtc(int& year, int& month, int& day) {
+    SYSTEMTIME utc;
+    GetSystemTime(&utc);
+    year = utc.wYear;
+    month = utc.wMonth;
+    day = utc.wDay;
 }
 
 // --- files written, and the player's data folder ---
@@ -183,10 +192,9 @@ bool hostFileLocked(const std::string& path) {
     return locked;
 }
 
-std::string hostTimeStamp(bool utc) {
+std::string hostLocalTime() {
     SYSTEMTIME local;
-    if (utc) GetSystemTime(&local);
-    else GetLocalTime(&local);
+    GetLocalTime(&local);
     char stamp[32];
     std::snprintf(stamp, sizeof stamp, "%04u%02u%02u-%02u%02u%02u", local.wYear, local.wMonth, local.wDay, local.wHour,
                   local.wMinute, local.wSecond);

@@ -10,6 +10,7 @@
 #include "shell/console/console.h"
 #include "shell/console/cp437.h"
 #include "shell/console/device.h"
+#include "shell/console/host_files.h"
 #include "shell/console/level_files.h"
 #include "shell/console/recording.h"
 
@@ -31,6 +32,12 @@ struct ConsoleState {
 };
 
 ConsoleState console;
+
+// Kept across runs, as the command line's level folder is.
+struct ChosenSeed {
+    bool chosen = false;
+    uint32_t seed = 0;
+} chosenSeed;
 
 void takeKey(KeyPress key) {
     if (console.typeAhead.size() < typeAheadLimit) console.typeAhead.push_back(key);
@@ -307,7 +314,14 @@ int randomBelow(int limit) {
 
 uint64_t pausedMilliseconds() { return console.pausedMs; }
 
-void seedRandomFromClock() { console.generator.seed(recordedSeed(replayUnseen() ? 0 : deviceClockSeed())); }
+void seedRandomFromClock() {
+    const uint32_t seed = chosenSeed.chosen ? chosenSeed.seed : replayUnseen() ? 0 : deviceClockSeed();
+    console.generator.seed(recordedSeed(seed));
+}
+
+void chooseDiceSeed(bool chosen, uint32_t seed) { chosenSeed = {chosen, chosen ? seed : 0}; }
+
+void todayInUtc(int& year, int& month, int& day) { hostTodayInUtc(year, month, day); }
 
 // --- the run-time error stop ---
 

@@ -82,7 +82,7 @@ bool keepNextRun(const std::string& folder, std::string& playingPath, std::strin
         problem = "cannot make " + folder + ": " + problem;
         return false;
     }
-    const std::string name = std::string(playingPrefix) + hostTimeStamp(false) + "-" + randomHex() + std::string(recordingSuffix);
+    const std::string name = std::string(playingPrefix) + hostLocalTime() + "-" + randomHex() + std::string(recordingSuffix);
     playingPath = hostPathIn(folder, name);
     if (recordNextRun(playingPath, problem, true)) return true;
     problem = "cannot write " + playingPath + ": " + problem;
@@ -137,11 +137,4 @@ bool writeGameIndex(const std::string& folder, const std::string& text) {
     if (written && renameHostFile(draft, hostPathIn(folder, std::string(indexName)), true, problem)) return true;
     removeHostFile(draft);
     return false;
-}
-
-std::string todayInUtc() {
-    const char* given = std::getenv("VAULTRUN_TODAY");
-    if (given != nullptr && given[0] != '\0') return given;
-    const std::string stamp = hostTimeStamp(true);
-    return stamp.substr(0, 4) + "-" + stamp.substr(4, 2) + "-" + stamp.substr(6, 2);
 }

@@ -49,6 +49,3 @@ bool writeGameIndex(const std::string& folder, const std::string& text);
 
 // A regular file's bytes, or nothing when it cannot be read.
 std::string readWholeFile(const std::string& path);
-
-// Today's date, "YYYY-MM-DD", in UTC, or as VAULTRUN_TODAY gives it.
-std::string todayInUtc();

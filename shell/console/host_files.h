@@ -1,7 +1,7 @@
 // The host's own file calls: under the level reader, where the program's file lies, whether a
 // folder is there, and opening, reading and closing one regular file; under the recordings and the
 // kept games, the player's data folder, files written whole to the disk, renamed, listed and
-// locked, and the local time their names carry. Each host is one file defining exactly these
+// locked, and the local time their names carry; and today's date, for the day's dungeon. Each host is one file defining exactly these
 // (host_files_posix.cpp, host_files_windows.cpp), chosen when the console is built for it; what is
 // built above them is the same everywhere.
 #pragma once
@@ -28,6 +28,9 @@ int openHostFile(const std::string& path, HostFile& file);
 int64_t readHostFile(const HostFile& file, char* buffer, size_t size);
 // Closes the file if one is open; safe to call again.
 void closeHostFile(HostFile& file);
+
+// Today's date in UTC by the host's clock (for the day's dungeon): year, month 1 to 12, day 1 to 31.
+void hostTodayInUtc(int& year, int& month, int& day);
 
 // --- files written, and the player's data folder ---
 
@@ -62,5 +65,5 @@ bool removeHostFile(const std::string& path);
 void lockHostFile(const HostFile& file);
 bool hostFileLocked(const std::string& path);
 
-// The date and time as "YYYYMMDD-HHMMSS": the local time, or UTC.
-std::string hostTimeStamp(bool utc);
+// The local date and time as "YYYYMMDD-HHMMSS".
+std::string hostLocalTime();

@@ -11,6 +11,11 @@
 void setLevelFolder(std::string hostFolder);
 // The folder that --dungeon or --levels chose for the run; startConsole keeps it. Empty: none.
 void chooseLevelFolder(std::string hostFolder);
+// A dungeon made from a seed: its two files laid in a scratch folder of their own, whose path is
+// returned (empty, with the reason in problem, when it cannot be written); removeLaidLevels takes
+// the folder away again.
+std::string layLevels(const std::string& walls, const std::string& pieces, std::string& problem);
+void removeLaidLevels(const std::string& folder);
 // Where the shipped levels lie beside the program, in the build tree's layout or the package's.
 std::string shippedLevelFolder();
 // The address the run-time error report names: which file (high 16 bits, counting from 1 in this

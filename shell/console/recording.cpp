@@ -13,6 +13,11 @@
 #include "shell/console/host_files.h"
 #include "shell/console/level_files.h"
 
+uint32_t fnv1a(uint32_t hash, std::string_view bytes) {
+    for (const char c : bytes) hash = (hash ^ static_cast<unsigned char>(c)) * 16777619u;
+    return hash;
+}
+
 namespace {
 
 constexpr std::string_view formatName = "vaultrun-recording";
@@ -23,13 +28,7 @@ constexpr size_t largestRecordedLevel = 16u << 20;
 
 // --- the check ---
 
-constexpr uint32_t fnvOffset = 2166136261u;
 constexpr size_t checkLength = 11;  // " #", eight hexadecimal digits and the line end
-
-uint32_t fnv1a(uint32_t hash, std::string_view bytes) {
-    for (const char c : bytes) hash = (hash ^ static_cast<unsigned char>(c)) * 16777619u;
-    return hash;
-}
 
 std::string hexOf(uint32_t value) {
     char digits[9];

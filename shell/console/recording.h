@@ -27,6 +27,11 @@
 
 #include "shell/console/device.h"
 
+// The check of a recording's lines, which the page's level links use too: the 32-bit FNV-1a hash
+// of the bytes, carried on from `hash` (fnvOffset to begin).
+constexpr uint32_t fnvOffset = 2166136261u;
+uint32_t fnv1a(uint32_t hash, std::string_view bytes);
+
 // Exit codes of a recording that cannot be replayed, and of one that cannot be written.
 constexpr int damagedRecordingExitCode = 65;
 constexpr int recordingNotWrittenExitCode = 73;

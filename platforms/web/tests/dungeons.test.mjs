@@ -10,7 +10,8 @@ let session;
 before(async () => { session = await startBrowser(); });
 after(async () => { await session.stop(); });
 
-// The native list: a line of name and what it is, then a line of the hero's odds, for each.
+// The native list: a line of name and what it is, then a line of the hero's odds, for each; the
+// shipped ones (the day's dungeon, which the native list names last, is no choice of this list).
 function nativeDungeons() {
   const lines = execFileSync(nativeGame, ["--dungeons"], { encoding: "utf8" }).trimEnd().split("\n");
   const dungeons = [];
@@ -18,7 +19,7 @@ function nativeDungeons() {
     const [, name, about] = /^(\S+)\s+(.*)$/.exec(lines[n]);
     dungeons.push({ name, about, odds: lines[n + 1].trim() });
   }
-  return dungeons;
+  return dungeons.filter((dungeon) => dungeon.name !== "--daily");
 }
 
 const folderOf = (name) => (name === "vault" ? shippedLevel : join(shippedLevel, "dungeons", name));

@@ -9,8 +9,8 @@ import { spawnSync } from "node:child_process";
 import { readFileSync } from "node:fs";
 import { dirname, join, resolve } from "node:path";
 import { fileURLToPath } from "node:url";
-import { newLevel, withSquareCode } from "../editor_level.js";
-import { levelFolder, levelText, nativeScreen, patienceMs, shippedLevel, site, startBrowser, waitForScreen } from "./support.mjs";
+import { newLevel, withSquareCode } from "../editor/editor_level.js";
+import { levelFolder, levelText, waitForAnswer, nativeScreen, patienceMs, shippedLevel, site, startBrowser, waitForScreen } from "./support.mjs";
 
 const root = resolve(dirname(fileURLToPath(import.meta.url)), "../../..");
 const levelTool = process.env.VAULTRUN_LEVEL_TOOL || join(root, "build/bin/vaultrun-level");
@@ -253,15 +253,23 @@ test("the hero's view of a square under the pointer is the native game's viewpor
   assert.deepEqual(page.errors, []);
 });
 
-test("a reload keeps the work", async () => {
+test("a reload keeps the work and its undo history", async () => {
   const page = await openEditor();
   await page.getByRole("button", { name: "A new one" }).click();
+  const before = await saved(page);
   await useTool(page, "monster");
   await clickMap(page, 12.5, 15.5);
   const work = await saved(page);
   await page.reload();
   await page.waitForFunction(() => window.vaultrunEditor?.ready);
   assert.deepEqual(await saved(page), work);
+  await page.getByRole("button", { name: "Undo" }).click();
+  assert.deepEqual(await saved(page), before, "undo after the reload takes the monster away");
+  await page.reload();
+  await page.waitForFunction(() => window.vaultrunEditor?.ready);
+  assert.deepEqual(await saved(page), before, "an undone step is kept undone");
+  await page.getByRole("button", { name: "Redo" }).click();
+  assert.deepEqual(await saved(page), work, "and redo brings it back");
   // What is kept there damaged by something else: the shipped dungeon opens.
   await page.evaluate(() => localStorage.setItem("vaultrun-editor-level", "{not a level"));
   await page.reload();
@@ -276,7 +284,7 @@ test("Play it plays the level in the game's page as the native game plays it, an
   await page.evaluate(([w, p]) => window.vaultrunEditor.load(w, p), [walls, pieces]);
   await page.getByRole("button", { name: "Play it" }).click();
   await page.waitForFunction(() => window.vaultrun && window.vaultrun.frames > 0);
-  assert.match(page.url(), /\/index\.html#level=[A-Za-z0-9_-]+\.[A-Za-z0-9_-]+$/);
+  assert.match(page.url(), /\/index\.html#level=[A-Za-z0-9_-]+\.[A-Za-z0-9_-]+\.[0-9a-f]{8}$/);
   await page.keyboard.type("xxn");
   await waitForScreen(page, nativeScreen(drawnLevel, "x", "x", "n"), "the drawn level's play screen");
   await page.keyboard.type("6");
@@ -285,6 +293,26 @@ test("Play it plays the level in the game's page as the native game plays it, an
   await page.waitForFunction(() => window.vaultrunEditor?.ready);
   assert.deepEqual(await saved(page), { walls, pieces });
   assert.deepEqual(page.errors, []);
+});
+
+test("on a phone upright the map is the whole width and the tools come under it; a tap places a monster", async () => {
+  const context = await session.browser.newContext({ viewport: { width: 390, height: 844 }, hasTouch: true, isMobile: true, deviceScaleFactor: 3 });
+  const page = await openEditor(undefined, context);
+  await page.getByRole("button", { name: "A new one" }).click();
+  const boxes = await page.evaluate(() => {
+    const box = (selector) => document.querySelector(selector).getBoundingClientRect().toJSON();
+    return { map: box("#map-marks"), tools: box("#tools"), side: box("#side"), pageWidth: document.documentElement.scrollWidth };
+  });
+  assert.equal(boxes.pageWidth, 390, "nothing reaches past the phone's width");
+  assert.equal(Math.round(boxes.map.width), 390);
+  assert.ok(boxes.tools.top >= boxes.map.bottom && boxes.side.top >= boxes.map.bottom, "the tools are under the map");
+  await useTool(page, "monster");
+  const point = await mapPoint(page, 12.5, 15.5);
+  await page.touchscreen.tap(point.x, point.y);
+  await page.waitForFunction(() => window.vaultrunEditor.save().pieces.includes("99"));
+  assert.deepEqual(await saved(page), newLevelWith([{ file: "pieces", x: 12, y: 15, code: 99 }]));
+  assert.deepEqual(page.errors, []);
+  await context.close();
 });
 
 test("a level link opens the same files; a damaged one is refused and the level stays", async () => {
@@ -314,12 +342,30 @@ test("a level link opens the same files; a damaged one is refused and the level 
   assert.deepEqual(page.errors, []);
 });
 
-test("once the site was visited, the editor opens offline", async () => {
+// The game's first visit keeps none of the editor's files; the editor's first opening keeps them
+// all, the shipped level it did not need included, and then it opens offline.
+test("once the editor was opened, it opens offline; a visit to the game alone keeps none of it", async () => {
   const context = await session.browser.newContext();
   const game = await context.newPage();
   game.setDefaultTimeout(patienceMs);
   await game.goto(session.url);
   await game.evaluate(() => navigator.serviceWorker.ready);
+  const kept = (page) => page.evaluate(async () => {
+    const cache = await caches.open((await caches.keys())[0]);
+    return (await cache.keys()).map((request) => new URL(request.url).pathname).sort();
+  });
+  const editorFiles = ["/editor.html", "/editor/editor.css", "/editor/editor.js", "/editor/editor_level.js", "/editor/editor_link.js",
+    "/pieces1.dat", "/vaultrun-editor.js", "/vaultrun-editor.wasm", "/walls1.dat"];
+  const keptByGame = await kept(game);
+  assert.ok(keptByGame.includes("/vaultrun.wasm"), keptByGame.join(" "));
+  assert.deepEqual(keptByGame.filter((path) => editorFiles.includes(path)), []);
+
+  const online = await openEditor(undefined, context);
+  await waitForAnswer(online, async (wanted) => {
+    const cache = await caches.open((await caches.keys())[0]);
+    const paths = (await cache.keys()).map((request) => new URL(request.url).pathname);
+    return wanted.every((path) => paths.includes(path));
+  }, editorFiles, "the editor's files are kept");
   await context.setOffline(true);
   const page = await openEditor(undefined, context);
   assert.deepEqual(await problems(page), ["ok: 7 monsters, 22 items, 269 reachable squares"]);

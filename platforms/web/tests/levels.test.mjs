@@ -5,8 +5,8 @@ import assert from "node:assert/strict";
 import { join, resolve } from "node:path";
 import { pathToFileURL } from "node:url";
 import { glyphRows } from "../font/cp437_8x16.js";
-import { intoPlay, levelFolder, levelText, loadLevel, nativeScreen, openGame, patienceMs, roomLevel, rowOf, shippedLevel, site,
-  startBrowser, waitForExit, waitForScreen } from "./support.mjs";
+import { assertScreenFills, intoPlay, levelFolder, levelText, loadLevel, nativeScreen, openGame, patienceMs, roomLevel, rowOf, screenFit,
+  shippedLevel, site, startBrowser, waitForExit, waitForScreen } from "./support.mjs";
 
 let session;
 before(async () => { session = await startBrowser(); });
@@ -36,8 +36,6 @@ function cellPixels(page, row, column) {
 test("the page opens on the shipped dungeon as the native game shows it; a cell is the font's glyph in its colour", async () => {
   const page = await openGame(session);
   await intoPlay(page, shippedLevel);
-  // The README's picture of the page.
-  await page.screenshot({ path: join(resolve(site, ".."), "page.png") });
   // One cell of each colour on the screen, each pixel by pixel against the font's bitmap.
   const cells = await page.evaluate(() => window.vaultrun.cells());
   const firstOfColour = new Map();
@@ -53,7 +51,7 @@ test("the page opens on the shipped dungeon as the native game shows it; a cell 
       for (let x = 0; x < 8; ++x) wanted.push(glyphRows[code * 16 + y] & (0x80 >> x) ? palette[fg] : 0);
     assert.deepEqual(shown.pixels, wanted, `code ${code} in colour ${fg} at row ${row + 1} column ${column + 1}`);
   }
-  assert.equal(await page.evaluate(() => getComputedStyle(document.getElementById("canvas")).imageRendering), "pixelated");
+  assertScreenFills(await screenFit(page), "the page at 1280 x 720");
   assert.deepEqual(page.errors, []);
 });
 

@@ -1,7 +1,9 @@
 // Links: a recording made by the native game, linked by vaultrun-level, replays in the page to the
-// same last screen and exit code as `vaultrun --replay`; a level's link plays it; the page's own
-// links of a game and of a dungeon open as those do; a damaged or cut link is refused and nothing
-// plays. And the encoder of vaultrun-level, unpacked by node's zlib, gives back every file.
+// same last screen and exit code as `vaultrun --replay`; a level's link plays it, and so does one
+// of the older form without its check; the page's own links of a game and of a dungeon open as
+// those do, and so do links put in the address of a page already open; a damaged or cut link, or
+// a level's whose files are not those of its check, is refused and nothing plays. And the encoder
+// of vaultrun-level, unpacked by node's zlib, gives back every file, with the page's own check.
 import { after, before, test } from "node:test";
 import assert from "node:assert/strict";
 import { execFileSync, spawnSync } from "node:child_process";
@@ -9,6 +11,7 @@ import { mkdirSync, mkdtempSync, readFileSync, writeFileSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
 import { inflateRawSync } from "node:zlib";
+import { levelCheck } from "../page/link_packing.js";
 import { intoPlay, levelTool, nativeGame, openGame, pageScreen, patienceMs, roomLevel, shippedLevel, startBrowser,
   startTmux, waitForExit, waitForPane } from "./support.mjs";
 
@@ -73,11 +76,34 @@ test("a level's link plays it; the page's link of that dungeon plays it too", as
   await page.waitForFunction(() => window.vaultrun.frames > 0);
   await intoPlay(page, roomLevel);
   const own = await copiedLink(page, "#copy-level-link", "#level-link");
-  assert.match(own, /#level=[A-Za-z0-9_-]+\.[A-Za-z0-9_-]+$/);
+  assert.match(own, /#level=[A-Za-z0-9_-]+\.[A-Za-z0-9_-]+\.[0-9a-f]{8}$/);
   const again = await openLink(own);
   await again.waitForFunction(() => window.vaultrun.frames > 0);
   await intoPlay(again, roomLevel);
   assert.deepEqual([...page.errors, ...again.errors], []);
+});
+
+test("a level's link of the form before the check still plays it", async () => {
+  const older = link(roomLevel).replace(/\.[0-9a-f]{8}$/, "");
+  assert.match(older, /#level=[A-Za-z0-9_-]+\.[A-Za-z0-9_-]+$/);
+  const page = await openLink(older);
+  await page.waitForFunction(() => window.vaultrun.frames > 0);
+  await intoPlay(page, roomLevel);
+  assert.deepEqual(page.errors, []);
+});
+
+test("a level's link and a game's link put in the address of the open page play there", async () => {
+  const page = await openGame(session);
+  const fragment = (address) => address.slice(address.indexOf("#"));
+  // The game under way is given up first: keys typed before the new one has started are not its.
+  const framesBefore = await page.evaluateHandle(() => window.vaultrun.frameBytes);
+  await page.evaluate((hash) => { location.hash = hash; }, fragment(link(roomLevel)));
+  await page.waitForFunction((old) => window.vaultrun.frameBytes !== old && window.vaultrun.frames > 0, framesBefore);
+  await intoPlay(page, roomLevel);
+  await page.evaluate((hash) => { location.hash = hash; }, fragment(link(recorded.path)));
+  assert.equal(await waitForExit(page), recorded.exitCode);
+  await waitForPane(page, recorded.pane, "the last screen of vaultrun --replay");
+  assert.deepEqual(page.errors, []);
 });
 
 test("the page's link of a game it played replays it to the same last screen", async () => {
@@ -102,7 +128,25 @@ const damages = [
   ["a level's link cut short", () => link(roomLevel).slice(0, -20)],
   ["a level's link with no character of base64url", () => link(roomLevel).replace(/(#level=.{30})./, "$1*")],
   ["a level's link without its second file", () => link(roomLevel).replace(/(#level=[^.]*)\..*$/, "$1")],
+  ["a level's link cut inside its check", () => link(roomLevel).slice(0, -3)],
+  ["a level's link with a character changed that still unpacks", () => stillUnpacking(link(roomLevel))],
+  ["a level's link of one level's walls with another's check", () => link(roomLevel).replace(/#level=[^.]*/, /#level=[^.]*/.exec(link(shippedLevel))[0])],
 ];
+
+// The link with the first character of its walls changed such that they still unpack whole, but
+// to other bytes: the kind of damage only the check can tell.
+function stillUnpacking(address) {
+  const [, before, walls, after] = /^(.*#level=)([^.]*)(\..*)$/.exec(address);
+  const original = inflateRawSync(Buffer.from(walls, "base64url"));
+  for (let at = 8; at < walls.length - 1; ++at)
+    for (const c of "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789-_") {
+      const changed = walls.slice(0, at) + c + walls.slice(at + 1);
+      try {
+        if (!inflateRawSync(Buffer.from(changed, "base64url")).equals(original)) return before + changed + after;
+      } catch { /* this one does not unpack */ }
+    }
+  throw new Error("no change of one character still unpacks");
+}
 
 test("a damaged or cut link is refused and nothing plays", async (t) => {
   for (const [what, damaged] of damages) {
@@ -117,6 +161,9 @@ test("a damaged or cut link is refused and nothing plays", async (t) => {
       const terminal = spawnSync(nativeGame, ["--replay", "damaged.vrr"], { cwd: tmux.folder, encoding: "utf8" });
       assert.equal(terminal.status, 65, what);
       assert.equal(refusal, `The link's recording: ${terminal.stderr.replace(/^vaultrun: damaged\.vrr: /, "").trimEnd()}`, what);
+    } else if (what.includes("check") || what.includes("still unpacks")) {
+      assert.match(refusal, what.includes("cut") ? /^The link's dungeon is cut short or damaged: its check\.$/
+        : /^The link's dungeon is not the one it was made of: its files do not match its check/, what);
     } else {
       assert.match(refusal, /^The link's dungeon is cut short or damaged: /, what);
     }
@@ -127,7 +174,7 @@ test("a damaged or cut link is refused and nothing plays", async (t) => {
   }
 });
 
-test("vaultrun-level's links unpack to the very files: empty, one byte, long runs, far repeats, the shipped level", () => {
+test("vaultrun-level's links unpack to the very files, with the page's check: empty, one byte, long runs, far repeats, the shipped level", () => {
   const tokens = ["1 ", "2 ", "99 ", "3 ", "12 ", "7\r\n"];
   const varied = Buffer.from(Array.from({ length: 30000 }, (_, i) => tokens[(i * 7919 + (i >> 5)) % tokens.length]).join(""));
   const cases = [
@@ -140,8 +187,9 @@ test("vaultrun-level's links unpack to the very files: empty, one byte, long run
     writeFileSync(join(folder, "walls1.dat"), walls);
     writeFileSync(join(folder, "pieces1.dat"), pieces);
     const address = execFileSync(levelTool, ["link", folder], { encoding: "utf8" }).trim();
-    const [, packedWalls, packedPieces] = /^index\.html#level=([A-Za-z0-9_-]*)\.([A-Za-z0-9_-]*)$/.exec(address);
+    const [, packedWalls, packedPieces, check] = /^index\.html#level=([A-Za-z0-9_-]*)\.([A-Za-z0-9_-]*)\.([0-9a-f]{8})$/.exec(address);
     assert.ok(inflateRawSync(Buffer.from(packedWalls, "base64url")).equals(walls), what);
     assert.ok(inflateRawSync(Buffer.from(packedPieces, "base64url")).equals(pieces), what);
+    assert.equal(check, levelCheck(walls, pieces), what);
   }
 });

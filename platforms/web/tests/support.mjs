@@ -7,6 +7,7 @@ import { existsSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from "no
 import { tmpdir } from "node:os";
 import { dirname, join, resolve } from "node:path";
 import { fileURLToPath } from "node:url";
+import assert from "node:assert/strict";
 import { chromium } from "playwright-core";
 import { serveFolder } from "../serve.mjs";
 
@@ -46,9 +47,11 @@ export async function startBrowser() {
   };
 }
 
-// A fresh page with the game started on the shipped level.
-export async function openGame(session, viewport = { width: 1280, height: 720 }) {
-  const page = await session.browser.newPage({ viewport });
+// A fresh page with the game started on the shipped level: in a window of this size, or in a
+// browser context of these settings of its own (a phone's: its screen, touch, its pixels).
+export async function openGame(session, viewport = { width: 1280, height: 720 }, contextSettings = null) {
+  const page = contextSettings ? await (await session.browser.newContext(contextSettings)).newPage()
+    : await session.browser.newPage({ viewport });
   page.setDefaultTimeout(patienceMs);
   const errors = [];
   page.on("pageerror", (error) => errors.push(error));
@@ -132,6 +135,15 @@ export async function waitForScreen(page, wanted, what, timeoutMs = patienceMs) 
   }
 }
 
+// Polls a question the page answers with a promise (as the Cache API does, which waitForFunction
+// does not wait on) until the answer is true.
+export async function waitForAnswer(page, question, argument, what) {
+  for (const deadline = Date.now() + patienceMs; !(await page.evaluate(question, argument));) {
+    if (Date.now() > deadline) throw new Error(`the page never answered yes: ${what}`);
+    await page.waitForTimeout(100);
+  }
+}
+
 export async function waitForExit(page) {
   await page.waitForFunction(() => window.vaultrun.exitCode !== null, null, { timeout: patienceMs });
   return page.evaluate(() => window.vaultrun.exitCode);
@@ -157,6 +169,33 @@ export async function waitForText(page, pattern, timeoutMs = patienceMs) {
     if (Date.now() > deadline) throw new Error(`the page never showed ${pattern}:\n${shown.text.join("\n")}`);
     await page.waitForTimeout(50);
   }
+}
+
+// Where the screen is: the room the page gives it, the canvas's box in CSS pixels, its picture's
+// size and the device pixels a CSS pixel.
+export function screenFit(page) {
+  return page.evaluate(() => {
+    const canvas = document.getElementById("canvas");
+    return { room: document.getElementById("screen").getBoundingClientRect().toJSON(), shown: canvas.getBoundingClientRect().toJSON(),
+      pictureWidth: canvas.width, pictureHeight: canvas.height, ratio: window.devicePixelRatio };
+  });
+}
+
+// The screen fills its room in its 8:5 shape (as wide or as high as the room, to a device pixel),
+// drawn at the next whole multiple of the font at or above the device pixels it is shown on, so
+// the browser only ever scales it down, and by less than one multiple.
+export function assertScreenFills(fit, what) {
+  const { room, shown, pictureWidth, pictureHeight, ratio } = fit;
+  const near = (a, b) => Math.abs(a - b) <= 1 / ratio + 0.01;
+  assert.ok(near(shown.width, room.width) || near(shown.height, room.height),
+    `${what}: the screen ${shown.width} x ${shown.height} does not fill its room ${room.width} x ${room.height}`);
+  assert.ok(shown.width <= room.width + 0.01 && shown.height <= room.height + 0.01, `${what}: the screen overflows its room`);
+  assert.ok(near(shown.width * 5, shown.height * 8), `${what}: ${shown.width} x ${shown.height} is not 8:5`);
+  assert.equal(pictureWidth % 640, 0, `${what}: picture ${pictureWidth} wide`);
+  assert.equal(pictureHeight * 640, pictureWidth * 400, `${what}: picture ${pictureWidth} x ${pictureHeight}`);
+  const devicePixels = Math.round(shown.width * ratio);
+  assert.ok(pictureWidth >= devicePixels && pictureWidth - 640 < devicePixels,
+    `${what}: a picture ${pictureWidth} wide shown on ${devicePixels} device pixels`);
 }
 
 // Drops a file of these bytes on the page, as a player drags one from their desktop.

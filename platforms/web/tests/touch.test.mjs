@@ -1,11 +1,10 @@
 // Play on a phone: a context with touch and a 390 x 844 screen at three device pixels a CSS pixel.
-// Taps on the screen go on from the opening screens, the controls walk, quit, answer the prompt and
-// go on after a fight; the screen and the controls fit the phone upright and turned; on a desktop
-// the controls are not shown.
+// Taps on the screen go on from the opening screens, the controls walk, quit, answer the prompt (Y
+// and N) and go on after a fight; the screen and the controls fit the phone upright and turned; on a
+// desktop the controls are not shown.
 import { after, before, test } from "node:test";
 import assert from "node:assert/strict";
-import { join, resolve } from "node:path";
-import { loadLevel, nativeScreen, openGame, patienceMs, roomLevel, shippedLevel, site, startBrowser, waitForExit,
+import { assertScreenFills, loadLevel, nativeScreen, openGame, patienceMs, roomLevel, screenFit, shippedLevel, startBrowser, waitForExit,
   waitForScreen, waitForText, watcherLevel } from "./support.mjs";
 
 let session;
@@ -15,16 +14,7 @@ after(async () => { await session.stop(); });
 const upright = { width: 390, height: 844 };
 const turned = { width: 844, height: 390 };
 
-async function openPhone() {
-  const context = await session.browser.newContext({ viewport: upright, hasTouch: true, isMobile: true, deviceScaleFactor: 3 });
-  const page = await context.newPage();
-  page.setDefaultTimeout(patienceMs);
-  page.errors = [];
-  page.on("pageerror", (error) => page.errors.push(error));
-  await page.goto(session.url);
-  await page.waitForFunction(() => window.vaultrun && window.vaultrun.frames > 0);
-  return page;
-}
+const openPhone = () => openGame(session, null, { viewport: upright, hasTouch: true, isMobile: true, deviceScaleFactor: 3 });
 
 // Where the canvas and every control are, in CSS pixels, and the canvas's device pixels.
 function layout(page) {
@@ -43,11 +33,6 @@ function assertFits(shown, viewport, what) {
   for (const thing of [shown.canvas, ...shown.controls])
     assert.ok(thing.left >= 0 && thing.top >= 0 && thing.right <= viewport.width && thing.bottom <= viewport.height,
       `${what}: ${JSON.stringify(thing)} is not inside ${viewport.width} x ${viewport.height}`);
-  // Whole device pixels a font pixel, the most that fit the room.
-  assert.equal(shown.deviceWidth % 640, 0, what);
-  assert.equal(shown.deviceHeight / shown.deviceWidth, 400 / 640, what);
-  const scale = shown.deviceWidth / 640;
-  assert.ok((scale + 1) * 640 > shown.room.width * 3 || (scale + 1) * 400 > shown.room.height * 3, `${what}: scale ${scale} is not the largest`);
 }
 
 test("upright and turned, the screen and the controls fit the phone; taps go on and N answers the prompt", async () => {
@@ -63,10 +48,9 @@ test("upright and turned, the screen and the controls fit the phone; taps go on 
 
   const standing = await layout(page);
   assertFits(standing, upright, "upright");
+  assertScreenFills(await screenFit(page), "upright");
   const lowestScreen = standing.canvas.bottom;
   assert.ok(standing.controls.every((control) => control.top >= lowestScreen), "the controls are under the screen");
-  // The README's picture of the page on a phone.
-  await page.screenshot({ path: join(resolve(site, ".."), "play-on-phone.png") });
 
   await page.setViewportSize(turned);
   // The page fits its screen again on the resize, before the next frame is drawn.
@@ -74,7 +58,20 @@ test("upright and turned, the screen and the controls fit the phone; taps go on 
   await page.evaluate(() => new Promise((resolve) => requestAnimationFrame(() => requestAnimationFrame(resolve))));
   const lying = await layout(page);
   assertFits(lying, turned, "turned");
+  assertScreenFills(await screenFit(page), "turned");
   assert.ok(lying.controls.every((control) => control.left >= lying.canvas.right), "the controls are beside the screen");
+  assert.deepEqual(page.errors, []);
+});
+
+test("Y answers the prompt with the instructions, and Enter goes on from them to play", async () => {
+  const page = await openPhone();
+  await page.tap("#canvas");
+  await page.tap("#canvas");
+  await page.getByRole("button", { name: "Y", exact: true }).tap();
+  const afterYes = nativeScreen(shippedLevel, "\r@1000", "\r@2000", "Y@3000");
+  await waitForScreen(page, afterYes, "the instructions after Y");
+  await page.getByRole("button", { name: "Enter" }).tap();
+  await waitForScreen(page, nativeScreen(shippedLevel, "\r@1000", "\r@2000", "Y@3000", "\r@4000"), "play after Enter");
   assert.deepEqual(page.errors, []);
 });
 

@@ -5,8 +5,9 @@
 # codes of q, Escape and Ctrl-C and the cursor left below the last screen by each, letters beyond
 # ASCII at the line read, the run-time error report of a missing level file, the hold of
 # too small a window, the refusal of what is no console, a dungeon chosen by name from the ones
-# beside the bin folder, a game recorded here replayed by the native build, and a game kept in
-# %LOCALAPPDATA%\vaultrun and listed by --scores.
+# beside the bin folder, a game recorded here replayed by the native build, a few seeds'
+# dungeons: vaultrun-level.exe writes the very bytes the native build's tool writes, and
+# vaultrun.exe --seed plays them; and a game kept in %LOCALAPPDATA%\vaultrun and listed by --scores.
 # Usage: e2e_test.sh vaultrun.exe console_state.exe wine-prefix renderer_check scripted_scene vaultrun
 # (the first two of the Windows build, the last three of the native build)
 set -u
@@ -202,13 +203,20 @@ not_a_console() {
     grep -q "console" "$work/pipe.err" || fail "no word on standard error: $(cat "$work/pipe.err")"
 }
 
-# --help names the Windows console's own setting and none of the terminal's.
+# --help names the Windows console's own setting and none of the terminal's, and the level folders
+# as Windows writes them, not as Linux does.
 help_for_windows() {
     scenario=help
     "$wine_run" "$prefix" "$exe" --help </dev/null >"$work/help.out" 2>/dev/null || fail "--help ended with $?"
     grep -qF VAULTRUN_CONSOLE "$work/help.out" || fail "--help does not name VAULTRUN_CONSOLE"
     for setting in COLORTERM VAULTRUN_COLOURS ESCDELAY; do
         grep -qF "$setting" "$work/help.out" && fail "--help names $setting, which does nothing on Windows"
+    done
+    for place in '%VAULTRUN_LEVELS%' '..\share\vaultrun' 'vaultrun.exe' 'dungeons\'; do
+        grep -qF "$place" "$work/help.out" || fail "--help does not name $place"
+    done
+    for place in '$VAULTRUN_LEVELS' '../share' '/usr/' 'vaultrun(6)'; do
+        grep -qF "$place" "$work/help.out" && fail "--help names $place, a path of Linux"
     done
 }
 
@@ -249,5 +257,29 @@ kept_in_local_app_data() {
     [ "$(find "$kept" -name '*.vrr' | wc -l)" = 1 ] || fail "not one recording in $kept: $(ls "$kept")"
 }
 
+# A seed is the same dungeon on Windows: the zip's vaultrun-level.exe writes the native tool's bytes
+# for seeds from all over the range, and vaultrun.exe --seed shows that dungeon's first play screen.
+seeded_dungeon() {
+    scenario=seeds
+    local native_tool windows_tool seed
+    native_tool="$(dirname "$native_vaultrun")/vaultrun-level"
+    windows_tool="$(dirname "$exe")/vaultrun-level.exe"
+    for seed in 0 1 77 20261225 4294967295; do
+        "$native_tool" generate --seed "$seed" "$work/native-$seed" >/dev/null || fail "no native dungeon of the seed $seed"
+        "$wine_run" "$prefix" "$windows_tool" generate --seed "$seed" "$(windows_path "$work/windows-$seed")" \
+            </dev/null >/dev/null 2>"$work/seed-$seed.err" || fail "vaultrun-level.exe generate --seed $seed: $(cat "$work/seed-$seed.err")"
+        for file in walls1.dat pieces1.dat; do
+            cmp -s "$work/native-$seed/$file" "$work/windows-$seed/$file" || fail "the seed $seed's $file differs on Windows"
+        done
+    done
+    start_in_session seeded 80 25 "VAULTRUN_LEVELS=" "$wine_run" "$prefix" "$exe" --seed 20261225
+    on_tmux send-keys -t seeded x x
+    wait_for_text seeded "$prompt" || return
+    on_tmux send-keys -t seeded n
+    wait_for_screen seeded "$(scene seeded "$work/native-20261225" x x n)" "the play screen of the seed 20261225" || return
+    on_tmux send-keys -t seeded q
+    wait_for_exit seeded 0
+}
+
 run_scenarios kept_in_local_app_data opening_screens moves break_in_play typed_letters missing_level shipped_levels break_at_the_banner \
-    held_while_too_small not_a_console help_for_windows chosen_dungeon recorded_here_replayed_natively
+    held_while_too_small not_a_console help_for_windows chosen_dungeon recorded_here_replayed_natively seeded_dungeon

@@ -3,8 +3,8 @@
 // the hero's view from a square and the pieces in the game's own pictures. All that the level maker
 // and the game make of the level comes from their own code in the editor's WebAssembly module; this
 // script keeps the files' texts, the tools, the undo history and the work kept in the browser.
-import startEditorModule from "./vaultrun-editor.js";
-import { glyphRows } from "./cp437_8x16.js";
+import startEditorModule from "../vaultrun-editor.js";
+import { glyphRows } from "../font/cp437_8x16.js";
 import * as level from "./editor_level.js";
 import { levelLink, levelOfLink } from "./editor_link.js";
 
@@ -44,6 +44,13 @@ function open(walls, pieces) {
   show();
 }
 
+// The work as it was kept, its history with it.
+function reopen(kept) {
+  edits.history = kept.history;
+  edits.at = kept.at;
+  show();
+}
+
 // One change of the level as one step of the history; a change that changes nothing is none.
 function change(walls, pieces) {
   const now = current();
@@ -80,7 +87,7 @@ function show() {
   showView();
   element("undo").disabled = edits.at === 0;
   element("redo").disabled = edits.at === edits.history.length - 1;
-  localStorage.setItem(keptWork, JSON.stringify({ walls, pieces }));
+  keepWork();
 }
 
 // The last line of the report is the count ("ok: ..." or "3 problems"), or, when the game cannot
@@ -531,11 +538,33 @@ function wire() {
   });
 }
 
-// The work kept in this browser, if what is kept there is a level's two texts.
+// The work is kept in this browser with its undo history (the last hundred steps of it), so after
+// a reload undo and redo go on as before; where the browser has no room for the history, the
+// level alone is kept.
+const keptSteps = 100;
+
+function keepWork() {
+  const start = Math.max(0, Math.min(edits.at, edits.history.length - keptSteps));
+  const steps = edits.history.slice(start, start + keptSteps);
+  try {
+    localStorage.setItem(keptWork, JSON.stringify({ ...current(), history: steps, at: edits.at - start }));
+  } catch {
+    localStorage.setItem(keptWork, JSON.stringify(current()));
+  }
+}
+
+const isLevel = (step) => typeof step?.walls === "string" && typeof step?.pieces === "string";
+
+// The work kept in this browser, if what is kept there is a level's two texts, with its history
+// where that is whole.
 function keptLevel() {
   try {
     const kept = JSON.parse(localStorage.getItem(keptWork));
-    return typeof kept?.walls === "string" && typeof kept?.pieces === "string" ? kept : null;
+    if (!isLevel(kept)) return null;
+    const { history, at } = kept;
+    const whole = Array.isArray(history) && history.every(isLevel) && Number.isInteger(at) && at >= 0 && at < history.length &&
+      history[at].walls === kept.walls && history[at].pieces === kept.pieces;
+    return whole ? { history, at } : { history: [{ walls: kept.walls, pieces: kept.pieces }], at: 0 };
   } catch {
     return null;
   }
@@ -552,12 +581,16 @@ window.vaultrunEditor = {
     (_, column) => [viewShown[2 * (row * 80 + column)], viewShown[2 * (row * 80 + column) + 1]])),
 };
 
-// The site is kept for offline use by the game's service worker, whoever visits first.
-if ("serviceWorker" in navigator && location.protocol.startsWith("http")) navigator.serviceWorker.register("service_worker.js");
+// The site is kept for offline use by the game's service worker, whoever visits first; the
+// editor's own files once the editor has been opened.
+if ("serviceWorker" in navigator && location.protocol.startsWith("http")) {
+  navigator.serviceWorker.register("service_worker.js");
+  navigator.serviceWorker.ready.then((registration) => registration.active.postMessage("keep the editor"));
+}
 addFurnitureTools();
 wire();
 const kept = keptLevel();
-if (kept) open(kept.walls, kept.pieces);
+if (kept) reopen(kept);
 else await openShipped();
 // A level opened from the address is work kept from then on, so a reload must not open it again.
 if (location.hash.startsWith("#level=")) {

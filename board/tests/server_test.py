@@ -1,0 +1,594 @@
+#!/usr/bin/env python3
+"""The board's server over HTTP on loopback, one scenario a run:
+
+    server_test.py SCENARIO SERVER DAILY_GAMES SCRATCH [CLUSTER_SCRIPT [VAULTRUN]]
+
+api       games taken with the replay's figures and ranks, the board, recordings as sent, and every
+          refusal: damaged (400), another day or dungeon, cut off or not as recorded (422), too
+          large (413), names, too many from one address (429); SIGTERM answers what is in flight
+load      200 clients sending at once: nothing but 201 or 429, every game taken on the board, the
+          server's memory bounded
+crash     kill -9 while games arrive: every game answered 201 is there after a restart, and the
+          database passes its own integrity check (SQLite, and PostgreSQL when given)
+slow      clients that trickle their bodies are cut off in time and cannot hold the server's threads
+shared    two servers on one PostgreSQL give one board (VAULTRUN_TEST_POSTGRES)
+outage    PostgreSQL stopped: 503 and no crash; started again: the board is back (a cluster of its own)
+terminal  a game of vaultrun --daily --record played in tmux, sent with the README's curl command
+
+The games are played on the scripted console by DAILY_GAMES on the daily dungeons of a fixed day
+(VAULTRUN_TODAY). Every loop is bounded in count and in time. Exit 77: skipped (no PostgreSQL),
+except under CI, where that fails.
+"""
+import atexit
+import http.client
+import json
+import os
+import re
+import shutil
+import signal
+import socket
+import sqlite3
+import subprocess
+import sys
+import threading
+import time
+import urllib.parse
+
+TODAY = "2026-03-14"
+YESTERDAY = "2026-03-13"
+DAY_BEFORE = "2026-03-12"
+
+scenario, server_binary, daily_games, scratch = sys.argv[1:5]
+cluster_script = sys.argv[5] if len(sys.argv) > 5 else ""
+game_binary = sys.argv[6] if len(sys.argv) > 6 else ""
+# Made afresh: games played by an older build could be of other dungeons.
+shutil.rmtree(scratch, ignore_errors=True)
+os.makedirs(scratch)
+failures = []
+
+
+def check(condition, what):
+    if not condition:
+        failures.append(what)
+        print("FAIL:", what)
+    return condition
+
+
+def skip(why):
+    print("skipped:", why)
+    sys.exit(1 if os.environ.get("CI") else 77)
+
+
+# --- games ---
+
+def games_of(day, count, seconds=60):
+    """The recordings of COUNT games of that day's daily dungeon, with the figures each gave."""
+    folder = os.path.join(scratch, f"games-{day}-{count}-{seconds}")
+    if not os.path.exists(os.path.join(folder, "games.tsv")):  # played once a run
+        subprocess.run([daily_games, day, str(count), folder, str(seconds)], check=True, timeout=120)
+    games = []
+    with open(os.path.join(folder, "games.tsv")) as manifest:
+        for line in manifest:
+            name, gold, fights, turns, outcome = line.rstrip("\n").split("\t")
+            with open(os.path.join(folder, name), "rb") as recording:
+                games.append({"body": recording.read(), "gold": int(gold), "fights": int(fights),
+                              "turns": int(turns), "outcome": outcome})
+    return games
+
+
+def fnv(hash_value, data):
+    for byte in data:
+        hash_value = ((hash_value ^ byte) * 16777619) & 0xFFFFFFFF
+    return hash_value
+
+
+ENTRY = re.compile(rb" #[0-9a-f]{8}\n")
+
+
+def entries_of(recording):
+    """A recording as its entries' bodies (level bytes are an entry of their own)."""
+    entries, at = [], 0
+    while at < len(recording):
+        if entries and entries[-1].startswith(b"level "):
+            length = int(entries[-1].split(b" ")[2])
+            entries.append(recording[at:at + length])
+            at += length + 11
+            continue
+        mark = ENTRY.search(recording, at)
+        entries.append(recording[at:mark.start()])
+        at = mark.end()
+    return entries
+
+
+def rechecked(entries):
+    """Entries written back as a recording, each with its check made anew: a file the reader takes."""
+    text, hash_value = b"", 2166136261
+    for entry in entries:
+        part = entry + b" "
+        hash_value = fnv(hash_value, part)
+        check = b"#%08x\n" % hash_value
+        hash_value = fnv(hash_value, check)
+        text += part + check
+    return text
+
+
+# --- the server ---
+
+class Server:
+    def __init__(self, database, *options, env=None):
+        self.database, self.options = database, list(options)
+        self.env = dict(os.environ, VAULTRUN_TODAY=TODAY, **(env or {}))
+        self.start()
+
+    started = 0
+    every = []  # stopped at the end of the run, whatever happened, so that none outlives its test
+
+    def start(self):
+        """Its standard error (and its workers') goes to a file, where a sanitizer's report would be."""
+        Server.started += 1
+        self.log = os.path.join(scratch, f"server-{Server.started}.log")
+        with open(self.log, "w") as log:
+            self.process = subprocess.Popen(
+                [server_binary, "--listen", "127.0.0.1:0", "--database", self.database, "--workers", "2", *self.options],
+                stdout=subprocess.PIPE, stderr=log, env=self.env, text=True)
+        Server.every.append(self.process)
+        line = self.process.stdout.readline()
+        match = re.search(r"listening on 127\.0\.0\.1:(\d+)", line)
+        if not match:
+            raise RuntimeError("the server did not start: " + line + open(self.log).read())
+        self.port = int(match.group(1))
+
+    def request(self, method, path, body=None, timeout=60, headers=None):
+        connection = http.client.HTTPConnection("127.0.0.1", self.port, timeout=timeout)
+        try:
+            connection.request(method, path, body=body, headers=headers or {})
+            response = connection.getresponse()
+            return response.status, response.read()
+        finally:
+            connection.close()
+
+    def send(self, game_body, name="player"):
+        status, answer = self.request("POST", "/api/games?name=" + urllib.parse.quote(name), game_body)
+        return status, json.loads(answer)
+
+    def board(self, day=TODAY, start=1):
+        status, answer = self.request("GET", f"/api/board/{day}?from={start}")
+        return status, json.loads(answer)
+
+    def whole_board(self, day=TODAY):
+        entries = []
+        for _ in range(1000):
+            status, page = self.board(day, len(entries) + 1)
+            if status != 200 or not page:
+                break
+            entries += page
+        return entries
+
+    def memory_kib(self):
+        with open(f"/proc/{self.process.pid}/status") as status:
+            return int(re.search(r"VmRSS:\s+(\d+)", status.read()).group(1))
+
+    def stop(self, how=signal.SIGTERM):
+        self.process.send_signal(how)
+        code = self.process.wait(timeout=30)
+        self.process.stdout.close()
+        written = open(self.log).read()
+        check("Sanitizer" not in written and "runtime error" not in written, f"the server's report: {written[:2000]}")
+        return code
+
+
+@atexit.register
+def stop_every_server():
+    for process in Server.every:
+        if process.poll() is None:
+            process.kill()
+            process.wait(timeout=30)
+
+
+def sqlite_database(name):
+    path = os.path.join(scratch, name + ".sqlite")
+    for suffix in ("", "-wal", "-shm"):
+        if os.path.exists(path + suffix):
+            os.remove(path + suffix)
+    return path
+
+
+def postgres_database(name, server_url=None):
+    server_url = server_url or os.environ.get("VAULTRUN_TEST_POSTGRES", "")
+    if not server_url:
+        return ""
+    database = f"{name}_{os.getpid()}"
+    for sql in (f"DROP DATABASE IF EXISTS {database}", f"CREATE DATABASE {database}"):
+        subprocess.run(["psql", server_url, "-qc", sql], check=True, capture_output=True, timeout=60)
+    return server_url.rsplit("/", 1)[0] + "/" + database
+
+
+# --- the scenarios ---
+
+def refusal(server, body, status, words, name="player"):
+    got, answer = server.send(body, name)
+    check(got == status and words in answer.get("error", ""), f"{words!r}: {got} {answer}")
+
+
+def command_line():
+    """Arguments refused with 2, a database that cannot be had with 1, each with one line."""
+    for arguments, code, words in ((["--bogus"], 2, "unexpected argument '--bogus'"),
+                                   (["--listen", "nowhere"], 2, "unexpected argument '--listen'"),
+                                   (["--database", "mysql://x"], 1, "the database mysql://x")):
+        done = subprocess.run([server_binary, *arguments], capture_output=True, text=True, timeout=30)
+        check(done.returncode == code and words in done.stderr, f"{arguments}: {done.returncode} {done.stderr!r}")
+    done = subprocess.run([server_binary, "--listen", "127.0.0.1:0"], capture_output=True, text=True, timeout=30,
+                          env=dict(os.environ, VAULTRUN_TODAY="2026-02-30"))
+    check(done.returncode == 1 and "VAULTRUN_TODAY" in done.stderr, f"no such day as today: {done.stderr!r}")
+    done = subprocess.run([server_binary, "--help"], capture_output=True, text=True, timeout=30)
+    check(done.returncode == 0 and "--database URL" in done.stdout, "--help")
+
+
+def api():
+    command_line()
+    site = os.path.join(scratch, "site")
+    os.makedirs(site, exist_ok=True)
+    with open(os.path.join(site, "index.html"), "w") as page:
+        page.write("<title>the page</title>")
+    server = Server("sqlite:" + sqlite_database("api"), "--site", site)
+    check(server.request("GET", "/api/health")[0] == 200, "health answers 200")
+    check(server.request("GET", "/") == (200, b"<title>the page</title>"), "the site served at /")
+    games = games_of(TODAY, 6)
+    taken = []
+    for number, game in enumerate(games):
+        status, answer = server.send(game["body"], f"player {number}")
+        check(status == 201, f"game {number} taken: {status} {answer}")
+        figures = {key: answer.get(key) for key in ("gold", "fights", "turns", "outcome", "day")}
+        check(figures == {"gold": game["gold"], "fights": game["fights"], "turns": game["turns"],
+                          "outcome": game["outcome"], "day": TODAY}, f"game {number}: the replay's figures, {answer}")
+        taken.append(answer)
+    status, board = server.board()
+    check(status == 200 and len(board) == len(games), f"the board holds every game: {board}")
+    order = [(-e["gold"], e["outcome"] == "lost", e["turns"], e["id"]) for e in board]
+    check(order == sorted(order), "the board is in the hall of fame's order")
+    check([e["rank"] for e in board] == list(range(1, len(board) + 1)), "ranks 1, 2, ...")
+    check(board[0]["rank"] == 1 and set(board[0]) == {"rank", "id", "name", "gold", "fights", "turns", "outcome", "at"},
+          f"an entry's fields: {board[0]}")
+    last = taken[-1]
+    check([e["id"] for e in board].index(last["id"]) + 1 == last["rank"], "the last game's rank is its place")
+    for answer, game in zip(taken, games):
+        check(server.request("GET", f"/api/games/{answer['id']}.vrr") == (200, game["body"]), "the recording as sent")
+    check(server.request("GET", "/api/games/999999.vrr")[0] == 404, "no such game: 404")
+
+    yesterday = games_of(YESTERDAY, 1)[0]
+    status, answer = server.send(yesterday["body"])
+    check(status == 201 and answer["day"] == YESTERDAY, f"yesterday's game taken on its day: {answer}")
+    check(len(server.board(YESTERDAY)[1]) == 1, "yesterday's board")
+    refusal(server, games_of(DAY_BEFORE, 1)[0]["body"], 422, "is not that of today's daily dungeon")
+
+    body = games[0]["body"]
+    damaged = bytearray(body)
+    damaged[len(body) // 2] ^= 1
+    refusal(server, bytes(damaged), 400, "changed or damaged")
+    refusal(server, b"hello", 400, "not a Vault Run recording")
+    entries = entries_of(body)
+    check(rechecked(entries) == body, "the test's writer makes the file the game wrote")
+    other_pieces = [e.replace(b" 99 ", b" 1  ") if i > 0 and entries[i - 1].startswith(b"level pieces1.dat") else e
+                    for i, e in enumerate(entries)]
+    other_pieces = [b"level pieces1.dat %d" % len(other_pieces[i + 1]) if e.startswith(b"level pieces1.dat") else e
+                    for i, e in enumerate(other_pieces)]
+    refusal(server, rechecked(other_pieces), 422, "levels are not the daily dungeon of " + TODAY)
+    yesterdays_seed = [b"seed 20260313" if e.startswith(b"seed ") else e for e in entries]
+    refusal(server, rechecked(yesterdays_seed), 422, "levels are not the daily dungeon of " + YESTERDAY)
+    refusal(server, rechecked(entries[:-1]), 422, "cut off")
+    ended_otherwise = entries[:-1] + [b"end 255" if entries[-1] != b"end 255" else b"end 0"]
+    refusal(server, rechecked(ended_otherwise), 422, "went another way than its recording")
+    without_last_keys = [e for e in entries if not e.startswith(b"key")][:-1] + [entries[-1]]
+    refusal(server, rechecked(without_last_keys), 422, "went another way than its recording")
+    refusal(server, body + b"x" * (256 * 1024), 413, "larger than 256 KiB")
+    form = b"--b\r\nContent-Disposition: form-data; name=\"file\"\r\n\r\n" + body + b"\r\n--b--\r\n"
+    status, answer = server.request("POST", "/api/games?name=form", form, headers={"Content-Type": "multipart/form-data; boundary=b"})
+    check(status == 415, f"a form in place of the recording: {status} {answer}")
+    head = [e for e in entries if not e.startswith((b"key", b"break", b"end"))]
+    refusal(server, rechecked(head + [b"break 5"] * 10_001 + [b"end 255"]), 422, "(10000 keys)")
+    refusal(server, rechecked(head + [b"key 200001 54 0", b"end 0"]), 422, "(200000 steps)")
+
+    for name in ("", "x" * 25, "tab\there", "\x7f"):
+        refusal(server, body, 400, "1 to 24 printable characters", name)
+    hostile = "'); DROP TABLE games; --"
+    status, answer = server.send(body, hostile)
+    check(status == 201, "a name that ends a statement is taken")
+    check(any(e["name"] == hostile for e in server.whole_board()), "and shown as it was typed")
+    status, answer = server.request("GET", "/api/board/2026-02-30")
+    check(status == 400, "no such day: 400")
+    check(server.stop() == 0, "SIGTERM: the server ends with 0")
+
+    limited = Server("sqlite:" + sqlite_database("api-rate"), "--rate", "3")
+    answers = [limited.send(body)[0] for _ in range(4)]
+    check(answers == [201, 201, 201, 429], f"the fourth game of a minute from one address: {answers}")
+    limited.stop()
+    worker_killed(body)
+    in_flight_answered(Server("sqlite:" + sqlite_database("api-in-flight")), body)
+
+
+def workers_of(server):
+    children = set()
+    for task in os.listdir(f"/proc/{server.process.pid}/task"):
+        with open(f"/proc/{server.process.pid}/task/{task}/children") as listed:
+            children |= {int(pid) for pid in listed.read().split()}
+    return children
+
+
+def worker_killed(body):
+    """A replay worker killed from outside is replaced, and the game it would have judged is taken."""
+    server = Server("sqlite:" + sqlite_database("api-workers"))
+    workers = workers_of(server)
+    check(len(workers) == 2, f"two replay workers: {workers}")
+    for pid in workers:
+        os.kill(pid, signal.SIGKILL)
+    time.sleep(0.2)
+    status, answer = server.send(body, "after the kill")
+    check(status == 201, f"a game taken after its workers were killed: {status} {answer}")
+    check(len(workers_of(server) - workers) >= 1, "a fresh worker in the place of one killed")
+    server.stop()
+
+
+def in_flight_answered(server, body):
+    """SIGTERM while a game's body is on its way: that game is still answered, then the server ends."""
+    connection = socket.create_connection(("127.0.0.1", server.port), timeout=30)
+    connection.sendall(b"POST /api/games?name=late HTTP/1.1\r\nHost: x\r\nContent-Length: %d\r\n\r\n" % len(body))
+    connection.sendall(body[:100])
+    time.sleep(0.3)
+    server.process.send_signal(signal.SIGTERM)
+    time.sleep(0.3)
+    connection.sendall(body[100:])
+    answer = connection.recv(65536)
+    connection.close()
+    check(answer.startswith(b"HTTP/1.1 201"), f"the game in flight taken: {answer[:40]}")
+    check(server.process.wait(timeout=30) == 0, "the server then ends with 0")
+
+
+def send_all(server, games, names, results, deadline):
+    """Each game sent by a client of its own, all at once; each answer kept."""
+    start = threading.Barrier(len(games))
+
+    def client(number):
+        start.wait(timeout=30)
+        try:
+            results[number] = server.send(games[number]["body"], names[number])
+        except Exception as error:  # a refused connection or a timeout is an answer too
+            results[number] = (0, {"error": str(error)})
+
+    threads = [threading.Thread(target=client, args=(n,)) for n in range(len(games))]
+    for thread in threads:
+        thread.start()
+    for thread in threads:
+        thread.join(timeout=max(1, deadline - time.monotonic()))
+    return all(not thread.is_alive() for thread in threads)
+
+
+def load():
+    clients = 200
+    games = games_of(TODAY, clients, 20)
+    # One address sends them all, against its share of 300 a minute.
+    # Under the address sanitizer freed memory is held back in its quarantine, which is kept small
+    # here so that the server's own growth shows.
+    sanitizer = os.environ.get("ASAN_OPTIONS")
+    env = {"ASAN_OPTIONS": sanitizer + ":quarantine_size_mb=4:thread_local_quarantine_size_kb=64"} if sanitizer else None
+    server = Server("sqlite:" + sqlite_database("load"), "--rate", "300", env=env)
+    before = server.memory_kib()
+    figures, refused = {}, 0
+    for round_number in range(2):
+        results = [None] * clients
+        started = time.monotonic()
+        check(send_all(server, games, [f"c{round_number}-{n}" for n in range(clients)], results, started + 120),
+              "every client answered within two minutes")
+        seconds = time.monotonic() - started
+        statuses = [r[0] for r in results if r]
+        check(set(statuses) <= {201, 429}, f"no answer but 201 or 429: {sorted(set(statuses))}")
+        taken = {r[1]["id"] for r in results if r and r[0] == 201}
+        board_ids = {e["id"] for e in server.whole_board()}
+        check(taken <= board_ids, "every game acknowledged is on the board")
+        figures[round_number] = (len(taken), seconds, server.memory_kib())
+        refused += statuses.count(429)
+        print(f"round {round_number}: {len(taken)} taken, {statuses.count(429)} refused 429, "
+              f"{len(taken) / seconds:.1f} games/s, {figures[round_number][2]} KiB")
+    # 400 games from one address against its share of 300 a minute: some are refused, whichever
+    # of its bounds (its share, or its bodies at once) refuses them.
+    check(figures[0][0] > 0 and refused >= 2 * clients - 300 - 50, f"games taken, then 429: {figures}, {refused} refused")
+    check(figures[1][2] < before + 64 * 1024, f"memory bounded: {before} KiB, then {figures[1][2]} KiB")
+    check(figures[1][2] < figures[0][2] + 16 * 1024, "a second round of 200 clients grows it by little")
+    server.stop()
+
+
+def crash_on(database, integrity):
+    games = games_of(TODAY, 40, 10)
+    server = Server(database, "--rate", "0")
+    acknowledged, stop = [], threading.Event()
+
+    def sender(offset):
+        for number in range(offset, 10_000, 4):
+            if stop.is_set():
+                return
+            try:
+                status, answer = server.send(games[number % len(games)]["body"], f"s{number}")
+                if status == 201:
+                    acknowledged.append(answer["id"])
+            except Exception:
+                return
+
+    threads = [threading.Thread(target=sender, args=(n,)) for n in range(4)]
+    for thread in threads:
+        thread.start()
+    for _ in range(100):
+        if len(acknowledged) >= 20:
+            break
+        time.sleep(0.05)
+    server.process.kill()
+    server.process.wait(timeout=30)
+    stop.set()
+    for thread in threads:
+        thread.join(timeout=60)
+    check(len(acknowledged) >= 20, f"games were taken before the kill: {len(acknowledged)}")
+    server.start()
+    board_ids = {e["id"] for e in server.whole_board()}
+    missing = set(acknowledged) - board_ids
+    check(not missing, f"{database}: every game answered 201 is on the board after the crash (missing {sorted(missing)})")
+    check(all(server.request("GET", f"/api/games/{i}.vrr")[0] == 200 for i in acknowledged[:5]), "and its recording")
+    server.stop()
+    check(integrity(), f"{database}: the database passes its integrity check")
+    print(f"{database}: {len(acknowledged)} games answered 201 before kill -9, all there")
+
+
+def crash():
+    path = sqlite_database("crash")
+
+    def sqlite_integrity():
+        with sqlite3.connect(path) as db:
+            return db.execute("PRAGMA integrity_check").fetchall() == [("ok",)]
+
+    crash_on("sqlite:" + path, sqlite_integrity)
+    url = postgres_database("crash")
+    if not url:
+        print("PostgreSQL not given (VAULTRUN_TEST_POSTGRES): its crash case not run")
+        return
+
+    def postgres_integrity():
+        checks = ("CREATE EXTENSION IF NOT EXISTS amcheck; SELECT bt_index_check('games_pkey', true);"
+                  "SELECT bt_index_check('games_by_rank', true); SELECT count(*) FROM games")
+        done = subprocess.run(["psql", url, "-qtAc", checks], capture_output=True, text=True, timeout=120)
+        return done.returncode == 0
+
+    crash_on(url, postgres_integrity)
+
+
+def trickle(port, results, number):
+    """A client that sends its headers, then a byte of its body every half second, until it is
+    answered or cut off (30 s at most); what it got and when."""
+    started = time.monotonic()
+    answer = b""
+    try:
+        with socket.create_connection(("127.0.0.1", port), timeout=30) as connection:
+            connection.sendall(b"POST /api/games?name=slow HTTP/1.1\r\nHost: x\r\nContent-Length: 100000\r\n\r\n")
+            connection.settimeout(0.5)
+            while not answer and time.monotonic() - started < 30:
+                try:
+                    connection.sendall(b"v")
+                    answer = connection.recv(4096) or b"closed"
+                except socket.timeout:
+                    continue
+    except OSError as error:
+        answer = answer or str(error).encode()
+    results[number] = (answer.split(b"\r\n", 1)[0], time.monotonic() - started)
+
+
+def slow():
+    server = Server("sqlite:" + sqlite_database("slow"), "--rate", "0")
+    slow_clients = 40
+    results = [None] * slow_clients
+    threads = [threading.Thread(target=trickle, args=(server.port, results, n)) for n in range(slow_clients)]
+    for thread in threads:
+        thread.start()
+    time.sleep(1)
+    started = time.monotonic()
+    status, _ = server.request("GET", "/api/health", timeout=10)
+    health_seconds = time.monotonic() - started
+    check(status == 200 and health_seconds < 2, f"health answers while {slow_clients} clients trickle: {health_seconds:.2f} s")
+    game = games_of(TODAY, 1)[0]
+    status, answer = server.send(game["body"], "prompt")
+    check(status == 429, f"while its address trickles bodies, another game from it waits its turn: {status}")
+    for thread in threads:
+        thread.join(timeout=40)
+    lines = [r[0] for r in results]
+    cut = [r for r in results if r[0].startswith(b"HTTP/1.1 408")]
+    refused = [r for r in results if r[0].startswith(b"HTTP/1.1 429")]
+    check(len(cut) == 4 and len(refused) == slow_clients - 4, f"4 trickling bodies read, the rest refused: {set(lines)}")
+    check(all(9 <= seconds <= 17 for _, seconds in cut), f"cut off after the body's 10 s: {[round(s, 1) for _, s in cut]}")
+    status, answer = server.send(game["body"], "after")
+    check(status == 201, f"once they are cut off, a game is taken: {status} {answer}")
+    server.stop()
+
+
+def shared():
+    url = postgres_database("shared")
+    if not url:
+        skip("no PostgreSQL server (VAULTRUN_TEST_POSTGRES)")
+    first, second = Server(url), Server(url)
+    games = games_of(TODAY, 8)
+    ids = []
+    for number, game in enumerate(games):
+        status, answer = (first if number % 2 else second).send(game["body"], f"shared {number}")
+        check(status == 201, f"game {number} taken by server {number % 2}: {status} {answer}")
+        ids.append(answer.get("id"))
+    boards = [first.whole_board(), second.whole_board()]
+    check(boards[0] == boards[1], "both servers show one board")
+    check(sorted(e["id"] for e in boards[0]) == sorted(ids), "holding every game sent to either")
+    hostile = "'); DROP TABLE games; --"
+    check(first.send(games[0]["body"], hostile)[0] == 201, "a hostile name taken on PostgreSQL")
+    check(any(e["name"] == hostile for e in second.whole_board()), "and shown as typed by the other server")
+    first.stop()
+    second.stop()
+
+
+def outage():
+    if not cluster_script or not os.path.exists("/usr/lib/postgresql"):
+        skip("no PostgreSQL server binaries (the postgresql package)")
+    cluster = os.path.join(scratch, "outage-cluster")
+    subprocess.run(["rm", "-rf", cluster], check=True)
+    url = subprocess.run([cluster_script, "start", cluster], check=True, capture_output=True, text=True,
+                         timeout=120).stdout.strip()
+    try:
+        server = Server(url)
+        games = games_of(TODAY, 3)
+        check(server.send(games[0]["body"])[0] == 201, "a game taken")
+        subprocess.run([cluster_script, "stop", cluster], check=True, timeout=60)
+        check(server.request("GET", "/api/health")[0] == 503, "database stopped: health 503")
+        check(server.send(games[1]["body"])[0] == 503, "a game sent: 503")
+        check(server.request("GET", f"/api/board/{TODAY}")[0] == 503, "the board: 503")
+        check(server.process.poll() is None, "the server still runs")
+        subprocess.run([cluster_script, "restart", cluster], check=True, timeout=60)
+        check(server.request("GET", "/api/health")[0] == 200, "database back: health 200")
+        check(server.send(games[2]["body"])[0] == 201, "a game taken again")
+        check(len(server.whole_board()) == 2, "the board holds the games taken")
+        server.stop()
+    finally:
+        subprocess.run([cluster_script, "stop", cluster], capture_output=True, timeout=60)
+
+
+def terminal():
+    """The player's side as the README tells it: the day's game recorded in a real terminal, then sent
+    with curl; the board shows what the replay of that very file shows."""
+    for tool in ("tmux", "curl"):
+        if subprocess.run(["sh", "-c", f"command -v {tool}"], capture_output=True).returncode != 0:
+            skip(f"no {tool}")
+    recording = os.path.join(scratch, "today.vrr")
+    if os.path.exists(recording):
+        os.remove(recording)
+    session = f"board-{os.getpid()}"
+    command = f"VAULTRUN_TODAY={TODAY} {game_binary} --daily --record {recording}; sleep 5"
+    subprocess.run(["tmux", "new-session", "-d", "-s", session, "-x", "80", "-y", "25", command], check=True)
+    try:
+        for keys, wait in ((" ", 2), (" ", 1.5), ("n", 1.5), ("6", 0.6), ("6", 0.6), ("8", 0.6), ("2", 0.6), ("q", 1.5)):
+            subprocess.run(["tmux", "send-keys", "-t", session, "-l", keys], check=True)
+            time.sleep(wait)
+        for _ in range(50):  # the end line is written as the game ends
+            if os.path.exists(recording) and b"\nend " in open(recording, "rb").read():
+                break
+            time.sleep(0.2)
+    finally:
+        subprocess.run(["tmux", "kill-session", "-t", session], capture_output=True)
+    body = open(recording, "rb").read()
+    check(b"\nend 0 #" in body, "the game in the terminal recorded to its end")
+    server = Server("sqlite:" + sqlite_database("terminal"))
+    done = subprocess.run(["curl", "-s", "--data-binary", "@" + recording,
+                           f"http://127.0.0.1:{server.port}/api/games?name=Ann"], capture_output=True, timeout=60)
+    answer = json.loads(done.stdout)
+    check(answer.get("day") == TODAY and answer.get("outcome") == "quit" and answer.get("rank") == 1, f"taken: {answer}")
+    status, board = server.board()
+    check(status == 200 and [e["name"] for e in board] == ["Ann"] and board[0]["turns"] == answer.get("turns"),
+          f"on the board: {board}")
+    check(server.request("GET", f"/api/games/{answer.get('id')}.vrr") == (200, body), "the recording as curl sent it")
+    server.stop()
+
+
+{"api": api, "load": load, "crash": crash, "slow": slow, "shared": shared, "outage": outage,
+ "terminal": terminal}[scenario]()
+if failures:
+    print(f"{len(failures)} failures")
+    sys.exit(1)
+print(f"{scenario}: all held")

@@ -1,0 +1,208 @@
+// The worker processes and their pipes. A request is its length (4 bytes, this machine's order)
+// and the body; an answer, the length and the verdict's line. A worker that answers nothing within
+// a long bound, or closes its pipe, is killed and started again.
+#include "board/verifier_pool.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <condition_variable>
+#include <cstdint>
+#include <cstring>
+#include <mutex>
+#include <vector>
+
+#include "board/limits.h"
+
+namespace {
+
+// Well past the slowest replay the bounds allow.
+constexpr int replayBoundMs = 60'000;
+
+struct Worker {
+    pid_t pid = -1;
+    int toWorker = -1;
+    int fromWorker = -1;
+};
+
+std::mutex poolGuard;
+std::condition_variable workerFree;
+std::vector<Worker> idle;
+int started = 0;
+
+bool writeAll(int fd, const char* bytes, size_t size) {
+    while (size > 0) {
+        const ssize_t written = write(fd, bytes, size);
+        if (written < 0 && errno == EINTR) continue;
+        if (written <= 0) return false;
+        bytes += written;
+        size -= static_cast<size_t>(written);
+    }
+    return true;
+}
+
+// Reads exactly size bytes; waits at most boundMs for each part when boundMs is not negative.
+bool readAll(int fd, char* bytes, size_t size, int boundMs) {
+    while (size > 0) {
+        if (boundMs >= 0) {
+            pollfd ready{fd, POLLIN, 0};
+            const int polled = poll(&ready, 1, boundMs);
+            if (polled < 0 && errno == EINTR) continue;
+            if (polled <= 0) return false;
+        }
+        const ssize_t got = read(fd, bytes, size);
+        if (got < 0 && errno == EINTR) continue;
+        if (got <= 0) return false;
+        bytes += got;
+        size -= static_cast<size_t>(got);
+    }
+    return true;
+}
+
+bool sendFrame(int fd, std::string_view bytes) {
+    const auto length = static_cast<uint32_t>(bytes.size());
+    return writeAll(fd, reinterpret_cast<const char*>(&length), sizeof length) && writeAll(fd, bytes.data(), bytes.size());
+}
+
+bool takeFrame(int fd, std::string& bytes, size_t largest, int boundMs) {
+    uint32_t length = 0;
+    if (!readAll(fd, reinterpret_cast<char*>(&length), sizeof length, boundMs) || length > largest) return false;
+    bytes.resize(length);
+    return readAll(fd, bytes.data(), length, boundMs);
+}
+
+bool spawnWorker(Worker& worker, std::string& problem) {
+    int in[2], out[2];
+    if (pipe2(in, O_CLOEXEC) != 0 || pipe2(out, O_CLOEXEC) != 0) {
+        problem = std::strerror(errno);
+        return false;
+    }
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, in[0], STDIN_FILENO);
+    posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
+    // A worker started again while the server runs must not hold its clients' sockets open.
+    posix_spawn_file_actions_addclosefrom_np(&actions, STDERR_FILENO + 1);
+    char name[] = "vaultrun-server";
+    char option[] = "--verify-worker";
+    char* arguments[] = {name, option, nullptr};
+    const int failed = posix_spawn(&worker.pid, "/proc/self/exe", &actions, nullptr, arguments, environ);
+    posix_spawn_file_actions_destroy(&actions);
+    close(in[0]);
+    close(out[1]);
+    worker.toWorker = in[1];
+    worker.fromWorker = out[0];
+    if (failed == 0) return true;
+    problem = std::strerror(failed);
+    close(in[1]);
+    close(out[0]);
+    return false;
+}
+
+void endWorker(Worker& worker) {
+    close(worker.toWorker);
+    close(worker.fromWorker);
+    kill(worker.pid, SIGKILL);
+    waitpid(worker.pid, nullptr, 0);
+}
+
+Worker takeWorker() {
+    std::unique_lock<std::mutex> lock(poolGuard);
+    workerFree.wait(lock, [] { return !idle.empty() || started == 0; });
+    if (idle.empty()) return Worker{};
+    const Worker worker = idle.back();
+    idle.pop_back();
+    return worker;
+}
+
+void giveBack(const Worker& worker) {
+    {
+        const std::lock_guard<std::mutex> lock(poolGuard);
+        idle.push_back(worker);
+    }
+    workerFree.notify_one();
+}
+
+// A fresh worker in the place of one that failed; when none can be started, the pool is one
+// smaller, and with none left every game is answered 500.
+void replaceWorker(Worker& worker) {
+    endWorker(worker);
+    std::string problem;
+    Worker fresh;
+    if (spawnWorker(fresh, problem)) {
+        giveBack(fresh);
+        return;
+    }
+    {
+        const std::lock_guard<std::mutex> lock(poolGuard);
+        --started;
+    }
+    workerFree.notify_all();
+}
+
+}  // namespace
+
+bool startVerifiers(int count, std::string& problem) {
+    for (int n = 0; n < count; ++n) {
+        Worker worker;
+        if (!spawnWorker(worker, problem)) return false;
+        giveBack(worker);
+        ++started;
+    }
+    return true;
+}
+
+// A worker that is gone or fails on the way is replaced by a fresh one; the game is tried once
+// more on another worker, as the fault may have been the worker's (killed from outside) and not
+// the game's.
+Verdict verifyInWorker(std::string_view body) {
+    Verdict verdict;
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        Worker worker = takeWorker();
+        if (worker.pid < 0) break;
+        std::string answer;
+        if (sendFrame(worker.toWorker, body) && takeFrame(worker.fromWorker, answer, 1 << 16, replayBoundMs) &&
+            verdictOfText(answer, verdict)) {
+            giveBack(worker);
+            return verdict;
+        }
+        replaceWorker(worker);
+    }
+    verdict = Verdict{};
+    verdict.status = 500;
+    verdict.error = "the replay of this game stopped unexpectedly";
+    return verdict;
+}
+
+void stopVerifiers() {
+    const std::lock_guard<std::mutex> lock(poolGuard);
+    for (Worker& worker : idle) endWorker(worker);
+    idle.clear();
+    started = 0;
+}
+
+// The answers go out on a copy of standard output, which itself then goes to standard error, so
+// that nothing written on the way can be taken for an answer.
+int runVerifyWorker() {
+    const int answers = dup(STDOUT_FILENO);
+    dup2(STDERR_FILENO, STDOUT_FILENO);
+    std::string body;
+    while (takeFrame(STDIN_FILENO, body, largestBody, -1)) {
+        Day day;
+        std::string problem;
+        Verdict verdict;
+        if (today(day, problem)) {
+            verdict = verifyGame(body, day);
+        } else {
+            verdict.status = 500;
+            verdict.error = problem;
+        }
+        if (!sendFrame(answers, verdictText(verdict))) return 1;
+    }
+    return 0;
+}

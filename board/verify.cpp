@@ -1,0 +1,104 @@
+// Judging a game sent: the reader first (its own words for a damaged file), then the bounds, the
+// daily dungeon, and last the replay, the costly part.
+#include "board/verify.h"
+
+#include <charconv>
+#include <utility>
+
+#include "board/limits.h"
+#include "platforms/headless/replay_device.h"
+#include "shell/console/recording.h"
+#include "shell/program.h"
+
+namespace {
+
+Verdict refused(int status, std::string error) {
+    Verdict verdict;
+    verdict.status = status;
+    verdict.error = std::move(error);
+    return verdict;
+}
+
+std::string outcomeOf(GameEnd end) {
+    switch (end) {
+    case GameEnd::quit: return "quit";
+    case GameEnd::lost: return "lost";
+    case GameEnd::brokeOff: return "broke off";
+    case GameEnd::notPlayed: break;
+    }
+    return "not played";
+}
+
+// The replay's own figures, unless it went another way than the recording or never played.
+Verdict replayed(Recording recording, const Day& played) {
+    limitReplaySteps(mostReplaySteps);
+    replayNextRun(std::move(recording), 1);
+    const GameResult result = runGame();
+    std::string problem;
+    const bool asRecorded = finishRun(result.exitCode, problem);
+    if (replayStepLimitReached())
+        return refused(422, "the game is longer than the board takes (" + std::to_string(mostReplaySteps) + " steps)");
+    if (!asRecorded) return refused(422, "the replay went another way than its recording: " + problem);
+    if (result.end == GameEnd::notPlayed) return refused(422, "no game was played: it ended before its first turn");
+    Verdict verdict;
+    verdict.status = 201;
+    verdict.day = dayText(played);
+    verdict.outcome = outcomeOf(result.end);
+    verdict.gold = result.gold;
+    verdict.fights = result.fightsWon;
+    verdict.turns = result.turns;
+    return verdict;
+}
+
+}  // namespace
+
+Verdict verifyGame(std::string_view body, const Day& today) {
+    Recording recording;
+    std::string problem;
+    if (!parseRecording(body, recording, problem)) return refused(400, problem);
+    if (!recording.ended) return refused(422, "the game was cut off: its recording has no end");
+    if (recording.inputs.size() > mostRecordedInputs)
+        return refused(422, "the game is longer than the board takes (" + std::to_string(mostRecordedInputs) + " keys)");
+    if (!recording.inputs.empty() && recording.inputs.back().step > mostReplaySteps)
+        return refused(422, "the game is longer than the board takes (" + std::to_string(mostReplaySteps) + " steps)");
+    Day played;
+    if (!dailyDungeonOf(recording, today, played, problem)) return refused(422, problem);
+    return replayed(std::move(recording), played);
+}
+
+// status, gold, fights, turns, day, outcome and error, tab-separated; none of them holds a tab or a
+// line end (the error is the reader's one line).
+std::string verdictText(const Verdict& verdict) {
+    std::string error = verdict.error;
+    for (char& c : error)
+        if (c == '\t' || c == '\n') c = ' ';
+    return std::to_string(verdict.status) + "\t" + std::to_string(verdict.gold) + "\t" + std::to_string(verdict.fights) +
+           "\t" + std::to_string(verdict.turns) + "\t" + verdict.day + "\t" + verdict.outcome + "\t" + error;
+}
+
+namespace {
+
+template <typename Number>
+bool numberOf(std::string_view field, Number& number) {
+    const auto [end, error] = std::from_chars(field.data(), field.data() + field.size(), number);
+    return error == std::errc{} && end == field.data() + field.size();
+}
+
+std::string_view nextField(std::string_view& text) {
+    const size_t tab = text.find('\t');
+    const std::string_view field = text.substr(0, tab);
+    text = tab == std::string_view::npos ? std::string_view{} : text.substr(tab + 1);
+    return field;
+}
+
+}  // namespace
+
+bool verdictOfText(std::string_view text, Verdict& verdict) {
+    verdict = Verdict{};
+    const bool numbers = numberOf(nextField(text), verdict.status) && numberOf(nextField(text), verdict.gold) &&
+                         numberOf(nextField(text), verdict.fights) && numberOf(nextField(text), verdict.turns);
+    verdict.day = nextField(text);
+    verdict.outcome = nextField(text);
+    verdict.error = text;
+    return numbers;
+}

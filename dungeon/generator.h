@@ -1,0 +1,24 @@
+// Dungeons without end: a pair of level files made from a seed, the same bytes on every platform,
+// and the seed of the day that everyone plays.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+// The two level files' bytes, as walls1.dat and pieces1.dat hold them (23 lines of 33 numbers,
+// each line ended by a carriage return and a line feed).
+struct GeneratedLevel {
+    std::string walls;
+    std::string pieces;
+};
+
+// Makes the dungeon of this seed, checked with the game's own rules (the hero's reach, his line of
+// sight). False, with one line in problem, when no dungeon the check takes could be made from it.
+bool generateLevel(uint32_t seed, GeneratedLevel& level, std::string& problem);
+
+// The seed of a day's dungeon: the date as the number YYYYMMDD (20261225 for 25 December 2026).
+uint32_t dailySeed(int year, int month, int day);
+
+// A real date written YYYY-MM-DD (years 1 to 9999, leap years counted).
+bool parseDay(std::string_view text, int& year, int& month, int& day);

@@ -1,0 +1,130 @@
+// The game itself: the WebAssembly module, whose script loads beside the page's modules (and may
+// start before them), reads what this module keeps on Module (the keys, the level folder, whether
+// to give up for a new game) and hands it the cells that changed. Here a game is started (again, on another level, or as the replay of
+// a recording), and its end is told; other parts of the page hear of each end through onGameEnded.
+import { drawCells, newGameFrames } from "./screen.js";
+import { announceUnsaid, rowText } from "./screen_text.js";
+
+export const shippedLevel = "/share/vaultrun";
+// Every game played is recorded into the one file; a recording given to replay goes into the other.
+export const playedRecording = "/recordings/played.vrr";
+export const givenRecording = "/recordings/given.vrr";
+export const damagedRecordingCode = 65;
+
+// What each way out of the game means, as the README's table of exit codes says it.
+const endings = {
+  0: "The game is over: you quit, or you lost a fight and pressed a key.",
+  2: "A level file is missing.",
+  3: "The level folder is missing.",
+  5: "A level file cannot be opened.",
+  100: "A level file could not be read.",
+  106: "A level file holds something that is not a whole number in range.",
+  65: "The recording cannot be replayed.",
+  255: "Broken off with Ctrl-C.",
+};
+
+const whenReady = [];
+const whenEnded = [];
+
+// The page makes the object before either script runs (index.html), so both hold the same one.
+export const Module = Object.assign(window.Module, {
+  vaultrunInput: [],
+  vaultrunLevelFolder: shippedLevel,
+  vaultrunRestartWanted: false,
+  vaultrunGameStarted: () => {},
+  vaultrunDrawCells: (bytes) => {
+    drawCells(bytes);
+    announceUnsaid();
+  },
+  vaultrunRowText: rowText,
+});
+
+let game = null;         // the running game's promise of its exit code
+let exitCode = null;     // how the last game ended, null while one runs
+
+// Once the module has started, in the order asked for.
+export function onModuleReady(listener) {
+  whenReady.push(listener);
+}
+
+// The listeners are called once the module has started, or at once if it already has.
+export function startWhenReady() {
+  const start = () => {
+    Module.FS.mkdirTree("/recordings");
+    for (const ready of whenReady) ready();
+  };
+  if (Module.calledRun) start();
+  else Module.onRuntimeInitialized = start;
+}
+
+// Each end of a game that was not given up for another: its exit code and, for a replay, the
+// name the player knows the recording by (null for a game played).
+export function onGameEnded(listener) {
+  whenEnded.push(listener);
+}
+
+export const lastExitCode = () => exitCode;
+export const levelFolder = () => Module.vaultrunLevelFolder;
+
+// A key or touch for the game, as the web device takes it.
+export function giveInput(input) {
+  Module.vaultrunInput.push(input);
+}
+
+// Gives up the game under way, if any, and starts one on the level in this folder, or the replay
+// of the given recording (by the name the player knows it by); resolves once it has started.
+export async function startGame(folder, replayName = null) {
+  if (game) {
+    Module.vaultrunRestartWanted = true;
+    await game;
+  }
+  Module.vaultrunRestartWanted = false;
+  Module.vaultrunLevelFolder = folder;
+  Module.vaultrunInput.length = 0;
+  exitCode = null;
+  newGameFrames();
+  document.getElementById("ending").hidden = true;
+  document.getElementById("recording-note").textContent =
+    replayName === null ? "" : `Replaying ${replayName}; q or Esc stops it.`;
+  const started = new Promise((resolve) => { Module.vaultrunGameStarted = resolve; });
+  const run = replayName === null
+    ? Module.ccall("playVaultRun", "number", ["string"], [playedRecording], { async: true })
+    : Module.ccall("replayVaultRun", "number", ["string"], [givenRecording], { async: true });
+  game = run.then((code) => {
+    game = null;
+    if (!Module.vaultrunRestartWanted) showEnding(code, replayName);
+  });
+  await started;
+  document.getElementById("screen").focus();
+}
+
+function showEnding(code, replayName) {
+  exitCode = code;
+  const meaning = `${endings[code] || "The game has ended."} (Exit code ${code}.)`;
+  document.getElementById("ending-text").textContent =
+    replayName === null ? meaning : replayEnding(code, replayName, meaning);
+  document.getElementById("recording-note").textContent = "";
+  for (const ended of whenEnded) ended(code, replayName);
+  document.getElementById("ending").hidden = false;
+  document.getElementById("play-again").focus();
+}
+
+// A replay ends as the recorded game did, or where the player stopped it, or (in the terminal's
+// words) where it went another way than the recording.
+function replayEnding(code, replayName, meaning) {
+  if (Module._lastReplayStopped()) return `You stopped the replay of ${replayName}. (Exit code ${code}.)`;
+  if (code === damagedRecordingCode) return `${replayName}: ${Module.UTF8ToString(Module._lastReplayProblem())}. (Exit code ${code}.)`;
+  return `The replay of ${replayName} is over. ${meaning}`;
+}
+
+// A link or a choice that plays nothing says why, in its note and where the ending is told; the
+// player may then start the shipped dungeon.
+export function refuse(noteId, why) {
+  document.getElementById(noteId).textContent = why;
+  document.getElementById("ending-text").textContent = why;
+  document.getElementById("ending").hidden = false;
+}
+
+export function watchPlayAgain() {
+  document.getElementById("play-again").addEventListener("click", () => startGame(Module.vaultrunLevelFolder));
+}

@@ -1,0 +1,41 @@
+// The page around the game, put together: the screen and its text, the keys and touch controls,
+// the fullscreen button, the dungeons to choose from, levels and recordings of the player's own,
+// the links in the address and the offline copy. Each is a module of its own; this one starts them
+// in order, and then the game once its module (vaultrun.js, loaded beside this) has started.
+import { cells, frameCount, watchScreenSize } from "./screen.js";
+import { lastExitCode, onModuleReady, startWhenReady, watchPlayAgain } from "./game.js";
+import { watchKeys } from "./keys.js";
+import { watchTouch } from "./touch.js";
+import { watchFullscreen } from "./fullscreen.js";
+import { listDungeons } from "./dungeons.js";
+import { loadLevel, watchLevels } from "./levels.js";
+import { watchRecordings } from "./recordings.js";
+import { watchDrops } from "./dropped_files.js";
+import { openAddress, watchAddress } from "./address.js";
+import { keepSiteOffline } from "./offline.js";
+
+// For the player and for tests: how the game ended (null while it runs), how many frames it has
+// shown since it started, the bytes of each, when the first came, the cells as the canvas shows
+// them, and a way to play a level given as text.
+window.vaultrun = {
+  get exitCode() { return lastExitCode(); },
+  get frames() { return frameCount.frames; },
+  get firstFrameMs() { return frameCount.firstFrameMs; },
+  get frameBytes() { return frameCount.frameBytes; },
+  cells,
+  loadLevel,
+};
+
+watchTouch();
+watchKeys();
+watchPlayAgain();
+watchLevels();
+watchRecordings();
+watchDrops();
+watchAddress();
+watchFullscreen();
+keepSiteOffline();
+watchScreenSize();
+onModuleReady(listDungeons);
+onModuleReady(openAddress);
+startWhenReady();

@@ -1,0 +1,27 @@
+// Writes the site's service worker from its template: the cache named by the hash of every file
+// of the site, the game's files (kept at the first visit) and the dungeon editor's (kept once the
+// editor is opened). The build runs it, and the page's tests run it on a changed site.
+//     node site_worker.mjs SITE TEMPLATE
+import { createHash } from "node:crypto";
+import { readdirSync, readFileSync, writeFileSync } from "node:fs";
+import { join, relative } from "node:path";
+
+const [site, template] = process.argv.slice(2);
+const worker = "service_worker.js";
+
+// The editor's own: its page, its folder, its module and the shipped level it opens.
+const isEditors = (name) => /^(editor\.html|editor\/|vaultrun-editor\.|walls1\.dat$|pieces1\.dat$)/.test(name);
+
+function filesOf(folder) {
+  return readdirSync(folder, { withFileTypes: true }).flatMap((entry) =>
+    entry.isDirectory() ? filesOf(join(folder, entry.name)) : [join(folder, entry.name)]);
+}
+
+const names = filesOf(site).map((path) => relative(site, path)).filter((name) => name !== worker).sort();
+const hash = createHash("sha256");
+for (const name of names) hash.update(name).update("\0").update(readFileSync(join(site, name)));
+const quoted = (list) => list.map((name) => JSON.stringify(name)).join(", ");
+writeFileSync(join(site, worker), readFileSync(template, "utf8")
+  .replace("@SITE_HASH@", hash.digest("hex").slice(0, 16))
+  .replace("@GAME_FILES@", quoted(names.filter((name) => !isEditors(name))))
+  .replace("@EDITOR_FILES@", quoted(names.filter(isEditors))));

@@ -1,0 +1,24 @@
+// The day's dungeon listed: made from the day's seed, read by the game's own level reader from a
+// scratch folder, as a game of --daily would read it. A file of its own, so that what links only
+// the list of shipped dungeons (the page) links no generator.
+#include "shell/daily_listing.h"
+
+#include <cstdio>
+
+#include "dungeon/generator.h"
+#include "shell/console/level_files.h"
+#include "shell/dungeon_list.h"
+
+std::vector<std::string> dailyListing(int year, int month, int day) {
+    char date[16];
+    std::snprintf(date, sizeof date, "%04d-%02d-%02d", year, month, day);
+    const uint32_t seed = dailySeed(year, month, day);
+    std::vector<std::string> lines{listedName("--daily") + "Today's dungeon, " + date + ", made from the seed " +
+                                   std::to_string(seed)};
+    GeneratedLevel level;
+    std::string problem;
+    const std::string folder = generateLevel(seed, level, problem) ? layLevels(level.walls, level.pieces, problem) : "";
+    lines.push_back(std::string(listingNameWidth, ' ') + (folder.empty() ? "cannot be played: " + problem : listedOdds(folder)));
+    removeLaidLevels(folder);
+    return lines;
+}
