@@ -102,8 +102,8 @@ twenty_together() {
     done
 }
 
-# A game is listed as being played while it plays; killed with SIGKILL as it writes, it is cut off
-# and every game kept before it is whole. A listing killed while it writes the index leaves it whole
+# A game is listed as being played while it plays; killed with SIGKILL as it writes, or hung up,
+# it is cut off and every game kept before it is whole. A listing killed while it writes the index leaves it whole
 # or as it was, and the next one lists every game.
 killed() {
     local data="$work/data-killed"
@@ -120,6 +120,13 @@ killed() {
     [ "$(ranked_lines)" = 1 ] || fail "after SIGKILL the kept game is not listed: $(cat "$work/scores.out")"
     grep -q "^ *cut off .*playing-" "$work/scores.out" || fail "the killed game is not listed as cut off: $(cat "$work/scores.out")"
     [ -s "$work/scores.err" ] && fail "--scores warned: $(cat "$work/scores.err")"
+    # A closed terminal (its hangup) cuts a game off the same way, and gives the terminal back.
+    start_kept hangup "$data" || return
+    on_tmux send-keys -t hangup 6
+    kill -HUP "$(cat "$work/hangup.pid")"
+    wait_for_exit hangup 129 || return
+    scores "$data"
+    [ "$(grep -c "^ *cut off .*playing-" "$work/scores.out")" = 2 ] || fail "the hung-up game is not listed as cut off: $(cat "$work/scores.out")"
     local kept n
     kept=$(awk 'NR == 2 { print $NF }' "$work/scores.out")
     # A thousand copies to replay, which takes a listing a second or so.
