@@ -48,7 +48,9 @@ bool nothingWaiting() { return console.typeAhead.empty() && !console.breakPendin
 // Every call on the device is one of the console's steps. A recording counts the inputs the device
 // brings by the step they came in; a replay hands them over as their step begins, which the game
 // cannot tell from their coming during it, since it looks only once the call is over. A replay
-// unshown makes no call at all: its steps are counted all the same.
+// unshown makes no call at all: its steps are counted all the same. Each call is a lambda of its
+// own, never a procedure's address, so it stays a direct call, which the browser page's waiting
+// paths can follow.
 template <typename Call>
 void onDevice(Call call) {
     if (replaying()) {
@@ -130,7 +132,7 @@ void checkBreak() {
 void waitForInput() {
     showScreen();
     if (!replaying()) {
-        onDevice(deviceWaitForInput);
+        onDevice([] { deviceWaitForInput(); });
         return;
     }
     onDevice([] { deviceWait(replayMilliseconds(replayKeyWaitMs)); });
@@ -178,7 +180,7 @@ void startConsole() {
     setLevelFolder("");
     console.step = 0;
     console.pausedMs = 0;
-    onDevice(deviceStart);
+    onDevice([] { deviceStart(); });
     recordingStart();
 }
 

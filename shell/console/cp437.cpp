@@ -40,14 +40,16 @@ void appendUtf8(std::string& out, char32_t c) {
 
 // The code of every character of the code page (all in Unicode's first 65,536), 0 for the others;
 // the lowest code where two show the same. Every glyph the pictures draw is looked up here, some
-// thousands a tick, so a table rather than a search.
+// thousands a tick, so a table rather than a search. Filled in place: 64 KB is the whole of the
+// browser page's stack.
 const std::array<uint8_t, 0x10000>& codesByCharacter() {
-    static const auto table = [] {
-        std::array<uint8_t, 0x10000> codes{};
+    static std::array<uint8_t, 0x10000> codes{};
+    static const bool filled = [] {
         for (size_t c = 255; c >= 1; --c) codes[cp437Glyphs[c]] = static_cast<uint8_t>(c);
-        return codes;
+        return true;
     }();
-    return table;
+    static_cast<void>(filled);
+    return codes;
 }
 
 }  // namespace
