@@ -11,6 +11,8 @@ version=${2:?$usage}
 data=${3:?$usage}
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
+# A game the command line starts keeps nothing in the player's data folder (--scores says where).
+export VAULTRUN_DATA=
 mkdir "$work/tmp"
 export TMPDIR="$work/tmp" VAULTRUN_TODAY=2026-12-25
 failed=0
