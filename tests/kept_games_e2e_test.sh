@@ -132,7 +132,9 @@ killed() {
     # A thousand copies to replay, which takes a listing a second or so.
     for n in $(seq 1000); do cp "$kept" "$data/20261224-120000-$(printf '%08x' "$n").vrr"; done
     rm -f "$data/index.txt"
-    VAULTRUN_DATA=$data "$binary" --scores > /dev/null 2>&1 < /dev/null &
+    # The replay it is killed in leaves its scratch folder of levels behind: in this test's own.
+    mkdir -p "$work/tmp"
+    TMPDIR="$work/tmp" VAULTRUN_DATA=$data "$binary" --scores > /dev/null 2>&1 < /dev/null &
     local lister=$!
     sleep 0.3
     kill -KILL "$lister" 2>/dev/null
