@@ -34,6 +34,20 @@ void refuseUnread(httplib::Response& response, int status, const std::string& er
     refuse(response, status, error);
 }
 
+// Closing a socket with bytes of the body still unread makes the system reset the connection, and
+// the client may then lose the answer before it reads it (seen with 200 clients on two cores). So a
+// game refused for its address or its name is read and dropped first, within the size allowed and a
+// short time, which a client that trickles its body does not get to stretch.
+void refuseDrained(httplib::Response& response, const httplib::ContentReader& reader, int status, const std::string& error) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(drainSeconds);
+    size_t dropped = 0;
+    reader([&](const char*, size_t size) {
+        dropped += size;
+        return dropped <= largestBody && std::chrono::steady_clock::now() <= deadline;
+    });
+    refuseUnread(response, status, error);
+}
+
 std::string nowUtc() {
     const std::time_t now = std::time(nullptr);
     std::tm utc{};
@@ -82,13 +96,13 @@ bool tooLarge(const httplib::Request& request) {
 
 void sendGame(Store& store, const httplib::Request& request, httplib::Response& response, const httplib::ContentReader& reader) {
     const std::string name = request.get_param_value("name");
-    if (!takeGameOf(request.remote_addr))
-        return refuseUnread(response, 429, "too many games from this address; send again in a minute");
-    if (!isPlayerName(name)) return refuseUnread(response, 400, "the name must be 1 to 24 printable characters");
-    if (request.is_multipart_form_data()) return refuseUnread(response, 415, "send the recording itself as the body");
     if (tooLarge(request)) return refuseUnread(response, 413, "the recording is larger than 256 KiB");
+    if (!takeGameOf(request.remote_addr))
+        return refuseDrained(response, reader, 429, "too many games from this address; send again in a minute");
+    if (!isPlayerName(name)) return refuseDrained(response, reader, 400, "the name must be 1 to 24 printable characters");
+    if (request.is_multipart_form_data()) return refuseUnread(response, 415, "send the recording itself as the body");
     if (!startBodyOf(request.remote_addr))
-        return refuseUnread(response, 429, "too many games being sent from this address at once");
+        return refuseDrained(response, reader, 429, "too many games being sent from this address at once");
     std::string body;
     const int read = readBody(reader, body);
     endBodyOf(request.remote_addr);

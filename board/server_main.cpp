@@ -3,6 +3,7 @@
 // beside its API. SIGTERM and SIGINT stop it once the requests in flight are answered.
 #include <httplib.h>
 #include <signal.h>
+#include <sys/socket.h>
 
 #include <charconv>
 #include <cstdio>
@@ -90,6 +91,11 @@ std::thread stopOnSignals(httplib::Server& server) {
     });
 }
 
+// The HTTP library listens with room for 5 connections not yet taken; 200 clients at once on two
+// busy cores overflowed that, and the system then answered some of them with a reset. Listening
+// again on the bound socket gives it the room the board wants.
+bool roomForClients(socket_t listening) { return listening != INVALID_SOCKET && ::listen(listening, listenBacklog) == 0; }
+
 int serve(const Options& options) {
     std::string problem;
     if (Day day; !today(day, problem)) {
@@ -111,8 +117,13 @@ int serve(const Options& options) {
         std::fprintf(stderr, "vaultrun-server: %s\n", problem.c_str());
         return 1;
     }
+    socket_t listening = INVALID_SOCKET;
+    server.set_socket_options([&listening](socket_t sock) {
+        httplib::default_socket_options(sock);
+        listening = sock;
+    });
     const int port = options.port == 0 ? server.bind_to_any_port(options.host) : server.bind_to_port(options.host, options.port) ? options.port : -1;
-    if (port < 0) {
+    if (port < 0 || !roomForClients(listening)) {
         std::fprintf(stderr, "vaultrun-server: cannot listen on %s:%d\n", options.host.c_str(), options.port);
         return 1;
     }

@@ -380,7 +380,8 @@ def load():
               "every client answered within two minutes")
         seconds = time.monotonic() - started
         statuses = [r[0] for r in results if r]
-        check(set(statuses) <= {201, 429}, f"no answer but 201 or 429: {sorted(set(statuses))}")
+        others = [r[1] for r in results if r and r[0] not in (201, 429)]
+        check(set(statuses) <= {201, 429}, f"no answer but 201 or 429: {sorted(set(statuses))}, such as {others[:3]}")
         taken = {r[1]["id"] for r in results if r and r[0] == 201}
         board_ids = {e["id"] for e in server.whole_board()}
         check(taken <= board_ids, "every game acknowledged is on the board")
