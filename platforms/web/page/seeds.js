@@ -98,9 +98,10 @@ export function watchSeeds() {
   document.getElementById("daily").addEventListener("click", () => follow("#daily", openDaily));
   document.getElementById("seeded").addEventListener("submit", (event) => {
     event.preventDefault();
+    // What is no seed plays nothing, and the game under way goes on.
     const seed = seedOf(box.value);
-    if (seed === null) return refuse("seed-note", notASeed(box.value));
-    follow(`#seed=${seed}`, () => openSeed(String(seed)));
+    if (seed === null) document.getElementById("seed-note").textContent = notASeed(box.value);
+    else follow(`#seed=${seed}`, () => openSeed(String(seed)));
   });
   onLink("daily", openDaily);
   onLink("seed", (text) => openSeed(decodeURIComponent(text)));

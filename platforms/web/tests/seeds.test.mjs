@@ -152,8 +152,8 @@ test("the day's link plays the dungeon of the player's day with its dice, and te
   assert.deepEqual(page.errors, []);
 });
 
-test("what is no seed is refused in the box and by a link, and nothing plays", async () => {
-  const page = await openGame(session);
+test("the seed box and the day's button play their dungeons; what is no seed is refused, by a link too, and nothing plays", async () => {
+  const page = await openGame(session, undefined, null, { day: "2027-01-31" });
   const answers = [
     ["abc", null], ["-1", null], ["+5", null], [" 7", null], ["1.5", null], ["1e3", null], ["4294967296", null],
     ["99999999999999999999", null], ["007", 7], ["4294967295", 4294967295],
@@ -172,6 +172,22 @@ test("what is no seed is refused in the box and by a link, and nothing plays", a
   }
   await page.fill("#seed", "");
   assert.equal(await page.textContent("#seed-about"), "");
+  // Entered, what is no seed leaves the game under way playing.
+  await page.fill("#seed", "12x");
+  await page.press("#seed", "Enter");
+  assert.equal(await page.textContent("#seed-note"), "The seed '12x' is not a whole number 0 to 4294967295.");
+  assert.equal(await page.isHidden("#ending"), true);
+  assert.equal(await seedsModule(page, "currentDungeon"), null);
+  await page.fill("#seed", "65535");
+  await page.press("#seed", "Enter");
+  await page.waitForFunction(async () => (await import("./page/seeds.js")).currentDungeon()?.seed === 65535);
+  assert.equal(await page.evaluate(() => location.hash), "#seed=65535");
+  assert.equal(await page.textContent("#seed-note"), "");
+  await page.click("#daily");
+  await page.waitForFunction(async () => (await import("./page/seeds.js")).currentDungeon()?.dungeon === "daily");
+  assert.deepEqual(await seedsModule(page, "currentDungeon"), { dungeon: "daily", day: "2027-01-31", seed: 20270131 });
+  assert.equal(await page.evaluate(() => location.hash), "#daily");
+  assert.deepEqual(page.errors, []);
 
   const refused = await session.browser.newPage();
   refused.setDefaultTimeout(patienceMs);
