@@ -20,11 +20,11 @@
 
 namespace {
 
-std::string readProblem;    // what is wrong with the last recording looked at
-std::string replayProblem;  // what is wrong with the last recording replayed
-std::string dungeons;       // the last list of dungeons asked for
-std::string generated;      // what is wrong with the last dungeon laid from a seed
-std::string odds;           // the hero's odds in the last dungeon laid from a seed
+std::string readProblem;      // what is wrong with the last recording looked at
+std::string replayProblem;    // what is wrong with the last recording replayed
+std::string dungeons;         // the last list of dungeons asked for
+std::string generated;        // what is wrong with the last dungeon laid from a seed
+std::string laidDungeonOdds;  // the hero's odds in the last dungeon laid from a seed
 
 }  // namespace
 
@@ -90,13 +90,13 @@ extern "C" const char* dungeonList(const char* levelFolder) {
 extern "C" const char* layGeneratedDungeon(uint32_t seed, const char* folder) {
     int monsters = 0;
     generated = writeGeneratedFiles(seed, folder, monsters);
-    odds = generated.empty() ? oddsWith(monsters) : "";
+    laidDungeonOdds = generated.empty() ? oddsWith(monsters) : "";
     return generated.c_str();
 }
 
 // The hero's odds in the dungeon laid last, as the dungeon list gives them; they come with its
 // files, so asking reads nothing and may be done while a game is under way.
-extern "C" const char* laidOdds() { return odds.c_str(); }
+extern "C" const char* laidOdds() { return laidDungeonOdds.c_str(); }
 
 // The seed of a day's dungeon, YYYYMMDD.
 extern "C" uint32_t dailyDungeonSeed(int year, int month, int day) { return dailySeed(year, month, day); }
