@@ -91,8 +91,9 @@ export function currentDungeon() {
   return level && levelFolder() === level.folder && playedDiceSeed() === started.seed ? { ...started } : null;
 }
 
+// Today's dungeon is laid and told once the game has started, so the first frame does not wait.
 export function watchSeeds() {
-  showDaily(today());
+  setTimeout(() => showDaily(today()));
   const box = document.getElementById("seed");
   box.addEventListener("input", () => showSeed(box.value));
   document.getElementById("daily").addEventListener("click", () => follow("#daily", openDaily));

@@ -33,6 +33,7 @@ test("the page lists the dungeons with what each is and the hero's odds, and the
   const native = nativeDungeons();
   const daily = native.pop();
   assert.equal(daily.name, "--daily");
+  await page.waitForFunction(() => document.getElementById("daily-about").textContent !== "");
   assert.equal(await page.textContent("#daily-about"), `${daily.about}. ${daily.odds}.`);
   assert.equal(await page.getAttribute("#daily-link", "href"), "#daily");
   assert.deepEqual(listed, native.map((dungeon) => dungeon.name));

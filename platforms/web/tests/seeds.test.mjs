@@ -133,6 +133,7 @@ test("the day's link plays the dungeon of the player's day with its dice, and te
   await page.keyboard.type("xxn");
   await waitForScreen(page, nativeScreen(folder, "x", "x", "n"), "the play screen of the day's dungeon");
   // The day's seed typed in the box is the same dungeon, with the same odds.
+  await page.waitForFunction(() => document.getElementById("daily-about").textContent !== "");
   await page.fill("#seed", "20261220");
   const odds = (await page.textContent("#daily-about")).split(". ").slice(1).join(". ");
   assert.equal(await page.textContent("#seed-about"), `The dungeon of the seed 20261220. ${odds}`);
