@@ -24,7 +24,10 @@ std::string listedOdds(const std::string& folder) {
         return "cannot be played: its level files cannot be read (exit code " + std::to_string(stop.exitCode) + ")";
     }
     setLevelFolder("");
-    const int monsters = monstersWithinReach(level);
+    return oddsWith(monstersWithinReach(level));
+}
+
+std::string oddsWith(int monsters) {
     if (monsters == 0) return "no monster within reach";
     const double all = survivalChances(startingHitPoints, startingArmor, startingWeapon, monsters).back();
     const std::string count = std::to_string(monsters);

@@ -13,3 +13,5 @@ std::vector<std::string> dungeonListing(const std::string& levelFolder);
 inline constexpr size_t listingNameWidth = 12;
 std::string listedName(const std::string& name);
 std::string listedOdds(const std::string& folder);
+// What the hero can expect with this many monsters in his reach.
+std::string oddsWith(int monsters);

@@ -1,7 +1,8 @@
 // The page's figures for docs/performance.md: the size of what a player downloads, and of what a
 // first visit fetches (the service worker's keeping of the site included), the time from page load
 // to the game's first frame in headless chromium, the bytes the page hands its screen per frame,
-// and the size the screen is shown at on a phone upright, a phone turned and a window. Given an older build's site, it measures both in the same run, their loads
+// the size the screen is shown at on a phone upright, a phone turned and a window, and the time the
+// page takes to lay a seed's dungeon. Given an older build's site, it measures both in the same run, their loads
 // taken in turn, so the two are held side by side on one machine at one moment.
 // Run after ./web.sh and ./test.sh:
 //     npm run bench --prefix platforms/web [-- OLD_SITE]
@@ -149,6 +150,28 @@ async function framesOfPlay(browser, label, url) {
   await page.close();
 }
 
+// A seed's dungeon laid in the page (every try of the generator, the files written, the odds of
+// its monsters), for 10,000 seeds that were not laid before; the browser's clock counts in steps
+// of 0.1 ms, so the mean is of the whole run.
+async function seedsLaid(browser, url) {
+  const page = await openPage(browser, url);
+  const times = await page.evaluate(async () => {
+    const { laySeed } = await import("./page/seeds.js");
+    const taken = [];
+    for (let seed = 1000; seed < 11000; ++seed) {
+      const start = performance.now();
+      laySeed(seed);
+      taken.push(performance.now() - start);
+    }
+    return taken;
+  });
+  const total = times.reduce((sum, ms) => sum + ms, 0);
+  console.log(`
+this page: a seed's dungeon laid, ${times.length} seeds: median ${median(times).toFixed(1)} ms, ` +
+              `mean ${(total / times.length).toFixed(2)} ms, slowest ${Math.max(...times).toFixed(1)} ms`);
+  await page.close();
+}
+
 sizes("this page", site);
 if (oldSite) sizes("the old page", oldSite);
 const session = await startBrowser();
@@ -159,6 +182,7 @@ try {
   if (oldSite) await firstVisit(session.browser, "the old page", oldSite);
   await firstFrames(session.browser, urls);
   await framesOfPlay(session.browser, "this page", urls[0]);
+  await seedsLaid(session.browser, urls[0]);
   if (oldServer) await framesOfPlay(session.browser, "the old page", urls[1]);
   console.log("");
   await screenSizes(session.browser, "this page", urls[0]);

@@ -1,7 +1,8 @@
 // The dungeon editor's WebAssembly half (editor.html): the page writes the level's two files into
 // /level of the in-memory file system and asks, by these exported names, for what the level maker
 // and the game make of them: the checks of `vaultrun-level check`, the map picture of
-// `vaultrun-level map`, the hero's view from a square and the pictures of the pieces.
+// `vaultrun-level map`, the hero's view from a square and the pictures of the pieces; or has the
+// dungeon of a seed written there, as `vaultrun-level generate` writes it.
 #include <array>
 #include <cstdint>
 #include <string>
@@ -9,6 +10,7 @@
 #include "level_maker/level_check.h"
 #include "level_maker/level_map.h"
 #include "level_maker/level_view.h"
+#include "platforms/web/generated_files.h"
 #include "shell/console/screen_grid.h"
 
 namespace {
@@ -36,6 +38,14 @@ const uint8_t* screenCells() {
 }
 
 }  // namespace
+
+// The seed's dungeon into /level, for the page to open and change; empty when it is there, else
+// one line saying why not.
+extern "C" const char* editorGenerate(uint32_t seed) {
+    int monsters = 0;
+    answer = writeGeneratedFiles(seed, levelFolder, monsters);
+    return answer.c_str();
+}
 
 // The check's report, a line each; the first line of a clean level starts with "ok:".
 extern "C" const char* editorCheck() {

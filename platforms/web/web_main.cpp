@@ -4,11 +4,15 @@
 // recording the player gives is checked by recordingProblem while a game may still be under way,
 // and played back by replayVaultRun. The link exports them by name, so they need nothing of the
 // platform here. The dungeons to choose from come from dungeonList, as `vaultrun --dungeons`
-// lists them.
+// lists them; a dungeon made from a seed is laid by layGeneratedDungeon, its odds told by
+// laidOdds, and played with the seed's dice by playSeededVaultRun, as `vaultrun --seed N` plays it.
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "dungeon/generator.h"
+#include "platforms/web/generated_files.h"
+#include "shell/console/console.h"
 #include "shell/console/dungeons.h"
 #include "shell/console/recording.h"
 #include "shell/dungeon_list.h"
@@ -16,9 +20,11 @@
 
 namespace {
 
-std::string readProblem;    // what is wrong with the last recording looked at
-std::string replayProblem;  // what is wrong with the last recording replayed
-std::string dungeons;       // the last list of dungeons asked for
+std::string readProblem;      // what is wrong with the last recording looked at
+std::string replayProblem;    // what is wrong with the last recording replayed
+std::string dungeons;         // the last list of dungeons asked for
+std::string generated;        // what is wrong with the last dungeon laid from a seed
+std::string laidDungeonOdds;  // the hero's odds in the last dungeon laid from a seed
 
 }  // namespace
 
@@ -28,6 +34,15 @@ extern "C" int playVaultRun(const char* recordingPath) {
     recordNextRun(recordingPath, problem);
     const int exitCode = runProgram();
     finishRun(exitCode, problem);
+    return exitCode;
+}
+
+// The game of a seed: its dice thrown from the seed instead of the clock (and the seed recorded),
+// for this one run.
+extern "C" int playSeededVaultRun(const char* recordingPath, uint32_t seed) {
+    chooseDiceSeed(true, seed);
+    const int exitCode = playVaultRun(recordingPath);
+    chooseDiceSeed(false);
     return exitCode;
 }
 
@@ -69,3 +84,19 @@ extern "C" const char* dungeonList(const char* levelFolder) {
     }
     return dungeons.c_str();
 }
+
+// The seed's dungeon, its two level files written into this folder (which the page has made);
+// empty when they are, else one line saying why not.
+extern "C" const char* layGeneratedDungeon(uint32_t seed, const char* folder) {
+    int monsters = 0;
+    generated = writeGeneratedFiles(seed, folder, monsters);
+    laidDungeonOdds = generated.empty() ? oddsWith(monsters) : "";
+    return generated.c_str();
+}
+
+// The hero's odds in the dungeon laid last, as the dungeon list gives them; they come with its
+// files, so asking reads nothing and may be done while a game is under way.
+extern "C" const char* laidOdds() { return laidDungeonOdds.c_str(); }
+
+// The seed of a day's dungeon, YYYYMMDD.
+extern "C" uint32_t dailyDungeonSeed(int year, int month, int day) { return dailySeed(year, month, day); }

@@ -7,6 +7,7 @@ import startEditorModule from "../vaultrun-editor.js";
 import { glyphRows } from "../font/cp437_8x16.js";
 import * as level from "./editor_level.js";
 import { levelLink, levelOfLink } from "./editor_link.js";
+import { notASeed, seedOf } from "../page/seed_text.js";
 
 const wasm = await startEditorModule();
 const levelFolder = "/level";
@@ -499,6 +500,17 @@ async function openLink(text) {
   }
 }
 
+// The dungeon the game makes of a seed, by the game's own generator, to change as any other.
+function openSeed(text) {
+  const seed = seedOf(text);
+  if (seed === null) return note(notASeed(text));
+  const problem = wasm.UTF8ToString(wasm._editorGenerate(seed));
+  if (problem !== "") return note(`The dungeon of the seed ${seed} cannot be made: ${problem}.`);
+  const [walls, pieces] = fileNames.map((name) => textOf(wasm.FS.readFile(`${levelFolder}/${name}`)));
+  open(walls, pieces);
+  note(`Opened the dungeon of the seed ${seed}.`);
+}
+
 function download(name, text) {
   const link = document.createElement("a");
   link.href = URL.createObjectURL(new Blob([bytesOf(text)], { type: "application/octet-stream" }));
@@ -525,6 +537,10 @@ function wire() {
   element("save-pieces").addEventListener("click", () => download("pieces1.dat", current().pieces));
   element("copy-link").addEventListener("click", copyLink);
   element("play-it").addEventListener("click", playIt);
+  element("seed-form").addEventListener("submit", (event) => {
+    event.preventDefault();
+    openSeed(element("seed-text").value.trim());
+  });
   element("link-form").addEventListener("submit", (event) => {
     event.preventDefault();
     openLink(element("link-text").value);
@@ -592,9 +608,12 @@ wire();
 const kept = keptLevel();
 if (kept) reopen(kept);
 else await openShipped();
-// A level opened from the address is work kept from then on, so a reload must not open it again.
+// A level (or a seed's dungeon) opened from the address is work kept from then on, so a reload must not open it again.
 if (location.hash.startsWith("#level=")) {
   await openLink(location.hash);
+  history.replaceState(null, "", location.pathname);
+} else if (location.hash.startsWith("#seed=")) {
+  openSeed(decodeURIComponent(location.hash.slice("#seed=".length)));
   history.replaceState(null, "", location.pathname);
 }
 select(selected.x, selected.y);

@@ -41,6 +41,7 @@ export const Module = Object.assign(window.Module, {
 
 let game = null;         // the running game's promise of its exit code
 let exitCode = null;     // how the last game ended, null while one runs
+let diceSeed = null;     // the seed the dice of the last game started are thrown from, if any
 
 // Once the module has started, in the order asked for.
 export function onModuleReady(listener) {
@@ -65,15 +66,33 @@ export function onGameEnded(listener) {
 
 export const lastExitCode = () => exitCode;
 export const levelFolder = () => Module.vaultrunLevelFolder;
+export const playedDiceSeed = () => diceSeed;
+
+// A call into the module that answers with text, made straight and not by ccall, which would wait
+// for the game under way to end when it is asleep. Texts given are copied in for the call.
+export function answerNow(name, ...args) {
+  const copies = [];
+  const given = args.map((arg) => {
+    if (typeof arg !== "string") return arg;
+    const size = Module.lengthBytesUTF8(arg) + 1;
+    copies.push(Module._malloc(size));
+    Module.stringToUTF8(arg, copies.at(-1), size);
+    return copies.at(-1);
+  });
+  const answer = Module.UTF8ToString(Module[`_${name}`](...given));
+  for (const copy of copies) Module._free(copy);
+  return answer;
+}
 
 // A key or touch for the game, as the web device takes it.
 export function giveInput(input) {
   Module.vaultrunInput.push(input);
 }
 
-// Gives up the game under way, if any, and starts one on the level in this folder, or the replay
-// of the given recording (by the name the player knows it by); resolves once it has started.
-export async function startGame(folder, replayName = null) {
+// Gives up the game under way, if any, and starts one on the level in this folder (its dice thrown
+// from a seed, when one is given), or the replay of the given recording (by the name the player
+// knows it by); resolves once it has started.
+export async function startGame(folder, replayName = null, seed = null) {
   if (game) {
     Module.vaultrunRestartWanted = true;
     await game;
@@ -82,14 +101,16 @@ export async function startGame(folder, replayName = null) {
   Module.vaultrunLevelFolder = folder;
   Module.vaultrunInput.length = 0;
   exitCode = null;
+  diceSeed = replayName === null ? seed : null;
   newGameFrames();
   document.getElementById("ending").hidden = true;
   document.getElementById("recording-note").textContent =
     replayName === null ? "" : `Replaying ${replayName}; q or Esc stops it.`;
   const started = new Promise((resolve) => { Module.vaultrunGameStarted = resolve; });
-  const run = replayName === null
-    ? Module.ccall("playVaultRun", "number", ["string"], [playedRecording], { async: true })
-    : Module.ccall("replayVaultRun", "number", ["string"], [givenRecording], { async: true });
+  const run = replayName !== null
+    ? Module.ccall("replayVaultRun", "number", ["string"], [givenRecording], { async: true })
+    : diceSeed === null ? Module.ccall("playVaultRun", "number", ["string"], [playedRecording], { async: true })
+      : Module.ccall("playSeededVaultRun", "number", ["string", "number"], [playedRecording, diceSeed], { async: true });
   game = run.then((code) => {
     game = null;
     if (!Module.vaultrunRestartWanted) showEnding(code, replayName);
@@ -126,5 +147,5 @@ export function refuse(noteId, why) {
 }
 
 export function watchPlayAgain() {
-  document.getElementById("play-again").addEventListener("click", () => startGame(Module.vaultrunLevelFolder));
+  document.getElementById("play-again").addEventListener("click", () => startGame(Module.vaultrunLevelFolder, null, diceSeed));
 }

@@ -1,5 +1,5 @@
 // The page around the game, put together: the screen and its text, the keys and touch controls,
-// the fullscreen button, the dungeons to choose from, levels and recordings of the player's own,
+// the fullscreen button, the dungeons to choose from (of seeds and the day's too), levels and recordings of the player's own,
 // the links in the address and the offline copy. Each is a module of its own; this one starts them
 // in order, and then the game once its module (vaultrun.js, loaded beside this) has started.
 import { cells, frameCount, watchScreenSize } from "./screen.js";
@@ -8,6 +8,7 @@ import { watchKeys } from "./keys.js";
 import { watchTouch } from "./touch.js";
 import { watchFullscreen } from "./fullscreen.js";
 import { listDungeons } from "./dungeons.js";
+import { watchSeeds } from "./seeds.js";
 import { loadLevel, watchLevels } from "./levels.js";
 import { watchRecordings } from "./recordings.js";
 import { watchDrops } from "./dropped_files.js";
@@ -37,5 +38,6 @@ watchFullscreen();
 keepSiteOffline();
 watchScreenSize();
 onModuleReady(listDungeons);
+onModuleReady(watchSeeds);
 onModuleReady(openAddress);
 startWhenReady();

@@ -1,7 +1,7 @@
 // Recordings: the game just played offered as a file to save and as a link that replays it; a
 // recording the player picks or drops, or a link carries, replayed when the game's reader takes
 // it, and else refused in the reader's own words while the game under way goes on.
-import { Module, givenRecording, onGameEnded, playedRecording, refuse, shippedLevel, startGame } from "./game.js";
+import { Module, answerNow, givenRecording, onGameEnded, playedRecording, refuse, shippedLevel, startGame } from "./game.js";
 import { packed, unpacked } from "./link_packing.js";
 import { copyLink } from "./copy_link.js";
 import { onLink } from "./address.js";
@@ -32,15 +32,8 @@ function offerAfterGame(code, replayName) {
 }
 
 // What is wrong with the recording in this file, in the terminal's words; "" when nothing is. The
-// game under way may be asleep: ccall would wait for it to end, so the call is made straight.
-function recordingProblem(path) {
-  const size = Module.lengthBytesUTF8(path) + 1;
-  const pathInMemory = Module._malloc(size);
-  Module.stringToUTF8(path, pathInMemory, size);
-  const problem = Module.UTF8ToString(Module._recordingProblem(pathInMemory));
-  Module._free(pathInMemory);
-  return problem;
-}
+// game under way may be asleep.
+const recordingProblem = (path) => answerNow("recordingProblem", path);
 
 export async function replayRecording(file) {
   Module.FS.writeFile(givenRecording, new Uint8Array(await file.arrayBuffer()));

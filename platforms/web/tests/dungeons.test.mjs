@@ -1,4 +1,5 @@
-// The dungeons in the page: listed as `vaultrun --dungeons` lists them, each played by choosing it
+// The dungeons in the page: listed as `vaultrun --dungeons` lists them (the day's dungeon beside
+// the list), each played by choosing it
 // or by its link as the native game plays it, and a link to a dungeon there is none of refused.
 import { after, before, test } from "node:test";
 import assert from "node:assert/strict";
@@ -10,24 +11,31 @@ let session;
 before(async () => { session = await startBrowser(); });
 after(async () => { await session.stop(); });
 
-// The native list: a line of name and what it is, then a line of the hero's odds, for each; the
-// shipped ones (the day's dungeon, which the native list names last, is no choice of this list).
+// The native list on a day fixed for both it and the page: a line of name and what it is, then a
+// line of the hero's odds, for each; the shipped ones, then the day's dungeon (--daily).
+const day = "2026-12-20";
 function nativeDungeons() {
-  const lines = execFileSync(nativeGame, ["--dungeons"], { encoding: "utf8" }).trimEnd().split("\n");
+  const lines = execFileSync(nativeGame, ["--dungeons"], { encoding: "utf8", env: { ...process.env, VAULTRUN_TODAY: day } })
+    .trimEnd().split("\n");
   const dungeons = [];
   for (let n = 0; n < lines.length; n += 2) {
     const [, name, about] = /^(\S+)\s+(.*)$/.exec(lines[n]);
     dungeons.push({ name, about, odds: lines[n + 1].trim() });
   }
-  return dungeons.filter((dungeon) => dungeon.name !== "--daily");
+  return dungeons;
 }
 
 const folderOf = (name) => (name === "vault" ? shippedLevel : join(shippedLevel, "dungeons", name));
 
-test("the page lists the dungeons with what each is and the hero's odds, as the native game does", async () => {
-  const page = await openGame(session);
+test("the page lists the dungeons with what each is and the hero's odds, and the day's, as the native game does", async () => {
+  const page = await openGame(session, undefined, null, { day });
   const listed = await page.evaluate(() => [...document.getElementById("dungeon").options].map((option) => option.value));
   const native = nativeDungeons();
+  const daily = native.pop();
+  assert.equal(daily.name, "--daily");
+  await page.waitForFunction(() => document.getElementById("daily-about").textContent !== "");
+  assert.equal(await page.textContent("#daily-about"), `${daily.about}. ${daily.odds}.`);
+  assert.equal(await page.getAttribute("#daily-link", "href"), "#daily");
   assert.deepEqual(listed, native.map((dungeon) => dungeon.name));
   for (const dungeon of native) {
     await page.selectOption("#dungeon", dungeon.name);

@@ -48,17 +48,38 @@ export async function startBrowser() {
 }
 
 // A fresh page with the game started on the shipped level: in a window of this size, or in a
-// browser context of these settings of its own (a phone's: its screen, touch, its pixels).
-export async function openGame(session, viewport = { width: 1280, height: 720 }, contextSettings = null) {
+// browser context of these settings of its own (a phone's: its screen, touch, its pixels). Its
+// address may carry a link (fragment), and its today may be another day (YYYY-MM-DD).
+export async function openGame(session, viewport = { width: 1280, height: 720 }, contextSettings = null,
+  { fragment = "", day = null } = {}) {
   const page = contextSettings ? await (await session.browser.newContext(contextSettings)).newPage()
     : await session.browser.newPage({ viewport });
   page.setDefaultTimeout(patienceMs);
   const errors = [];
   page.on("pageerror", (error) => errors.push(error));
   page.errors = errors;
-  await page.goto(session.url);
+  if (day !== null) await fixTheDay(page, day);
+  await page.goto(`${session.url}${fragment}`);
   await page.waitForFunction(() => window.vaultrun && window.vaultrun.frames > 0);
   return page;
+}
+
+// The page takes today from a Date made without a time; here that is noon UTC of the day. Only such
+// a Date is fixed, so the game's own clock (performance.now, Date.now) goes on as it would.
+async function fixTheDay(page, day) {
+  await page.addInitScript((noon) => {
+    const RealDate = Date;
+    window.Date = class extends RealDate {
+      constructor(...given) { super(...(given.length > 0 ? given : [noon])); }
+    };
+  }, Date.parse(`${day}T12:00:00Z`));
+}
+
+// A folder of the native generator's files of this seed, as `vaultrun-level generate` writes them.
+export function generatedLevel(seed) {
+  const folder = mkdtempSync(join(tmpdir(), `vaultrun-seed-${seed}-`));
+  execFileSync(levelTool, ["generate", "--seed", String(seed), folder], { stdio: "ignore" });
+  return folder;
 }
 
 export function levelText(folder) {
