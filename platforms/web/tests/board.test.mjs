@@ -7,13 +7,17 @@
 import { after, before, test } from "node:test";
 import assert from "node:assert/strict";
 import { execFileSync, spawn } from "node:child_process";
-import { mkdtempSync, readFileSync, rmSync } from "node:fs";
+import { existsSync, mkdtempSync, readFileSync, rmSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { dirname, join } from "node:path";
 import { createInterface } from "node:readline";
 import { levelTool, openGame, patienceMs, site, startBrowser, waitForExit, waitForText } from "./support.mjs";
 
 const binaries = dirname(levelTool);
+const serverBinary = process.env.VAULTRUN_SERVER || join(binaries, "vaultrun-server");
+// The server is built only where its libraries are; under CI they always are.
+const noServer = !existsSync(serverBinary) && !process.env.CI &&
+  "vaultrun-server is not built here (it needs libcpp-httplib-dev, libsqlite3-dev and libpq-dev)";
 // The board takes 24 characters, four fewer than "<img src=x onerror=alert(1)>".
 const hostileName = "<svg onload=alert(1)>";
 const sqlName = "'); DROP TABLE games; --";
@@ -26,9 +30,9 @@ let scratch;
 let games;        // today's daily games: recording bytes and the figures each gave
 
 // The server on a free port; its first line names it.
-async function startBoardServer(database) {
-  const server = spawn(join(binaries, "vaultrun-server"),
-    ["--listen", "127.0.0.1:0", "--site", site, "--database", `sqlite:${database}`, "--workers", "2"],
+async function startBoardServer(database, ...options) {
+  const server = spawn(serverBinary,
+    ["--listen", "127.0.0.1:0", "--site", site, "--database", `sqlite:${database}`, "--workers", "2", ...options],
     { env: { ...process.env, VAULTRUN_TODAY: today }, stdio: ["ignore", "pipe", "inherit"] });
   const [line] = await Promise.race([
     new Promise((resolve) => createInterface({ input: server.stdout }).once("line", (first) => resolve([first]))),
@@ -39,17 +43,19 @@ async function startBoardServer(database) {
   return { url: `http://127.0.0.1:${port}/`, stop: () => server.kill("SIGTERM") };
 }
 
-function playDailyGames(count) {
-  const folder = join(scratch, "games");
-  execFileSync(join(binaries, "daily_games"), [today, String(count), folder, "8"], { timeout: 120000 });
+// COUNT games of about SECONDS of game time each (a game that ended on the opening screens is
+// "not played": it read no level, so it is no daily game).
+function playDailyGames(count, seconds = 8) {
+  const folder = join(scratch, `games-${count}-${seconds}`);
+  execFileSync(join(binaries, "daily_games"), [today, String(count), folder, String(seconds)], { timeout: 120000 });
   return readFileSync(join(folder, "games.tsv"), "utf8").trim().split("\n").map((line) => {
     const [file, gold, fights, turns, outcome] = line.split("\t");
     return { bytes: readFileSync(join(folder, file)), gold: Number(gold), fights: Number(fights), turns: Number(turns), outcome };
   });
 }
 
-async function send(game, name) {
-  const response = await fetch(`${board.url}api/games?name=${encodeURIComponent(name)}`, { method: "POST", body: game.bytes });
+async function send(game, name, server = board) {
+  const response = await fetch(`${server.url}api/games?name=${encodeURIComponent(name)}`, { method: "POST", body: game.bytes });
   return { status: response.status, answer: await response.json() };
 }
 
@@ -60,26 +66,28 @@ async function boardOfToday() {
 before(async () => {
   session = await startBrowser();
   scratch = mkdtempSync(join(tmpdir(), "vaultrun-page-board-"));
+  if (noServer) return;
   board = await startBoardServer(join(scratch, "board.sqlite"));
-  games = playDailyGames(4);
+  games = playDailyGames(8).filter((game) => game.outcome !== "not played").slice(0, 4);
+  assert.equal(games.length, 4);
   for (const [game, name] of [[games[0], "Ann"], [games[1], hostileName], [games[2], sqlName]])
     assert.equal((await send(game, name)).status, 201, name);
 });
 after(async () => {
-  board.stop();
+  board?.stop();
   await session.stop();
   rmSync(scratch, { recursive: true, force: true });
 });
 
 // A page of the board's server with the game started; dialogs (an alert a name could raise) kept.
-async function openBoardPage(context = null) {
+async function openBoardPage(context = null, server = board) {
   const page = context ? await context.newPage() : await session.browser.newPage({ viewport: { width: 1280, height: 720 } });
   page.setDefaultTimeout(patienceMs);
   page.errors = [];
   page.dialogs = [];
   page.on("pageerror", (error) => page.errors.push(error));
   page.on("dialog", (dialog) => { page.dialogs.push(dialog.message()); dialog.dismiss(); });
-  await page.goto(board.url);
+  await page.goto(server.url);
   await page.waitForFunction(() => window.vaultrun && window.vaultrun.frames > 0);
   await page.waitForSelector("#board-entries li");
   return page;
@@ -100,7 +108,7 @@ function tellDailyGame(page, bytes) {
     { detail: { day, recording: new Uint8Array(recording) } })), [today, Array.from(bytes)]);
 }
 
-test("served by vaultrun-server, today's board shows beside the screen in the board's order, names as text", async () => {
+test("served by vaultrun-server, today's board shows beside the screen in the board's order, names as text", { skip: noServer }, async () => {
   const page = await openBoardPage();
   assert.equal(await page.textContent("#board-title"), "Today's board");
   const entries = await boardOfToday();
@@ -120,7 +128,7 @@ test("served by vaultrun-server, today's board shows beside the screen in the bo
   assert.deepEqual(page.errors, []);
 });
 
-test("an entry's button replays its game in the page, to the end it had", async () => {
+test("an entry's button replays its game in the page, to the end it had", { skip: noServer }, async () => {
   const page = await openBoardPage();
   const entries = await boardOfToday();
   const watched = entries.find((entry) => entry.name === hostileName);
@@ -135,7 +143,7 @@ test("an entry's button replays its game in the page, to the end it had", async 
   assert.deepEqual(page.errors, []);
 });
 
-test("after a daily game, Send to today's board sends it only when pressed, and the name is remembered", async () => {
+test("after a daily game, Send to today's board sends it only when pressed, and the name is remembered", { skip: noServer }, async () => {
   const context = await session.browser.newContext({ viewport: { width: 1280, height: 720 } });
   const posted = [];
   context.on("request", (request) => { if (request.method() === "POST") posted.push(request.url()); });
@@ -169,7 +177,7 @@ test("after a daily game, Send to today's board sends it only when pressed, and 
   await context.close();
 });
 
-test("a game on a link of today's dungeon, its dice the clock's, and bad names are refused in the board's words", async () => {
+test("a game on a link of today's dungeon, its dice the clock's, and bad names are refused in the board's words", { skip: noServer }, async () => {
   const levels = join(scratch, "today-level");
   execFileSync(levelTool, ["generate", "--seed", today.replaceAll("-", ""), levels]);
   const link = execFileSync(levelTool, ["link", levels, "--base", board.url], { encoding: "utf8" }).trim();
@@ -200,6 +208,30 @@ test("a game on a link of today's dungeon, its dice the clock's, and bad names a
   assert.deepEqual(page.errors, []);
 });
 
+test("a board of more than a hundred games shows a hundred, and More the rest", { skip: noServer }, async () => {
+  const busy = await startBoardServer(join(scratch, "busy.sqlite"), "--rate", "0");
+  try {
+    const many = playDailyGames(160, 2).filter((game) => game.outcome !== "not played").slice(0, 101);
+    assert.equal(many.length, 101);
+    for (const [n, game] of many.entries()) {
+      const { status, answer } = await send(game, `Player ${n + 1}`, busy);
+      assert.equal(status, 201, `game ${n}: ${answer.error}`);
+    }
+    const page = await openBoardPage(null, busy);
+    assert.equal((await entryTexts(page)).length, 100);
+    assert.equal(await page.isVisible("#board-more"), true);
+    await page.click("#board-more");
+    await page.waitForFunction(() => document.querySelectorAll("#board-entries button").length > 100);
+    const shown = await entryTexts(page);
+    assert.equal(shown.length, 101);
+    assert.deepEqual(shown.map((text) => Number(/^(\d+)\. /.exec(text)[1])), Array.from({ length: 101 }, (_, n) => n + 1));
+    assert.equal(await page.isVisible("#board-more"), false, "the last page was not full");
+    assert.deepEqual(page.errors, []);
+  } finally {
+    busy.stop();
+  }
+});
+
 // Hosts that keep no board: the static server (404), one that answers every path with its page,
 // and a board whose database does not answer.
 const noBoards = [
@@ -219,7 +251,7 @@ test("where no board answers api/health, neither the board nor the sending shows
     await page.goto(session.url);
     await answered;
     await page.waitForFunction(() => window.vaultrun && window.vaultrun.frames > 0);
-    await endDailyGame(page, games[3].bytes);
+    await endDailyGame(page, new TextEncoder().encode("any recording: nothing is sent"));
     await page.waitForTimeout(300);
     assert.equal(await page.isVisible("#board"), false, host);
     assert.equal(await page.isVisible("#board-send-form"), false, host);
