@@ -84,6 +84,22 @@ async function showBoard(day, from = 1) {
   note.textContent = list.childElementCount === 0 ? "No games on this board yet." : "";
 }
 
+// The name is kept for the next game where the browser keeps site data; where it keeps none
+// (storage refused), the game is sent all the same.
+function rememberName(name) {
+  try {
+    localStorage.setItem(nameKey, name);
+  } catch { /* not remembered */ }
+}
+
+function rememberedName() {
+  try {
+    return localStorage.getItem(nameKey) ?? "";
+  } catch {
+    return "";
+  }
+}
+
 // What the board answered, in its own words.
 function sentText(status, answer) {
   if (status === 201) return `On the board of ${answer.day} at rank ${answer.rank}: ${answer.gold} gold.`;
@@ -95,7 +111,7 @@ async function sendGame() {
   const name = element("board-name").value;
   const button = element("board-send");
   const note = element("board-send-note");
-  localStorage.setItem(nameKey, name);
+  rememberName(name);
   button.disabled = true;
   note.textContent = "Sending…";
   let status = 0;
@@ -122,7 +138,7 @@ function offerSending(event) {
   if (!served) return;
   sending = { day, recording };
   element("board-send-day").textContent = day === todayInUtc() ? "today's board" : `the board of ${day}`;
-  element("board-name").value = localStorage.getItem(nameKey) ?? "";
+  element("board-name").value = rememberedName();
   element("board-send").disabled = false;
   element("board-send-note").textContent = "";
   element("board-send-form").hidden = false;

@@ -177,11 +177,16 @@ test("after a daily game, Send to today's board sends it only when pressed, and 
   await context.close();
 });
 
+// In a browser that keeps no site data, where the page's storage refuses every call.
 test("a game on a link of today's dungeon, its dice the clock's, and bad names are refused in the board's words", { skip: noServer }, async () => {
   const levels = join(scratch, "today-level");
   execFileSync(levelTool, ["generate", "--seed", today.replaceAll("-", ""), levels]);
   const link = execFileSync(levelTool, ["link", levels, "--base", board.url], { encoding: "utf8" }).trim();
-  const page = await openBoardPage();
+  const context = await session.browser.newContext({ viewport: { width: 1280, height: 720 } });
+  await context.addInitScript(() => {
+    for (const call of ["getItem", "setItem"]) Storage.prototype[call] = () => { throw new DOMException("refused", "SecurityError"); };
+  });
+  const page = await openBoardPage(context);
   await page.goto(link);
   await page.waitForFunction(() => document.getElementById("level-note").textContent === "Playing the linked dungeon.");
   await page.keyboard.type("xxn");
@@ -206,6 +211,7 @@ test("a game on a link of today's dungeon, its dice the clock's, and bad names a
   }
   assert.equal((await boardOfToday()).length, 4, "nothing refused is on the board");
   assert.deepEqual(page.errors, []);
+  await context.close();
 });
 
 test("a board of more than a hundred games shows a hundred, and More the rest", { skip: noServer }, async () => {
