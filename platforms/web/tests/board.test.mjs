@@ -152,7 +152,10 @@ test("after a daily game, Send to today's board sends it only when pressed, and 
   assert.equal(await page.isVisible("#board-send-form"), true);
   assert.equal(await page.textContent("#board-send"), "Send to today's board");
   assert.equal(await page.inputValue("#board-name"), "", "no name remembered yet");
-  await page.fill("#board-name", "Zoë <b>");
+  // Typed as a player types it: the field's keys are its own, none goes to the game.
+  await page.click("#board-name");
+  await page.keyboard.type("Zoë <b>");
+  assert.equal(await page.inputValue("#board-name"), "Zoë <b>");
   await page.waitForTimeout(500);
   assert.deepEqual(posted, [], "something was sent before the button was pressed");
 
