@@ -18,6 +18,7 @@
 #include "shell/console/recording.h"
 #include "shell/daily_listing.h"
 #include "shell/dungeon_list.h"
+#include "shell/kept_games.h"
 #include "shell/program.h"
 
 namespace {
@@ -61,6 +62,7 @@ constexpr std::string_view usage =
     "                [--record FILE]\n"
     "       vaultrun --replay FILE [--speed N]\n"
     "       vaultrun --dungeons\n"
+    "       vaultrun --scores [--dungeon NAME | --seed N | --daily]\n"
     "\n"
     "Vault Run is a real-time dungeon game for an 80 x 25 colour text screen.\n"
     "One hero explores a dungeon of 32 by 23 squares; the monsters he has seen\n"
@@ -91,9 +93,17 @@ constexpr std::string_view usage =
     "  --replay FILE       show the recorded game; q or Escape stops it\n"
     "  --speed N           replay N times faster (1 to 100)\n"
     "\n"
+    "Kept games: every game played is kept with its recording in the data folder\n"
+    "($VAULTRUN_DATA, else $XDG_DATA_HOME/vaultrun or ~/.local/share/vaultrun;\n"
+    "%LOCALAPPDATA%\\vaultrun on Windows), and a line after it says where it stands.\n"
+    "  --scores            list the kept games, best first, each with its recording\n"
+    "  --scores --dungeon NAME, --seed N, --daily\n"
+    "                      only those of that dungeon, seed, or today's dungeon\n"
+    "\n"
     "Environment:\n"
     "  VAULTRUN_LEVELS     the folder of the level files walls1.dat and pieces1.dat\n"
     "  VAULTRUN_TODAY      YYYY-MM-DD: the day whose dungeon --daily plays\n"
+    "  VAULTRUN_DATA       the folder the games are kept in; set and empty: none\n"
     VAULTRUN_DEVICE_SETTINGS
     "\n"
     VAULTRUN_LEVEL_FOLDERS;
@@ -231,15 +241,64 @@ int listDungeons() {
     return 0;
 }
 
-int playRecorded(const std::string& path) {
+// The game, recorded into FILE when one is given and kept in the data folder; the line after it
+// comes once the terminal is given back, below the last screen.
+int playKept(const std::string& path) {
     std::string problem;
-    if (!recordNextRun(path, problem)) {
+    if (!path.empty() && !recordNextRun(path, problem)) {
         std::fprintf(stderr, "vaultrun: cannot write %s: %s\n", printable(path).c_str(), problem.c_str());
         return recordingNotWrittenExitCode;
     }
-    const int exitCode = runProgram();
-    finishRun(exitCode, problem);
-    return exitCode;
+    const Keeping keeping = startKeeping();
+    const GameResult result = runGame();
+    finishRun(result.exitCode, problem);
+    const AfterGame after = finishKeeping(keeping, result);
+    if (!after.line.empty()) std::fprintf(after.warning ? stderr : stdout, "%s\n", printable(after.line).c_str());
+    return result.exitCode;
+}
+
+// What --scores asks for after it: one of --dungeon NAME, --seed N and --daily, or nothing (every
+// dungeon's games, the filter empty). False with the first argument that does not fit, or why not.
+bool scoresFilterOf(const std::vector<std::string_view>& arguments, std::string& filter, std::string_view& refused,
+                    std::string& why) {
+    size_t taken = 1;
+    if (arguments.size() > 1) {
+        const std::string_view option = arguments[1];
+        const std::string_view value = arguments.size() > 2 ? arguments[2] : "";
+        uint32_t seed = 0;
+        const auto [end, error] = std::from_chars(value.data(), value.data() + value.size(), seed);
+        const bool seedGiven = error == std::errc{} && end == value.data() + value.size() && !value.empty();
+        int year = 0, month = 0, day = 0;
+        if (option == "--daily") {
+            if (!dayOfTheDaily(year, month, day, why)) return false;
+            filter = dailyDungeonName(year, month, day), taken = 2;
+        } else if (option == "--dungeon" && !value.empty()) {
+            filter = value, taken = 3;
+        } else if (option == "--seed" && seedGiven) {
+            filter = seedDungeonName(seed), taken = 3;
+        } else {
+            return refused = option, false;
+        }
+    }
+    if (arguments.size() > taken) return refused = arguments[taken], false;
+    return true;
+}
+
+// The kept games, best first, on standard output; the files passed over on standard error.
+int listScores(const std::vector<std::string_view>& arguments) {
+    std::string filter, why;
+    std::string_view refused;
+    if (!scoresFilterOf(arguments, filter, refused, why)) return why.empty() ? refuse(refused) : refuseBecause(why);
+    std::vector<std::string> lines, warnings;
+    std::string problem;
+    const bool listed = scoreListing(filter, lines, warnings, problem);
+    for (const std::string& warning : warnings) std::fprintf(stderr, "%s\n", printable(warning).c_str());
+    if (!listed) {
+        std::fprintf(stderr, "vaultrun: %s\n", printable(problem).c_str());
+        return keptGamesUnreadableExitCode;
+    }
+    for (const std::string& line : lines) std::printf("%s\n", printable(line).c_str());
+    return 0;
 }
 
 // The replayed game's own exit code, unless it went another way than the recorded one.
@@ -256,8 +315,6 @@ int replay(const std::string& path, int speed) {
     std::fprintf(stderr, "vaultrun: %s: %s\n", printable(path).c_str(), problem.c_str());
     return damagedRecordingExitCode;
 }
-
-int play(const Request& request) { return request.file.empty() ? runProgram() : playRecorded(request.file); }
 
 // The dungeon of the seed, laid in a scratch folder for the run, its dice thrown from the same
 // seed; the folder and both choices are gone again after the run.
@@ -278,7 +335,7 @@ int playSeeded(Request request) {
     }
     chooseLevelFolder(folder);
     chooseDiceSeed(true, request.seed);
-    const int exitCode = play(request);
+    const int exitCode = playKept(request.file);
     chooseDiceSeed(false);
     chooseLevelFolder("");
     removeLaidLevels(folder);
@@ -288,6 +345,7 @@ int playSeeded(Request request) {
 }  // namespace
 
 int answerCommandLine(int argc, const char* const* argv) {
+    if (argc < 2) return playKept("");
     const std::string_view first = argv[1];
     if (argc == 2 && first == "--help") {
         std::fwrite(usage.data(), 1, usage.size(), stdout);
@@ -298,6 +356,7 @@ int answerCommandLine(int argc, const char* const* argv) {
         return 0;
     }
     if (argc == 2 && first == "--dungeons") return listDungeons();
+    if (first == "--scores") return listScores({argv + 1, argv + argc});
     const bool firstKnown = first == "--help" || first == "--version" || first == "--dungeons";
     if (firstKnown) return refuse(argv[2]);
     const Request request = requestOf({argv + 1, argv + argc});
@@ -305,5 +364,5 @@ int answerCommandLine(int argc, const char* const* argv) {
     if (request.replay) return replay(request.file, request.speed);
     if (request.seeded || request.daily) return playSeeded(request);
     if (request.levelsChosen && !chooseDungeon(request)) return usageErrorExitCode;
-    return play(request);
+    return playKept(request.file);
 }

@@ -1,5 +1,6 @@
-// The game's command line: with no argument it plays; --help, --version and --dungeons answer and
-// end; --dungeon, --levels, --seed and --daily choose what to play, --record writes a recording, --replay plays one.
+// The game's command line: with no argument it plays; --help, --version, --dungeons and --scores
+// answer and end; --dungeon, --levels, --seed and --daily choose what to play, --record writes a
+// recording, --replay plays one. Every game played is kept in the player's data folder.
 #pragma once
 
 // Exit code of a command line the game does not understand; none of the game's own codes.
@@ -9,8 +10,9 @@ constexpr int usageErrorExitCode = 64;
 constexpr int dungeonNotMadeExitCode = 70;
 constexpr int levelsNotLaidExitCode = 73;
 
-// Answers a command line with at least one argument and returns the exit code. --help, --version
-// and --dungeons answer before any console starts, so that they work without a terminal; an
+// Answers the command line and returns the exit code; with no argument the game is played.
+// --help, --version, --dungeons and --scores answer before any console starts, so that they work
+// without a terminal; an
 // argument not understood, or a dungeon the game does not have, is named on standard error with
 // the usage error code; a recording that cannot be read or written is refused before the game
 // starts.

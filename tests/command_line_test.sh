@@ -11,6 +11,8 @@ version=${2:?$usage}
 data=${3:?$usage}
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
+# A game the command line starts keeps nothing in the player's data folder (--scores says where).
+export VAULTRUN_DATA=
 mkdir "$work/tmp"
 export TMPDIR="$work/tmp" VAULTRUN_TODAY=2026-12-25
 failed=0
@@ -35,7 +37,7 @@ run --help
 [ "$code" = 0 ] || fail "--help: exit code $code, not 0"
 [ -s "$work/err" ] && fail "--help wrote on standard error: $(cat "$work/err")"
 [ "$(head -n 1 "$work/out")" = "Usage: vaultrun [--help | --version]" ] || fail "--help starts with \"$(head -n 1 "$work/out")\""
-for part in "walk west" "q or Escape" "Ctrl-C" "--dungeons" "--dungeon NAME" "--levels DIR" "--seed N" "--daily" "exact" VAULTRUN_LEVELS VAULTRUN_TODAY ESCDELAY COLORTERM VAULTRUN_COLOURS "16, 256 or truecolor" /usr/share/games/vaultrun "vaultrun(6)"; do
+for part in "walk west" "q or Escape" "Ctrl-C" "--dungeons" "--dungeon NAME" "--levels DIR" "--seed N" "--daily" "exact" "--scores" VAULTRUN_DATA "~/.local/share/vaultrun" LOCALAPPDATA VAULTRUN_LEVELS VAULTRUN_TODAY ESCDELAY COLORTERM VAULTRUN_COLOURS "16, 256 or truecolor" /usr/share/games/vaultrun "vaultrun(6)"; do
     grep -qF -- "$part" "$work/out" || fail "--help says nothing of $part"
 done
 grep -qF VAULTRUN_CONSOLE "$work/out" && fail "--help names VAULTRUN_CONSOLE, which only the Windows console reads"
@@ -158,6 +160,42 @@ run --record "$work/no-folder/game.vrr"
 expect "--record into no folder" 73 "" "vaultrun: cannot write $work/no-folder/game.vrr: No such file or directory"
 
 [ -z "$(ls -A "$work/tmp")" ] || fail "a seed's scratch folder was left behind: $(ls -A "$work/tmp")"
+
+# --scores needs no terminal: where the games are kept, and that there are none yet; the filters,
+# one at a time; a folder that cannot be listed named with why (no game of it is touched).
+run_scores() {  # environment... -- arguments...
+    local settings=()
+    while [ "$1" != -- ]; do settings+=("$1"); shift; done
+    shift
+    env -u VAULTRUN_DATA -u XDG_DATA_HOME "${settings[@]}" "$binary" --scores "$@" < /dev/null > "$work/out" 2> "$work/err"
+    code=$?
+}
+run_scores HOME="$work/home" --
+expect "--scores, none kept" 0 "No games kept yet (they are kept in $work/home/.local/share/vaultrun)." ""
+run_scores HOME="$work/home" XDG_DATA_HOME="$work/xdg" --
+expect "--scores in XDG_DATA_HOME" 0 "No games kept yet (they are kept in $work/xdg/vaultrun)." ""
+run_scores HOME="$work/home" XDG_DATA_HOME="relative" --
+expect "--scores, XDG_DATA_HOME not absolute" 0 "No games kept yet (they are kept in $work/home/.local/share/vaultrun)." ""
+run_scores HOME="$work/home" XDG_DATA_HOME="$work/xdg" VAULTRUN_DATA="$work/mine" -- --dungeon crypt
+expect "--scores in VAULTRUN_DATA" 0 "No games kept yet in crypt (they are kept in $work/mine)." ""
+[ -e "$work/mine" ] || [ -e "$work/xdg" ] || [ -e "$work/home" ] && fail "--scores made a folder"
+run_scores VAULTRUN_DATA= --
+expect "--scores, nothing kept" 0 "No games are kept: VAULTRUN_DATA is set and empty." ""
+run_scores VAULTRUN_DATA="$work/mine" VAULTRUN_TODAY=2026-12-25 -- --daily
+expect "--scores --daily" 0 "No games kept yet in daily 2026-12-25 (they are kept in $work/mine)." ""
+run_scores VAULTRUN_DATA="$work/mine" -- --seed 42
+expect "--scores --seed" 0 "No games kept yet in seed 42 (they are kept in $work/mine)." ""
+printf 'not a folder\n' > "$work/a-file"
+run_scores VAULTRUN_DATA="$work/a-file" --
+expect "--scores of a file" 74 "" "vaultrun: cannot list the games kept in $work/a-file: Not a directory"
+for refusal in "--seed|--seed x" "--seed|--seed" "--seed|--seed -1" "--dungeon|--dungeon" "x|--daily x" \
+    "--daily|--seed 1 --daily" "--scores|--scores" "--levels|--levels $work"; do
+    # shellcheck disable=SC2086
+    run_scores VAULTRUN_DATA="$work/mine" -- ${refusal#*|}
+    expect "--scores ${refusal#*|}" 64 "" "vaultrun: unexpected argument '${refusal%%|*}' (see vaultrun --help)"
+done
+run_scores VAULTRUN_DATA="$work/mine" -- --dungeon ""
+expect "--scores --dungeon ''" 64 "" "vaultrun: unexpected argument '--dungeon' (see vaultrun --help)"
 
 [ "$failed" = 0 ] && echo "command line: all cases pass"
 exit "$failed"

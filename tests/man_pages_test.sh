@@ -20,7 +20,7 @@ done
 
 game=$(man -l "$pages/vaultrun.6" 2>/dev/null)
 grep -qx FILES <<< "$game" || fail "vaultrun.6 has no FILES section"
-for variable in VAULTRUN_LEVELS VAULTRUN_TODAY ESCDELAY COLORTERM VAULTRUN_COLOURS STY TERM; do
+for variable in VAULTRUN_LEVELS VAULTRUN_DATA VAULTRUN_TODAY ESCDELAY COLORTERM VAULTRUN_COLOURS STY TERM; do
     grep -Eq "^       $variable( |\$)" <<< "$game" || fail "vaultrun.6 does not describe $variable"
 done
 # The exit codes as the README's table under "| exit code | meaning |" gives them.
@@ -31,7 +31,7 @@ for code in $codes; do
     grep -q "^       $code " <<< "$exits" || fail "vaultrun.6 says nothing of exit status $code"
 done
 # Every option of the game's, and how a dungeon is chosen and where the dungeons lie.
-for option in --version --dungeons "--dungeon name" "--levels dir" "--seed n" --daily "--record file" "--replay file" "--speed n"; do
+for option in --version --dungeons --scores "--dungeon name" "--levels dir" "--seed n" --daily "--record file" "--replay file" "--speed n"; do
     grep -Eq "^       $option\$" <<< "$game" || fail "vaultrun.6 does not describe $option"
 done
 grep -q "dungeons/name" <<< "$game" || fail "vaultrun.6 does not say where the other dungeons lie"

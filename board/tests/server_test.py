@@ -560,7 +560,8 @@ def terminal():
     if os.path.exists(recording):
         os.remove(recording)
     session = f"board-{os.getpid()}"
-    command = f"VAULTRUN_TODAY={TODAY} {game_binary} --daily --record {recording}; sleep 5"
+    # The game is kept nowhere: the player's data folder is none of the test's business.
+    command = f"VAULTRUN_DATA= VAULTRUN_TODAY={TODAY} {game_binary} --daily --record {recording}; sleep 5"
     subprocess.run(["tmux", "new-session", "-d", "-s", session, "-x", "80", "-y", "25", command], check=True)
     try:
         for keys, wait in ((" ", 2), (" ", 1.5), ("n", 1.5), ("6", 0.6), ("6", 0.6), ("8", 0.6), ("2", 0.6), ("q", 1.5)):

@@ -47,7 +47,10 @@ bool nothingWaiting() { return console.typeAhead.empty() && !console.breakPendin
 
 // Every call on the device is one of the console's steps. A recording counts the inputs the device
 // brings by the step they came in; a replay hands them over as their step begins, which the game
-// cannot tell from their coming during it, since it looks only once the call is over.
+// cannot tell from their coming during it, since it looks only once the call is over. A replay
+// unshown makes no call at all: its steps are counted all the same. Each call is a lambda of its
+// own, never a procedure's address, so it stays a direct call, which the browser page's waiting
+// paths can follow.
 template <typename Call>
 void onDevice(Call call) {
     if (replaying()) {
@@ -56,7 +59,7 @@ void onDevice(Call call) {
             else takeKey(input.key);
         }
     }
-    call();
+    if (!replayUnseen()) call();
     ++console.step;
     if (replaying() && replayStopAsked()) throw ProgramStop{0};
 }
@@ -129,7 +132,7 @@ void checkBreak() {
 void waitForInput() {
     showScreen();
     if (!replaying()) {
-        onDevice(deviceWaitForInput);
+        onDevice([] { deviceWaitForInput(); });
         return;
     }
     onDevice([] { deviceWait(replayMilliseconds(replayKeyWaitMs)); });
@@ -177,14 +180,14 @@ void startConsole() {
     setLevelFolder("");
     console.step = 0;
     console.pausedMs = 0;
-    onDevice(deviceStart);
+    onDevice([] { deviceStart(); });
     recordingStart();
 }
 
 // The level file is closed too: a file left open would keep its folder from being removed on some hosts.
 void stopConsole() {
     closeFile();
-    deviceStop(console.grid);
+    if (!replayUnseen()) deviceStop(console.grid);
     recordingStop();
 }
 
@@ -314,7 +317,8 @@ int randomBelow(int limit) {
 uint64_t pausedMilliseconds() { return console.pausedMs; }
 
 void seedRandomFromClock() {
-    console.generator.seed(recordedSeed(chosenSeed.chosen ? chosenSeed.seed : deviceClockSeed()));
+    const uint32_t seed = chosenSeed.chosen ? chosenSeed.seed : replayUnseen() ? 0 : deviceClockSeed();
+    console.generator.seed(recordedSeed(seed));
 }
 
 void chooseDiceSeed(bool chosen, uint32_t seed) { chosenSeed = {chosen, chosen ? seed : 0}; }

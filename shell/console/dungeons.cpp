@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <system_error>
 
+#include "shell/console/game_folder.h"
 #include "shell/console/host_files.h"
 
 namespace {
@@ -27,6 +28,24 @@ std::string aboutIn(const std::string& folder) {
     return text;
 }
 
+struct DungeonLevels {
+    std::string name;
+    std::string walls;
+    std::string pieces;
+};
+
+// The level files of a level folder's dungeons, read once for every game they are held against.
+const std::vector<DungeonLevels>& levelsOfDungeons(const std::string& levelFolder) {
+    static std::string readFrom;
+    static std::vector<DungeonLevels> levels;
+    if (readFrom == levelFolder && !levels.empty()) return levels;
+    readFrom = levelFolder;
+    levels.clear();
+    for (const Dungeon& dungeon : dungeonsIn(levelFolder))
+        levels.push_back({dungeon.name, readWholeFile(dungeon.folder + "/walls1.dat"), readWholeFile(dungeon.folder + "/pieces1.dat")});
+    return levels;
+}
+
 }  // namespace
 
 std::vector<Dungeon> dungeonsIn(const std::string& levelFolder) {
@@ -42,4 +61,11 @@ std::vector<Dungeon> dungeonsIn(const std::string& levelFolder) {
     std::vector<Dungeon> dungeons{{defaultDungeonName, levelFolder, aboutIn(levelFolder)}};
     dungeons.insert(dungeons.end(), others.begin(), others.end());
     return dungeons;
+}
+
+std::string dungeonWithLevels(const std::string& levelFolder, std::string_view walls, std::string_view pieces) {
+    for (const DungeonLevels& dungeon : levelsOfDungeons(levelFolder)) {
+        if (!dungeon.walls.empty() && dungeon.walls == walls && dungeon.pieces == pieces) return dungeon.name;
+    }
+    return "";
 }

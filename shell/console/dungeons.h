@@ -3,6 +3,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 // The name by which the command line knows the level folder's own dungeon.
@@ -16,3 +17,6 @@ struct Dungeon {
 
 // The default dungeon first, then the others by name.
 std::vector<Dungeon> dungeonsIn(const std::string& levelFolder);
+// The name of the dungeon of this level folder whose level files are exactly these bytes; empty
+// when there is none.
+std::string dungeonWithLevels(const std::string& levelFolder, std::string_view walls, std::string_view pieces);

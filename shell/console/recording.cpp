@@ -10,6 +10,7 @@
 #include <system_error>
 #include <utility>
 
+#include "shell/console/host_files.h"
 #include "shell/console/level_files.h"
 
 uint32_t fnv1a(uint32_t hash, std::string_view bytes) {
@@ -37,8 +38,18 @@ std::string hexOf(uint32_t value) {
 
 // --- writing ---
 
+// One file the game is written to, and whether every byte so far reached it.
+struct WrittenFile {
+    std::string path;
+    HostFile host;
+    bool whole = true;
+};
+
+// A run may be written to more than one file (--record and the kept copy): each gets the same bytes.
 struct Writer {
-    std::FILE* file = nullptr;
+    std::vector<WrittenFile> files;
+    std::string header;       // the entries before the run, for a file added after them
+    bool runStarted = false;
     uint32_t hash = fnvOffset;
     std::string levelName;    // the level file being read, and what of it has been read
     std::string levelBytes;
@@ -48,13 +59,15 @@ struct Writer {
 // Appends bytes that belong to the file, the check's included.
 void put(Writer& writer, std::string_view bytes) {
     writer.hash = fnv1a(writer.hash, bytes);
-    std::fwrite(bytes.data(), 1, bytes.size(), writer.file);
+    if (!writer.runStarted) writer.header += bytes;
+    for (WrittenFile& file : writer.files) file.whole = writeHostFile(file.host, bytes) && file.whole;
 }
 
+// Each entry reaches the files whole, in one write, so a game killed between entries leaves
+// only whole entries behind.
 void putEntry(Writer& writer, const std::string& entry) {
-    put(writer, entry + " ");
-    put(writer, "#" + hexOf(writer.hash) + "\n");
-    std::fflush(writer.file);
+    const uint32_t before = fnv1a(writer.hash, entry + " ");
+    put(writer, entry + " #" + hexOf(before) + "\n");
 }
 
 void putLevel(Writer& writer) {
@@ -219,6 +232,7 @@ struct ReplayState {
     bool armed = false;
     Recording recording;
     int speed = 1;
+    bool shown = true;         // false: played on no device, for its figures alone
     size_t nextInput = 0;
     std::filesystem::path levelFolder;
     bool stopAsked = false;    // q or Escape
@@ -227,6 +241,7 @@ struct ReplayState {
 };
 
 Writer writer;
+std::vector<std::string> filesNotWritten;  // of the last run finished
 ReplayState replay;
 
 std::filesystem::path freshFolder() {
@@ -297,33 +312,49 @@ bool readRecordingFile(const std::string& path, Recording& recording, std::strin
     return parseRecording(text, recording, problem);
 }
 
-bool recordNextRun(const std::string& path, std::string& problem) {
-    writer = Writer{};
-    writer.file = std::fopen(path.c_str(), "wb");
-    if (writer.file == nullptr) {
-        std::error_code error(errno, std::generic_category());
-        problem = error.message();
-        return false;
+// The header goes to every file as it is added; a file added after it gets the same bytes.
+bool recordNextRun(const std::string& path, std::string& problem, bool kept) {
+    if (writer.runStarted) writer = Writer{};
+    WrittenFile file;
+    file.path = path;
+    if (!createHostFile(path, !kept, file.host, problem)) return false;
+    if (kept) lockHostFile(file.host);
+    file.whole = writeHostFile(file.host, writer.header);
+    writer.files.push_back(file);
+    if (writer.files.size() == 1) {
+        putEntry(writer, std::string(formatName) + " " + std::string(formatVersion));
+        putEntry(writer, "game " + std::string(gameVersion));
     }
-    putEntry(writer, std::string(formatName) + " " + std::string(formatVersion));
-    putEntry(writer, "game " + std::string(gameVersion));
     return true;
 }
 
-void replayNextRun(Recording recording, int speed) {
+bool recordingWritten(const std::string& path) {
+    return std::find(filesNotWritten.begin(), filesNotWritten.end(), path) == filesNotWritten.end();
+}
+
+uint32_t recordingCheckOf(std::string_view bytes) { return fnv1a(fnvOffset, bytes); }
+
+void replayNextRun(Recording recording, int speed, bool shown) {
     replay = ReplayState{};
     replay.armed = true;
+    replay.shown = shown;
     replay.recording = std::move(recording);
     replay.speed = std::max(speed, 1);
 }
 
+// Every file of the recording goes to the disk before it is closed, so a kept game renamed after
+// this is whole there.
 bool finishRun(int exitCode, std::string& problem) {
-    if (writer.file != nullptr) {
+    if (!writer.files.empty()) {
         putLevel(writer);
         putEntry(writer, "end " + std::to_string(exitCode));
-        std::fclose(writer.file);
-        writer.file = nullptr;
     }
+    filesNotWritten.clear();
+    for (WrittenFile& file : writer.files) {
+        if (!syncHostFile(file.host) || !file.whole) filesNotWritten.push_back(file.path);
+        closeHostFile(file.host);
+    }
+    writer = Writer{};
     const Recording& recorded = replay.recording;
     const bool cutShort = replay.stopAsked || replay.playerBroke;
     problem.clear();
@@ -343,12 +374,13 @@ bool finishRun(int exitCode, std::string& problem) {
 }
 
 void recordingStart() {
+    writer.runStarted = true;
     if (replay.armed) laySetLevels();
 }
 
 // A level file still open when the game stopped (a token that is no number) is kept as far as it was read.
 void recordingStop() {
-    if (writer.file != nullptr) putLevel(writer);
+    if (!writer.files.empty()) putLevel(writer);
     if (!replay.levelFolder.empty()) {
         std::error_code ignored;
         std::filesystem::remove_all(replay.levelFolder, ignored);
@@ -357,6 +389,8 @@ void recordingStop() {
 }
 
 bool replaying() { return replay.armed; }
+
+bool replayUnseen() { return replay.armed && !replay.shown; }
 
 int replayMilliseconds(int milliseconds) {
     return milliseconds <= 0 ? milliseconds : std::max(milliseconds / replay.speed, 1);
@@ -377,7 +411,7 @@ void replayRanOut() { replay.ranOut = true; }
 bool replayStopAsked() { return replay.stopAsked; }
 
 bool noteDeliveredKey(uint64_t step, KeyPress key) {
-    if (writer.file != nullptr)
+    if (!writer.files.empty())
         putEntry(writer, "key " + std::to_string(step) + " " + std::to_string(key.code) + " " + std::to_string(key.scan));
     if (!replay.armed) return true;
     replay.stopAsked = replay.stopAsked || key.code == 'q' || key.code == 27;
@@ -385,23 +419,23 @@ bool noteDeliveredKey(uint64_t step, KeyPress key) {
 }
 
 void noteDeliveredBreak(uint64_t step) {
-    if (writer.file != nullptr) putEntry(writer, "break " + std::to_string(step));
+    if (!writer.files.empty()) putEntry(writer, "break " + std::to_string(step));
     if (replay.armed) replay.playerBroke = true;
 }
 
 uint32_t recordedSeed(uint32_t seedFromClock) {
-    if (writer.file != nullptr) putEntry(writer, "seed " + std::to_string(seedFromClock));
+    if (!writer.files.empty()) putEntry(writer, "seed " + std::to_string(seedFromClock));
     return replay.armed ? replay.recording.seed : seedFromClock;
 }
 
 void noteLevelOpenError(std::string_view name, int errorCode) {
-    if (writer.file == nullptr) return;
+    if (writer.files.empty()) return;
     putLevel(writer);
     putEntry(writer, "level-error " + std::string(name) + " " + std::to_string(errorCode));
 }
 
 void noteLevelBytes(std::string_view name, std::string_view bytes) {
-    if (writer.file == nullptr) return;
+    if (writer.files.empty()) return;
     if (writer.levelName != name) {
         putLevel(writer);
         writer.levelName = name;
@@ -411,7 +445,7 @@ void noteLevelBytes(std::string_view name, std::string_view bytes) {
 }
 
 void noteLevelClosed(std::string_view name) {
-    if (writer.file != nullptr && writer.levelName == name) putLevel(writer);
+    if (!writer.files.empty() && writer.levelName == name) putLevel(writer);
 }
 
 int replayedOpenError(std::string_view name) {

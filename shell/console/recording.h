@@ -67,14 +67,21 @@ struct Recording {
 // by this game.
 bool parseRecording(std::string_view text, Recording& recording, std::string& problem);
 bool readRecordingFile(const std::string& path, Recording& recording, std::string& problem);
-// The next run writes its game to this file as it goes (flushed at every entry). False, with the
-// reason, when the file cannot be written.
-bool recordNextRun(const std::string& path, std::string& problem);
-// The next run plays this recording back, its pauses shortened by the speed.
-void replayNextRun(Recording recording, int speed);
-// After the run: writes the end line of a recording; for a replay, says (in problem) where the
-// replayed game went another way than the recorded one.
+// The next run writes its game to this file as it goes (each entry written whole as it comes), and
+// to every other file named so before it starts. A kept file (in the player's data folder) is new,
+// never one that was there, and marked in use while the game plays. False, with the reason, when
+// the file cannot be written.
+bool recordNextRun(const std::string& path, std::string& problem, bool kept = false);
+// The next run plays this recording back, its pauses shortened by the speed; unshown, on no device
+// at all and with no pause, for the figures of the game alone.
+void replayNextRun(Recording recording, int speed, bool shown = true);
+// After the run: writes the end line of a recording and puts its files on the disk; for a replay,
+// says (in problem) where the replayed game went another way than the recorded one.
 bool finishRun(int exitCode, std::string& problem);
+// Whether every byte of the last run finished reached this file of its recording and the disk.
+bool recordingWritten(const std::string& path);
+// The check a recording's lines end with (without its " #"), for files that check themselves alike.
+uint32_t recordingCheckOf(std::string_view bytes);
 
 // --- for the console ---
 
@@ -82,6 +89,7 @@ bool finishRun(int exitCode, std::string& problem);
 void recordingStart();
 void recordingStop();
 bool replaying();
+bool replayUnseen();  // a replay on no device
 int replayMilliseconds(int milliseconds);  // a pause as the replay waits it
 std::vector<RecordedInput> replayInputsAt(uint64_t step);  // the recorded inputs of this step
 bool replayHasMore();                      // inputs are still to come

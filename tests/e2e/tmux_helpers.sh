@@ -10,6 +10,10 @@ if ! command -v tmux >/dev/null 2>&1; then
     exit 1
 fi
 
+# The games played here are kept only where a scenario names a data folder of its own: the line
+# after a kept game would stand where these tests look for the shell's cursor.
+export VAULTRUN_DATA=
+
 work=$(mktemp -d)
 socket="vaultrun-e2e-$$"
 on_tmux() { tmux -L "$socket" -f /dev/null "$@"; }

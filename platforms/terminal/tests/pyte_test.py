@@ -80,7 +80,7 @@ class Game:
         self.stream.use_utf8 = False  # a byte a cell
         self.screen.write_process_input = self.answer
         environment = {k: v for k, v in os.environ.items() if k not in ("STY", "COLORTERM", "VAULTRUN_COLOURS")}
-        environment.update(VAULTRUN_LEVELS=level, LANG="C", LC_ALL="C", TERM="vt220")
+        environment.update(VAULTRUN_LEVELS=level, VAULTRUN_DATA="", LANG="C", LC_ALL="C", TERM="vt220")
         self.pid, self.fd = pty.fork()
         if self.pid == 0:
             os.execve(vaultrun, [vaultrun], environment)

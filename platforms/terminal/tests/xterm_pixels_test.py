@@ -54,7 +54,7 @@ def record(path):
     pid, fd = pty.fork()
     if pid == 0:
         os.execve(vaultrun, [vaultrun, "--record", path],
-                  game_environment(VAULTRUN_LEVELS=level, TERM="xterm", LANG="C.UTF-8"))
+                  game_environment(VAULTRUN_LEVELS=level, VAULTRUN_DATA="", TERM="xterm", LANG="C.UTF-8"))
     output = b""
 
     def read_until(text):

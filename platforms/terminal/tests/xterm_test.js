@@ -130,7 +130,7 @@ async function main() {
   const term = new Terminal({ cols: 80, rows: 25, allowProposedApi: true });
   term.unicode.register(wideAmbiguous);
   term.unicode.activeVersion = 'ambiguous-wide';
-  const env = { ...process.env, VAULTRUN_LEVELS: level };
+  const env = { ...process.env, VAULTRUN_LEVELS: level, VAULTRUN_DATA: "" };
   for (const name of ['STY', 'TMUX', 'COLORTERM', 'VAULTRUN_COLOURS']) delete env[name];
   const game = pty.spawn(vaultrun, [], { name: 'xterm-256color', cols: 80, rows: 25, env });
   let exitCode = null;

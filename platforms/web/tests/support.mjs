@@ -228,10 +228,11 @@ export function startTmux() {
   return {
     folder,
     // Starts `vaultrun ARGUMENTS` on the level in this folder; its exit code is kept for exitCode.
+    // The game is kept nowhere, so no line after it stands below its last screen.
     play(name, args, levels) {
       const game = [nativeGame, ...args].map(quoted).join(" ");
       tmux("new-session", "-d", "-s", name, "-x", "80", "-y", "25",
-        `cd ${quoted(folder)} && VAULTRUN_LEVELS=${quoted(levels)} ${game}; echo $? > ${quoted(exitFile(name))}; exec sleep 600`);
+        `cd ${quoted(folder)} && VAULTRUN_DATA= VAULTRUN_LEVELS=${quoted(levels)} ${game}; echo $? > ${quoted(exitFile(name))}; exec sleep 600`);
       tmux("set-option", "-t", name, "window-size", "manual");
     },
     keys: (name, ...keys) => tmux("send-keys", "-t", name, ...keys),

@@ -5,9 +5,9 @@
 # codes of q, Escape and Ctrl-C and the cursor left below the last screen by each, letters beyond
 # ASCII at the line read, the run-time error report of a missing level file, the hold of
 # too small a window, the refusal of what is no console, a dungeon chosen by name from the ones
-# beside the bin folder, a game recorded here replayed by the native build, and a few seeds'
+# beside the bin folder, a game recorded here replayed by the native build, a few seeds'
 # dungeons: vaultrun-level.exe writes the very bytes the native build's tool writes, and
-# vaultrun.exe --seed plays them.
+# vaultrun.exe --seed plays them; and a game kept in %LOCALAPPDATA%\vaultrun and listed by --scores.
 # Usage: e2e_test.sh vaultrun.exe console_state.exe wine-prefix renderer_check scripted_scene vaultrun
 # (the first two of the Windows build, the last three of the native build)
 set -u
@@ -235,6 +235,28 @@ recorded_here_replayed_natively() {
     wait_for_exit replayed 0 && wait_for_screen replayed "$(scene recorded_quit "$room" x x n 6 6 2 q)" "the replay's last screen"
 }
 
+# With no VAULTRUN_DATA the game is kept in %LOCALAPPDATA%\vaultrun: the line after it below its
+# last screen, and --scores lists it with the path of its recording there.
+kept_in_local_app_data() {
+    local kept="$prefix/drive_c/users/$(id -un)/AppData/Local/vaultrun"
+    rm -rf "$kept"
+    start_in_session kept 80 25 "env -u VAULTRUN_DATA VAULTRUN_LEVELS=$room" "$wine_run" "$prefix" "$exe"
+    on_tmux send-keys -t kept x x
+    wait_for_text kept "$prompt" || return
+    on_tmux send-keys -t kept n
+    wait_for_text kept "Hit Pts:" || return
+    on_tmux send-keys -t kept q
+    wait_for_exit kept 0 || return
+    row_of kept 23 | grep -qE '^Kept: 100 gold, 0 fights won in own [0-9a-f]{6}: your first game there\.' ||
+        fail "row 23 is \"$(row_of kept 23)\", not the line of a kept game"
+    expect_cursor_at_row kept 24
+    env -u VAULTRUN_DATA "$wine_run" "$prefix" "$exe" --scores </dev/null >"$work/scores.out" 2>"$work/scores.err" ||
+        fail "--scores ended with $?"
+    [ "$(grep -c 'AppData\\Local\\vaultrun\\[0-9-]*[0-9a-f]*\.vrr' "$work/scores.out")" = 1 ] ||
+        fail "--scores does not list the game in AppData\\Local\\vaultrun: $(cat "$work/scores.out" "$work/scores.err")"
+    [ "$(find "$kept" -name '*.vrr' | wc -l)" = 1 ] || fail "not one recording in $kept: $(ls "$kept")"
+}
+
 # A seed is the same dungeon on Windows: the zip's vaultrun-level.exe writes the native tool's bytes
 # for seeds from all over the range, and vaultrun.exe --seed shows that dungeon's first play screen.
 seeded_dungeon() {
@@ -259,5 +281,5 @@ seeded_dungeon() {
     wait_for_exit seeded 0
 }
 
-run_scenarios opening_screens moves break_in_play typed_letters missing_level shipped_levels break_at_the_banner \
+run_scenarios kept_in_local_app_data opening_screens moves break_in_play typed_letters missing_level shipped_levels break_at_the_banner \
     held_while_too_small not_a_console help_for_windows chosen_dungeon recorded_here_replayed_natively seeded_dungeon
