@@ -1,6 +1,7 @@
 // The page around the game, put together: the screen and its text, the keys and touch controls,
-// the fullscreen button, the dungeons to choose from (of seeds and the day's too), levels and recordings of the player's own,
-// the links in the address and the offline copy. Each is a module of its own; this one starts them
+// the fullscreen button, the dungeons to choose from (of seeds and the day's too), levels and
+// recordings of the player's own, the links in the address, the offline copy and the daily board
+// where the page's server keeps one. Each is a module of its own; this one starts them
 // in order, and then the game once its module (vaultrun.js, loaded beside this) has started.
 import { cells, frameCount, watchScreenSize } from "./screen.js";
 import { lastExitCode, onModuleReady, startWhenReady, watchPlayAgain } from "./game.js";
@@ -14,6 +15,7 @@ import { watchRecordings } from "./recordings.js";
 import { watchDrops } from "./dropped_files.js";
 import { openAddress, watchAddress } from "./address.js";
 import { keepSiteOffline } from "./offline.js";
+import { watchBoard } from "./board.js";
 
 // For the player and for tests: how the game ended (null while it runs), how many frames it has
 // shown since it started, the bytes of each, when the first came, the cells as the canvas shows
@@ -36,6 +38,7 @@ watchDrops();
 watchAddress();
 watchFullscreen();
 keepSiteOffline();
+watchBoard();
 watchScreenSize();
 onModuleReady(listDungeons);
 onModuleReady(watchSeeds);

@@ -42,7 +42,9 @@ test("a first visit fetches under 150 KB gzip, the service worker's keeping incl
     const raw = sent.reduce((sum, answer) => sum + answer.body.length, 0);
     t.diagnostic(`${served.length} requests, ${sent.length} with a body: ${kB(raw)}, ${kB(gzip)} gzip; ` +
                  `answered 304: ${served.filter((answer) => answer.status === 304).length}`);
-    assert.deepEqual(served.filter((answer) => answer.status >= 400).map((answer) => answer.path), []);
+    // The page asks whether its server keeps a daily board; a static host has none and says 404.
+    const failed = served.filter((answer) => answer.status >= 400 && answer.path !== "/api/health");
+    assert.deepEqual(failed.map((answer) => answer.path), []);
     assert.deepEqual(served.filter((answer) => /editor|walls1|pieces1/.test(answer.path)).map((answer) => answer.path), []);
     assert.ok(sent.some((answer) => answer.path === "/vaultrun.wasm"), "the module was fetched");
     assert.ok(gzip < firstVisitBudget, `the first visit sent ${kB(gzip)} gzip, over its ${kB(firstVisitBudget)}`);

@@ -1,0 +1,270 @@
+// The daily board in the page, served by the real vaultrun-server on loopback (port 0, a scratch
+// SQLite database, today's daily games played on the scripted console and sent to it): today's
+// board beside the screen with names shown as text, each entry replaying its game; after a daily
+// game, sending it with a remembered name only when the button is pressed, and the board's
+// refusals in its own words; on a static host, or one that answers every path with its page,
+// or a board whose database is gone, none of it shows.
+import { after, before, test } from "node:test";
+import assert from "node:assert/strict";
+import { execFileSync, spawn } from "node:child_process";
+import { existsSync, mkdtempSync, readFileSync, rmSync } from "node:fs";
+import { tmpdir } from "node:os";
+import { dirname, join } from "node:path";
+import { createInterface } from "node:readline";
+import { levelTool, openGame, patienceMs, site, startBrowser, waitForExit, waitForText } from "./support.mjs";
+
+const binaries = dirname(levelTool);
+const serverBinary = process.env.VAULTRUN_SERVER || join(binaries, "vaultrun-server");
+// The server is built only where its libraries are; under CI they always are.
+const noServer = !existsSync(serverBinary) && !process.env.CI &&
+  "vaultrun-server is not built here (it needs libcpp-httplib-dev, libsqlite3-dev and libpq-dev)";
+// The board takes 24 characters, four fewer than "<img src=x onerror=alert(1)>".
+const hostileName = "<svg onload=alert(1)>";
+const sqlName = "'); DROP TABLE games; --";
+// The browser's today is the day the page asks for; the server is told the same day.
+const today = new Date().toISOString().slice(0, 10);
+
+let session;      // the browser, and the static server of the site
+let board;        // vaultrun-server serving the site and the board
+let scratch;
+let games;        // today's daily games: recording bytes and the figures each gave
+
+// The server on a free port; its first line names it.
+async function startBoardServer(database, ...options) {
+  const server = spawn(serverBinary,
+    ["--listen", "127.0.0.1:0", "--site", site, "--database", `sqlite:${database}`, "--workers", "2", ...options],
+    { env: { ...process.env, VAULTRUN_TODAY: today }, stdio: ["ignore", "pipe", "inherit"] });
+  const [line] = await Promise.race([
+    new Promise((resolve) => createInterface({ input: server.stdout }).once("line", (first) => resolve([first]))),
+    new Promise((_, reject) => server.once("exit", (code) => reject(new Error(`vaultrun-server ended with ${code}`)))),
+  ]);
+  const port = /listening on 127\.0\.0\.1:(\d+)/.exec(line)?.[1];
+  if (!port) throw new Error(`vaultrun-server did not start: ${line}`);
+  return { url: `http://127.0.0.1:${port}/`, stop: () => server.kill("SIGTERM") };
+}
+
+// COUNT games of about SECONDS of game time each (a game that ended on the opening screens is
+// "not played": it read no level, so it is no daily game).
+function playDailyGames(count, seconds = 8) {
+  const folder = join(scratch, `games-${count}-${seconds}`);
+  execFileSync(join(binaries, "daily_games"), [today, String(count), folder, String(seconds)], { timeout: 120000 });
+  return readFileSync(join(folder, "games.tsv"), "utf8").trim().split("\n").map((line) => {
+    const [file, gold, fights, turns, outcome] = line.split("\t");
+    return { bytes: readFileSync(join(folder, file)), gold: Number(gold), fights: Number(fights), turns: Number(turns), outcome };
+  });
+}
+
+async function send(game, name, server = board) {
+  const response = await fetch(`${server.url}api/games?name=${encodeURIComponent(name)}`, { method: "POST", body: game.bytes });
+  return { status: response.status, answer: await response.json() };
+}
+
+async function boardOfToday() {
+  return (await fetch(`${board.url}api/board/${today}`)).json();
+}
+
+before(async () => {
+  session = await startBrowser();
+  scratch = mkdtempSync(join(tmpdir(), "vaultrun-page-board-"));
+  if (noServer) return;
+  board = await startBoardServer(join(scratch, "board.sqlite"));
+  games = playDailyGames(8).filter((game) => game.outcome !== "not played").slice(0, 4);
+  assert.equal(games.length, 4);
+  for (const [game, name] of [[games[0], "Ann"], [games[1], hostileName], [games[2], sqlName]])
+    assert.equal((await send(game, name)).status, 201, name);
+});
+after(async () => {
+  board?.stop();
+  await session.stop();
+  rmSync(scratch, { recursive: true, force: true });
+});
+
+// A page of the board's server with the game started; dialogs (an alert a name could raise) kept.
+async function openBoardPage(context = null, server = board) {
+  const page = context ? await context.newPage() : await session.browser.newPage({ viewport: { width: 1280, height: 720 } });
+  page.setDefaultTimeout(patienceMs);
+  page.errors = [];
+  page.dialogs = [];
+  page.on("pageerror", (error) => page.errors.push(error));
+  page.on("dialog", (dialog) => { page.dialogs.push(dialog.message()); dialog.dismiss(); });
+  await page.goto(server.url);
+  await page.waitForFunction(() => window.vaultrun && window.vaultrun.frames > 0);
+  await page.waitForSelector("#board-entries li");
+  return page;
+}
+
+const entryTexts = (page) => page.$$eval("#board-entries button", (buttons) => buttons.map((button) => button.textContent));
+
+// The page's game is broken off, and the page tells the board that the game that just ended was
+// today's daily game, with these bytes.
+async function endDailyGame(page, bytes) {
+  await page.keyboard.press("Control+c");
+  assert.equal(await waitForExit(page), 255);
+  await tellDailyGame(page, bytes);
+}
+
+function tellDailyGame(page, bytes) {
+  return page.evaluate(([day, recording]) => window.dispatchEvent(new CustomEvent("vaultrun-daily-game-ended",
+    { detail: { day, recording: new Uint8Array(recording) } })), [today, Array.from(bytes)]);
+}
+
+test("served by vaultrun-server, today's board shows beside the screen in the board's order, names as text", { skip: noServer }, async () => {
+  const page = await openBoardPage();
+  assert.equal(await page.textContent("#board-title"), "Today's board");
+  const entries = await boardOfToday();
+  assert.equal(entries.length, 3);
+  const shown = await entryTexts(page);
+  assert.equal(shown.length, entries.length);
+  entries.forEach((entry, n) => {
+    assert.ok(shown[n].startsWith(`${entry.rank}. ${entry.name}: ${entry.gold} gold, `), `${shown[n]} for ${JSON.stringify(entry)}`);
+    assert.ok(shown[n].endsWith(`, ${entry.turns} turns, ${entry.outcome}`), shown[n]);
+  });
+  assert.ok(shown.some((text) => text.includes(hostileName)) && shown.some((text) => text.includes(sqlName)));
+  // The names are text: no element came of one, and no script ran.
+  assert.equal(await page.$$eval("#board *", (found) => found.filter((node) => ["IMG", "SVG", "svg", "SCRIPT"].includes(node.tagName)).length), 0);
+  assert.equal(await page.$$eval("#board-entries button", (buttons) => buttons.filter((button) => button.children.length > 0).length), 0);
+  assert.deepEqual(page.dialogs, []);
+  assert.equal(await page.isVisible("#board-send-form"), false, "nothing to send before a daily game");
+  assert.deepEqual(page.errors, []);
+});
+
+test("an entry's button replays its game in the page, to the end it had", { skip: noServer }, async () => {
+  const page = await openBoardPage();
+  const entries = await boardOfToday();
+  const watched = entries.find((entry) => entry.name === hostileName);
+  const game = games.find((played) => played.gold === watched.gold && played.turns === watched.turns);
+  const buttons = await page.$$("#board-entries button");
+  await buttons[entries.indexOf(watched)].click();
+  await page.waitForFunction(() => document.getElementById("recording-note").textContent.startsWith("Replaying"));
+  assert.equal(await page.textContent("#recording-note"), `Replaying ${hostileName}'s game; q or Esc stops it.`);
+  assert.equal(await waitForExit(page), game.outcome === "broke off" ? 255 : 0);
+  assert.match(await page.textContent("#ending-text"), new RegExp(`^The replay of ${hostileName.replace(/[()]/g, "\\$&")}'s game is over\\.`));
+  assert.deepEqual(page.dialogs, []);
+  assert.deepEqual(page.errors, []);
+});
+
+test("after a daily game, Send to today's board sends it only when pressed, and the name is remembered", { skip: noServer }, async () => {
+  const context = await session.browser.newContext({ viewport: { width: 1280, height: 720 } });
+  const posted = [];
+  context.on("request", (request) => { if (request.method() === "POST") posted.push(request.url()); });
+  const page = await openBoardPage(context);
+  await endDailyGame(page, games[3].bytes);
+  assert.equal(await page.isVisible("#board-send-form"), true);
+  assert.equal(await page.textContent("#board-send"), "Send to today's board");
+  assert.equal(await page.inputValue("#board-name"), "", "no name remembered yet");
+  // Typed as a player types it: the field's keys are its own, none goes to the game.
+  await page.click("#board-name");
+  await page.keyboard.type("Zoë <b>");
+  assert.equal(await page.inputValue("#board-name"), "Zoë <b>");
+  await page.waitForTimeout(500);
+  assert.deepEqual(posted, [], "something was sent before the button was pressed");
+
+  await page.click("#board-send");
+  await page.waitForFunction(() => /^On the board of /.test(document.getElementById("board-send-note").textContent));
+  const entry = (await boardOfToday()).find((known) => known.name === "Zoë <b>");
+  assert.ok(entry, "the game is on the board under the name typed");
+  assert.equal(entry.gold, games[3].gold);
+  assert.equal(await page.textContent("#board-send-note"), `On the board of ${today} at rank ${entry.rank}: ${entry.gold} gold.`);
+  assert.equal(posted.length, 1);
+  assert.equal(await page.isDisabled("#board-send"), true, "a game taken is sent once");
+  await page.waitForFunction(() => Array.from(document.querySelectorAll("#board-entries button")).some((b) => b.textContent.includes("Zoë <b>")));
+
+  // The next visit's daily game offers the name again; a new game withdraws the offer.
+  await page.reload();
+  await page.waitForSelector("#board-entries li");
+  await endDailyGame(page, games[3].bytes);
+  assert.equal(await page.inputValue("#board-name"), "Zoë <b>");
+  await page.click("#play-again");
+  await page.waitForFunction(() => document.getElementById("board-send-form").hidden);
+  assert.deepEqual(page.errors, []);
+  await context.close();
+});
+
+// In a browser that keeps no site data, where the page's storage refuses every call.
+test("a game on a link of today's dungeon, its dice the clock's, and bad names are refused in the board's words", { skip: noServer }, async () => {
+  const levels = join(scratch, "today-level");
+  execFileSync(levelTool, ["generate", "--seed", today.replaceAll("-", ""), levels]);
+  const link = execFileSync(levelTool, ["link", levels, "--base", board.url], { encoding: "utf8" }).trim();
+  const context = await session.browser.newContext({ viewport: { width: 1280, height: 720 } });
+  await context.addInitScript(() => {
+    for (const call of ["getItem", "setItem"]) Storage.prototype[call] = () => { throw new DOMException("refused", "SecurityError"); };
+  });
+  const page = await openBoardPage(context);
+  await page.goto(link);
+  await page.waitForFunction(() => document.getElementById("level-note").textContent === "Playing the linked dungeon.");
+  await page.keyboard.type("xxn");
+  await waitForText(page, /Hit Pts:/);
+  await page.keyboard.type("q");
+  assert.equal(await waitForExit(page), 0);
+  const played = await page.evaluate(() => Array.from(window.Module.FS.readFile("/recordings/played.vrr")));
+  await tellDailyGame(page, played);
+
+  const refusals = [
+    ["", /^The board did not take the game \(400\): the name must be 1 to 24 printable characters\.$/],
+    ["x".repeat(25), /^The board did not take the game \(400\): the name must be 1 to 24 printable characters\.$/],
+    ["Bo", /^The board did not take the game \(422\): its dice seed \d+ is not that of today's daily dungeon \(\d+\)/],
+  ];
+  for (const [name, words] of refusals) {
+    await page.fill("#board-name", name);
+    await page.click("#board-send");
+    await page.waitForFunction(() => /^The board did not take/.test(document.getElementById("board-send-note").textContent));
+    assert.match(await page.textContent("#board-send-note"), words, JSON.stringify(name));
+    assert.equal(await page.isDisabled("#board-send"), false, "a game refused may be sent again");
+    await page.evaluate(() => { document.getElementById("board-send-note").textContent = ""; });
+  }
+  assert.equal((await boardOfToday()).length, 4, "nothing refused is on the board");
+  assert.deepEqual(page.errors, []);
+  await context.close();
+});
+
+test("a board of more than a hundred games shows a hundred, and More the rest", { skip: noServer }, async () => {
+  const busy = await startBoardServer(join(scratch, "busy.sqlite"), "--rate", "0");
+  try {
+    const many = playDailyGames(160, 2).filter((game) => game.outcome !== "not played").slice(0, 101);
+    assert.equal(many.length, 101);
+    for (const [n, game] of many.entries()) {
+      const { status, answer } = await send(game, `Player ${n + 1}`, busy);
+      assert.equal(status, 201, `game ${n}: ${answer.error}`);
+    }
+    const page = await openBoardPage(null, busy);
+    assert.equal((await entryTexts(page)).length, 100);
+    assert.equal(await page.isVisible("#board-more"), true);
+    await page.click("#board-more");
+    await page.waitForFunction(() => document.querySelectorAll("#board-entries button").length > 100);
+    const shown = await entryTexts(page);
+    assert.equal(shown.length, 101);
+    assert.deepEqual(shown.map((text) => Number(/^(\d+)\. /.exec(text)[1])), Array.from({ length: 101 }, (_, n) => n + 1));
+    assert.equal(await page.isVisible("#board-more"), false, "the last page was not full");
+    assert.deepEqual(page.errors, []);
+  } finally {
+    busy.stop();
+  }
+});
+
+// Hosts that keep no board: the static server (404), one that answers every path with its page,
+// and a board whose database does not answer.
+const noBoards = [
+  ["a static host", null],
+  ["a host that answers every path with its page", { status: 200, contentType: "text/html", body: "<!doctype html><p>Vault Run</p>" }],
+  ["a board whose database is gone", { status: 503, contentType: "application/json", body: '{"error":"the board\'s database does not answer"}' }],
+];
+
+test("where no board answers api/health, neither the board nor the sending shows", async () => {
+  for (const [host, health] of noBoards) {
+    const page = await session.browser.newPage();
+    page.setDefaultTimeout(patienceMs);
+    const asked = [];
+    page.on("request", (request) => { if (request.url().includes("/api/")) asked.push(new URL(request.url()).pathname); });
+    if (health) await page.route("**/api/health", (route) => route.fulfill(health));
+    const answered = page.waitForResponse((response) => response.url().endsWith("/api/health"));
+    await page.goto(session.url);
+    await answered;
+    await page.waitForFunction(() => window.vaultrun && window.vaultrun.frames > 0);
+    await endDailyGame(page, new TextEncoder().encode("any recording: nothing is sent"));
+    await page.waitForTimeout(300);
+    assert.equal(await page.isVisible("#board"), false, host);
+    assert.equal(await page.isVisible("#board-send-form"), false, host);
+    assert.deepEqual(asked, ["/api/health"], host);
+    await page.close();
+  }
+});
