@@ -1,10 +1,11 @@
 // Dungeons made from a seed: today's (the seed YYYYMMDD of the player's date in UTC, the same for
 // everyone that day) and any seed typed in the seed box, each shown with the hero's odds and
 // played by its link, #daily or #seed=N, as `vaultrun --daily` and `vaultrun --seed N` play them:
-// the same level files, and the dice thrown from the seed. The board hears which dungeon a game
-// was of from currentDungeon.
-import { Module, answerNow, levelFolder, playedDiceSeed, refuse, startGame } from "./game.js";
+// the same level files, and the dice thrown from the seed. The board hears of a day's game played
+// here once it has ended, with its recording.
+import { Module, answerNow, levelFolder, onGameEnded, playedDiceSeed, playedRecording, refuse, startGame } from "./game.js";
 import { onLink } from "./address.js";
+import { dailyGameEnded } from "./board.js";
 import { notASeed, seedOf } from "./seed_text.js";
 
 let started = null;  // the seed's dungeon last started here: {dungeon, seed, day (a daily's)}
@@ -91,8 +92,17 @@ export function currentDungeon() {
   return level && levelFolder() === level.folder && playedDiceSeed() === started.seed ? { ...started } : null;
 }
 
+// A day's game played to its end here (not a replay of one) is offered to the daily board.
+function tellBoardOfDailyGame(exitCode, replayName) {
+  const game = currentDungeon();
+  if (replayName !== null || game === null || game.dungeon !== "daily") return;
+  const recording = Module.FS.readFile(playedRecording);
+  window.dispatchEvent(new CustomEvent(dailyGameEnded, { detail: { day: game.day, recording } }));
+}
+
 // Today's dungeon is laid and told once the game has started, so the first frame does not wait.
 export function watchSeeds() {
+  onGameEnded(tellBoardOfDailyGame);
   setTimeout(() => showDaily(today()));
   const box = document.getElementById("seed");
   box.addEventListener("input", () => showSeed(box.value));

@@ -217,6 +217,31 @@ test("a game on a link of today's dungeon, its dice the clock's, and bad names a
   await context.close();
 });
 
+test("today's dungeon played in the page by its link is offered to the board by itself, and taken as its replay shows it", { skip: noServer }, async () => {
+  const page = await openBoardPage();
+  await page.goto(`${board.url}#daily`);
+  await page.waitForFunction(() => window.vaultrun && window.vaultrun.frames > 0);
+  await page.waitForSelector("#board-entries li");
+  await page.locator("#screen").focus();
+  await page.keyboard.type("xxn");
+  await waitForText(page, /Hit Pts: 10/);
+  await page.keyboard.press("q");
+  assert.equal(await waitForExit(page), 0);
+  assert.equal(await page.isVisible("#board-send-form"), true, "the day's game is offered without being told by hand");
+  await page.fill("#board-name", "Linked");
+  await page.click("#board-send");
+  await page.waitForFunction(() => /^On the board of /.test(document.getElementById("board-send-note").textContent));
+  const entry = (await boardOfToday()).find((known) => known.name === "Linked");
+  assert.ok(entry, "the page's own daily game is on the board");
+  assert.deepEqual([entry.gold, entry.fights, entry.outcome], [100, 0, "quit"]);
+  // A replay of a daily game is no game of the player's to send.
+  await page.click("#board-entries button");
+  await page.waitForFunction(() => document.getElementById("recording-note").textContent.startsWith("Replaying"));
+  await page.waitForFunction(() => !document.getElementById("ending").hidden);
+  assert.equal(await page.isVisible("#board-send-form"), false, "a replay is offered for sending");
+  assert.deepEqual(page.errors, []);
+});
+
 test("a board of more than a hundred games shows a hundred, and More the rest", { skip: noServer }, async () => {
   const busy = await startBoardServer(join(scratch, "busy.sqlite"), "--rate", "0");
   try {
