@@ -30,10 +30,14 @@ async function openTab(context) {
 }
 
 // The watcher's monster fights the hero; broken off once the first blow is told.
-async function playFight(page) {
+async function playUntilFight(page) {
   await loadLevel(page, watcherLevel);
   await page.keyboard.type("xxn");
   await waitForText(page, firstBlowTold);
+}
+
+async function playFight(page) {
+  await playUntilFight(page);
   await page.keyboard.press("Control+c");
   assert.equal(await waitForExit(page), 255);
 }
@@ -126,6 +130,8 @@ test("each game played is kept and listed as the terminal lists it, this dungeon
   const elsewhere = await session.browser.newContext();
   const other = await elsewhere.newPage();
   other.setDefaultTimeout(patienceMs);
+  other.errors = [];
+  other.on("pageerror", (error) => other.errors.push(error));
   await other.goto(link);
   await other.waitForFunction(() => window.vaultrun && window.vaultrun.frames > 0);
   assert.equal(await waitForExit(other), 255);
@@ -148,12 +154,12 @@ test("each game played is kept and listed as the terminal lists it, this dungeon
 
 test("two tabs ending games at the same moment both keep theirs", async () => {
   const context = await session.browser.newContext();
-  const tabs = [await openTab(context), await openTab(context)];
-  for (const tab of tabs) {
-    await tab.bringToFront();
-    await loadLevel(tab, watcherLevel);
-    await tab.keyboard.type("xxn");
-    await waitForText(tab, firstBlowTold);
+  // Each tab's game is brought to its fight while that tab is the one in front.
+  const tabs = [];
+  for (let n = 0; n < 2; ++n) {
+    const tab = await openTab(context);
+    await playUntilFight(tab);
+    tabs.push(tab);
   }
   await Promise.all(tabs.map((tab) => tab.keyboard.press("Control+c")));
   for (const tab of tabs) assert.equal(await waitForExit(tab), 255);
