@@ -1,7 +1,7 @@
 // The page around the game, put together: the screen and its text, the keys and touch controls,
 // the fullscreen button, the dungeons to choose from (of seeds and the day's too), levels and
-// recordings of the player's own, the links in the address, the offline copy and the daily board
-// where the page's server keeps one. Each is a module of its own; this one starts them
+// recordings of the player's own, the links in the address, the offline copy, the hall of fame and
+// the daily board where the page's server keeps one. Each is a module of its own; this one starts them
 // in order, and then the game once its module (vaultrun.js, loaded beside this) has started.
 import { cells, frameCount, watchScreenSize } from "./screen.js";
 import { lastExitCode, onModuleReady, startWhenReady, watchPlayAgain } from "./game.js";
@@ -16,6 +16,7 @@ import { watchDrops } from "./dropped_files.js";
 import { openAddress, watchAddress } from "./address.js";
 import { keepSiteOffline } from "./offline.js";
 import { watchBoard } from "./board.js";
+import { readKeptGames, watchHallOfFame } from "./hall_of_fame.js";
 
 // For the player and for tests: how the game ended (null while it runs), how many frames it has
 // shown since it started, the bytes of each, when the first came, the cells as the canvas shows
@@ -42,5 +43,7 @@ watchBoard();
 watchScreenSize();
 onModuleReady(listDungeons);
 onModuleReady(watchSeeds);
-onModuleReady(openAddress);
+watchHallOfFame();
+// The kept games are listed before the first game, as listing them replays them.
+onModuleReady(() => readKeptGames().finally(openAddress));
 startWhenReady();
