@@ -23,20 +23,7 @@ namespace {
 
 const std::string cryptFolder = std::string(VAULTRUN_SOURCE_DIR) + "/data/dungeons/crypt";
 
-void setData(const std::string& folder) {
-#ifdef _WIN32
-    _putenv_s("VAULTRUN_DATA", folder.c_str());
-#else
-    setenv("VAULTRUN_DATA", folder.c_str(), 1);
-#endif
-}
-
-std::string readWhole(const std::string& path) {
-    std::ifstream file(path, std::ios::binary);
-    std::stringstream text;
-    text << file.rdbuf();
-    return text.str();
-}
+void setData(const std::string& folder) { setEnvironment("VAULTRUN_DATA", folder.c_str()); }
 
 std::vector<std::string> namesIn(const std::string& folder) {
     std::vector<std::string> names;

@@ -38,13 +38,6 @@ std::vector<ScriptedKey> randomKeys(std::mt19937& dice) {
     return keys;
 }
 
-std::string readWhole(const std::string& path) {
-    std::ifstream file(path, std::ios::binary);
-    std::stringstream text;
-    text << file.rdbuf();
-    return text.str();
-}
-
 struct Played {
     int exitCode;
     std::vector<ScreenGrid> frames;

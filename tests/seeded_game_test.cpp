@@ -27,22 +27,6 @@
 
 namespace {
 
-void setEnvironment(const char* name, const char* value) {
-#ifdef _WIN32
-    _putenv_s(name, value == nullptr ? "" : value);
-#else
-    if (value == nullptr) unsetenv(name);
-    else setenv(name, value, 1);
-#endif
-}
-
-std::string readWhole(const std::string& path) {
-    std::ifstream file(path, std::ios::binary);
-    std::stringstream text;
-    text << file.rdbuf();
-    return text.str();
-}
-
 // The seeded games lay their levels in a temporary folder of the test's own, so that what is left
 // there afterwards can be seen; the day is the test's too.
 class SeededGame : public ::testing::Test {

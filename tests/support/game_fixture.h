@@ -16,6 +16,9 @@ Layer<int32_t> filledLayer(int32_t code);
 // Makes an empty scratch folder for this name and returns its path.
 std::string scratchFolder(const std::string& name);
 void writeFile(const std::string& path, const std::string& bytes);
+std::string readWhole(const std::string& path);
+// Sets an environment variable for the rest of the test run; a null value removes it.
+void setEnvironment(const char* name, const char* value);
 // A scratch folder holding walls1.dat and pieces1.dat with these texts.
 std::string levelFolderWith(const std::string& name, const std::string& walls, const std::string& pieces);
 
