@@ -1,0 +1,12 @@
+// What a route of the board answers, whatever carries it to the client: a status, the content's
+// type and the content. Routes are procedures from a request's parts to an answer, so that they
+// know nothing of the HTTP library beneath them.
+#pragma once
+
+#include <string>
+
+struct Answer {
+    int status = 200;
+    std::string type = "application/json";
+    std::string body;
+};
