@@ -1,4 +1,4 @@
-// The map picture of a level, as `vaultrun-level map` draws it and the README shows it.
+// The map picture of a level, as `vaultrun-level map` draws it and docs/playing.md shows it.
 #pragma once
 
 #include <string>

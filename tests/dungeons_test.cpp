@@ -102,9 +102,9 @@ const std::vector<ShippedDungeon> shippedDungeons = {
 std::string sourceFolderOf(const ShippedDungeon& dungeon) { return sourceFolder + "/data/" + dungeon.folder; }
 
 // Clean under every check of the level maker, and holding what its guide counts (the shipped
-// dungeon's count is in the README).
+// dungeon's count is in the editor's guide).
 TEST(ShippedDungeons, EachIsCleanAndHoldsWhatItsGuideSays) {
-    const std::string guides = fileText(sourceFolder + "/docs/dungeon-guide.md") + fileText(sourceFolder + "/README.md");
+    const std::string guides = fileText(sourceFolder + "/docs/dungeon-guide.md") + fileText(sourceFolder + "/docs/editor.md");
     for (const ShippedDungeon& dungeon : shippedDungeons) {
         SCOPED_TRACE(dungeon.name);
         const std::string summary = "ok: " + std::to_string(dungeon.monsters) + " monsters, " +
@@ -150,14 +150,14 @@ TEST(ShippedDungeons, TheGuideGivesTheExactOddsOfEach) {
     }
 }
 
-// The README's table of dungeons: its name, its line, its monsters and the chance of surviving them all.
-TEST(ShippedDungeons, TheReadmeListsEachWithItsLineAndOdds) {
-    const std::string readme = fileText(sourceFolder + "/README.md");
+// The players' guide's table of dungeons: its name, its line, its monsters and the chance of surviving them all.
+TEST(ShippedDungeons, ThePlayersGuideListsEachWithItsLineAndOdds) {
+    const std::string guide = fileText(sourceFolder + "/docs/playing.md");
     for (const ShippedDungeon& dungeon : shippedDungeons) {
         SCOPED_TRACE(dungeon.name);
-        const size_t row = readme.find("\n| `" + std::string(dungeon.name) + "`");
-        ASSERT_NE(row, std::string::npos) << "no row of this dungeon in the README";
-        const std::string text = readme.substr(row + 1, readme.find('\n', row + 1) - row - 1);
+        const size_t row = guide.find("\n| `" + std::string(dungeon.name) + "`");
+        ASSERT_NE(row, std::string::npos) << "no row of this dungeon in docs/playing.md";
+        const std::string text = guide.substr(row + 1, guide.find('\n', row + 1) - row - 1);
         std::string about = fileText(sourceFolderOf(dungeon) + "/about.txt");
         about = about.substr(0, about.find('\n'));
         const double all =

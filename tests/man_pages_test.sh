@@ -1,10 +1,10 @@
 #!/usr/bin/env bash
 # The manual pages render without a warning from man and groff, hold the sections a player looks
-# for, and list every exit code that the README's table gives.
-# Usage: man_pages_test.sh path/to/docs/man path/to/README.md
+# for, and list every exit code that the level files' guide's table gives.
+# Usage: man_pages_test.sh path/to/docs/man path/to/docs/level-files.md
 set -u
-pages=${1:?usage: man_pages_test.sh path/to/docs/man path/to/README.md}
-readme=${2:?usage: man_pages_test.sh path/to/docs/man path/to/README.md}
+pages=${1:?usage: man_pages_test.sh path/to/docs/man path/to/docs/level-files.md}
+guide=${2:?usage: man_pages_test.sh path/to/docs/man path/to/docs/level-files.md}
 failed=0
 fail() { echo "FAIL: $*" >&2; failed=1; }
 export MANWIDTH=80 LC_ALL=C.UTF-8
@@ -23,9 +23,9 @@ grep -qx FILES <<< "$game" || fail "vaultrun.6 has no FILES section"
 for variable in VAULTRUN_LEVELS VAULTRUN_DATA VAULTRUN_TODAY ESCDELAY COLORTERM VAULTRUN_COLOURS STY TERM; do
     grep -Eq "^       $variable( |\$)" <<< "$game" || fail "vaultrun.6 does not describe $variable"
 done
-# The exit codes as the README's table under "| exit code | meaning |" gives them.
-codes=$(awk '/^\| exit code \|/ { table = 1; next } table && !/^\|/ { exit } table { print $2 }' "$readme" | grep -E '^[0-9]+$')
-[ -n "$codes" ] || fail "no exit code table in $readme"
+# The exit codes as the guide's table under "| exit code | meaning |" gives them.
+codes=$(awk '/^\| exit code \|/ { table = 1; next } table && !/^\|/ { exit } table { print $2 }' "$guide" | grep -E '^[0-9]+$')
+[ -n "$codes" ] || fail "no exit code table in $guide"
 exits=$(sed -n '/^EXIT STATUS$/,/^[A-Z]/p' <<< "$game")
 for code in $codes; do
     grep -q "^       $code " <<< "$exits" || fail "vaultrun.6 says nothing of exit status $code"

@@ -11,7 +11,7 @@ export const playedRecording = "/recordings/played.vrr";
 export const givenRecording = "/recordings/given.vrr";
 export const damagedRecordingCode = 65;
 
-// What each way out of the game means, as the README's table of exit codes says it.
+// What each way out of the game means, as the table of exit codes in docs/level-files.md says it.
 const endings = {
   0: "The game is over: you quit, or you lost a fight and pressed a key.",
   2: "A level file is missing.",

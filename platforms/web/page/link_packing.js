@@ -1,5 +1,5 @@
 // What the links carry in the page address's fragment: each file compressed with raw deflate and
-// written in base64url without padding (the README tells the layout). A level's link is
+// written in base64url without padding (docs/browser.md tells the layout). A level's link is
 //     #level=WALLS.PIECES.CHECK
 // where CHECK is the 32-bit FNV-1a hash of walls1.dat's bytes and then pieces1.dat's, in eight
 // lower-case hexadecimal digits (the recordings' check); links given out before there was a check

@@ -88,7 +88,7 @@ test("a dungeon drawn from a new one by clicks and drags alone is saved as the f
   assert.deepEqual(check, { status: 0, lines: ["ok: 1 monsters, 1 items, 38 reachable squares"] });
   assert.deepEqual(await problems(page), check.lines);
   assert.equal(await page.locator("#summary").textContent(), check.lines[0]);
-  // The README's picture of the editor.
+  // The editor's picture in docs/editor.md.
   await page.screenshot({ path: join(resolve(site, ".."), "editor.png") });
   assert.deepEqual(page.errors, []);
 });

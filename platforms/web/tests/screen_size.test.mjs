@@ -2,7 +2,7 @@
 // screens players meet most: a phone upright (the full width), a phone turned (most of the height,
 // the controls beside it) and a window (900 pixels wide or more beside the side panel). The
 // fullscreen button gives the screen the whole display and takes it back, and on a phone asks for
-// landscape. The README's pictures of each size are taken here.
+// landscape. The pictures of each size in docs/browser.md are taken here.
 import { after, before, test } from "node:test";
 import assert from "node:assert/strict";
 import { join, resolve } from "node:path";
