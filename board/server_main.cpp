@@ -87,8 +87,12 @@ int serve(const Options& options) {
         return 1;
     }
     socket_t listening = INVALID_SOCKET;
+    // The library's own options share the port with any other program that asks (SO_REUSEPORT),
+    // so a second board would start on a port already taken; the board only reuses an address
+    // left in TIME_WAIT, to start again at once.
     server.set_socket_options([&listening](socket_t sock) {
-        httplib::default_socket_options(sock);
+        const int yes = 1;
+        setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
         listening = sock;
     });
     const int port = options.port == 0 ? server.bind_to_any_port(options.host) : server.bind_to_port(options.host, options.port) ? options.port : -1;

@@ -1,5 +1,6 @@
 // The server's settings from its flags and the environment. A flag wins over its variable, and a
 // variable is only read where its flag is not given, so a bad one the flag replaces is no matter.
+// An empty variable is as if not set.
 // Without a database, a service's state folder (systemd's STATE_DIRECTORY) holds the SQLite file.
 #include "board/settings.h"
 
@@ -110,7 +111,7 @@ Settings settingsOf(int argc, const char* const* argv, const EnvironmentLookup& 
     for (size_t which = 0; which < settingCount; ++which) {
         const Setting& setting = settings[which];
         const char* value = given[which] ? nullptr : environment(setting.variable);
-        if (value == nullptr) continue;
+        if (value == nullptr || *value == '\0') continue;
         // The value is not repeated: a database's address may hold a password.
         if (!setting.read(value, result.options))
             return refused(64, std::string("vaultrun-server: ") + setting.variable + " must be " + setting.wanted);
