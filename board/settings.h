@@ -2,6 +2,7 @@
 // given, as a service's settings file gives them. Pure: the arguments and a lookup of the environment.
 #pragma once
 
+#include <algorithm>
 #include <functional>
 #include <string>
 #include <thread>

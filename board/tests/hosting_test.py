@@ -20,6 +20,7 @@ where that fails.
 """
 import http.client
 import os
+import random
 import re
 import shutil
 import signal
@@ -57,9 +58,17 @@ def daily_game():
 
 
 def free_port():
-    with socket.socket() as probe:
-        probe.bind(("127.0.0.1", 0))
-        return probe.getsockname()[1]
+    """A free port below the system's ephemeral range, where the other tests' servers and clients
+    take theirs (port 0): it stays free while ./serve.sh builds for a while before it listens."""
+    low = int(open("/proc/sys/net/ipv4/ip_local_port_range").read().split()[0])
+    for port in random.sample(range(max(1024, low - 12000), low), 200):
+        with socket.socket() as probe:
+            try:
+                probe.bind(("127.0.0.1", port))
+                return port
+            except OSError:
+                continue
+    raise RuntimeError("no free port below the ephemeral range")
 
 
 def request(port, method, path, body=None):
