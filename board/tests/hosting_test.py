@@ -2,7 +2,7 @@
 """Hosting the board, one scenario a run:
 
     hosting_test.py serve_script SOURCE DAILY_GAMES SCRATCH
-    hosting_test.py package BUILD DAILY_GAMES SCRATCH VERSION
+    hosting_test.py package BUILD DAILY_GAMES SCRATCH VERSION hardened|unhardened
 
 serve_script  ./serve.sh: a port that is taken refused before any build; then the page and its
               board on another port, SQLite in the player's data folder as it says, and Ctrl-C
@@ -315,7 +315,7 @@ def have(tool, package):
 
 
 def package():
-    build, version = where, sys.argv[5]
+    build, version, hardening = where, sys.argv[5], sys.argv[6]
     cache = open(os.path.join(build, "CMakeCache.txt")).read()
     site = re.search(r"^VAULTRUN_SITE_DIR:PATH=(.*)$", cache, re.M).group(1)
     if not os.path.exists(os.path.join(site, "index.html")):
@@ -347,7 +347,8 @@ def package():
     if have("lintian", "lintian"):
         linted = subprocess.run(["lintian", "--display-info", "--fail-on", "error,warning", deb],
                                 capture_output=True, text=True, timeout=300)
-        check(linted.returncode == 0 and "hardening-" not in linted.stdout, f"lintian: {linted.stdout}{linted.stderr}")
+        check(linted.returncode == 0, f"lintian: {linted.stdout}{linted.stderr}")
+        check(hardening != "hardened" or "hardening-" not in linted.stdout, f"lintian finds it not hardened: {linted.stdout}")
 
     root = os.path.join(scratch, "root")
     subprocess.run(["dpkg", "-x", deb, root], check=True)
@@ -356,7 +357,8 @@ def package():
     warnings = subprocess.run(["man", "--warnings", "-l", root + "/usr/share/man/man6/vaultrun-server.6.gz"],
                               capture_output=True, text=True, env=dict(os.environ, MANWIDTH="80")).stderr
     check(warnings == "", f"the manual page: {warnings}")
-    if have("hardening-check", "devscripts"):
+    # Only the builds players get are hardened (Release, RelWithDebInfo), as the game's package test says.
+    if hardening == "hardened" and have("hardening-check", "devscripts"):
         hardened = subprocess.run(["hardening-check", "--nocfprotection", root + "/usr/games/vaultrun-server"],
                                   capture_output=True, text=True)
         check(hardened.returncode == 0, f"hardening-check: {hardened.stdout}")
