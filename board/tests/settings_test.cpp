@@ -18,6 +18,9 @@ struct SettingsCase {
     std::string refusal;  // or, when taken, the options as "host:port site database workers rate proxy"
 };
 
+// A case is named by what it tries, in the test's list as in its failures.
+void PrintTo(const SettingsCase& given, std::ostream* out) { *out << given.what; }
+
 // "cores" in a case's options stands for the default number of workers, the machine's.
 std::string withCores(std::string options) {
     const size_t at = options.find("cores");
