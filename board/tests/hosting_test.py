@@ -137,6 +137,18 @@ def serve_script():
     done = subprocess.run([serve], env=dict(environment, PORT="8o8o"), capture_output=True, text=True, timeout=60)
     check(done.returncode != 0 and "PORT must be a number" in done.stderr, f"a PORT not a number: {done.stderr!r}")
 
+    # Without root and without emscripten (a PATH of every tool it looks for but emcc), it names
+    # what to install, in one line, and installs nothing.
+    tools = os.path.join(scratch, "tools")
+    os.makedirs(tools)
+    for tool in ("bash", "dirname", "cmake", "c++", "pkg-config", "dpkg-query", "grep", "node", "npm", "id", "apt-get"):
+        if shutil.which(tool):
+            os.symlink(shutil.which(tool), os.path.join(tools, tool))
+    unprivileged = [shutil.which("setpriv"), "--reuid=65534", "--regid=65534", "--clear-groups"] if os.geteuid() == 0 else []
+    done = subprocess.run(unprivileged + [serve], env=dict(environment, PATH=tools), capture_output=True, text=True, timeout=60)
+    check(done.returncode != 0 and done.stderr.count("\n") == 1 and "emscripten needed" in done.stderr and
+          "sudo apt-get install emscripten" in done.stderr, f"no emscripten, no root: {done.stderr!r}")
+
     port = free_port()
     game = daily_game()
     log = open(os.path.join(scratch, "serve.log"), "w")
