@@ -5,8 +5,8 @@
 #include <signal.h>
 #include <sys/socket.h>
 
-#include <charconv>
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <string_view>
 #include <thread>
@@ -15,6 +15,8 @@
 #include "board/daily.h"
 #include "board/http_api.h"
 #include "board/limits.h"
+#include "board/service_notify.h"
+#include "board/settings.h"
 #include "board/store.h"
 #include "board/verifier_pool.h"
 
@@ -22,7 +24,7 @@ namespace {
 
 constexpr std::string_view usage =
     "Usage: vaultrun-server [--listen ADDR:PORT] [--site DIR] [--database URL]\n"
-    "                       [--workers N] [--rate N]\n"
+    "                       [--workers N] [--rate N] [--trust-proxy ADDR]\n"
     "\n"
     "The daily board of Vault Run: players send their daily games as recordings,\n"
     "the server replays each to verify it and ranks what the replay shows.\n"
@@ -33,48 +35,14 @@ constexpr std::string_view usage =
     "                      or postgresql://USER@HOST:PORT/DATABASE\n"
     "  --workers N         replay in N processes (the number of cores)\n"
     "  --rate N            games one address may send a minute (30; 0: no limit)\n"
+    "  --trust-proxy ADDR  the address of a reverse proxy in front of the server\n"
+    "\n"
+    "Each flag not given is read from its variable: VAULTRUN_LISTEN, VAULTRUN_SITE,\n"
+    "VAULTRUN_DATABASE, VAULTRUN_WORKERS, VAULTRUN_RATE, VAULTRUN_TRUST_PROXY. With no\n"
+    "database given, the SQLite file is $STATE_DIRECTORY/board.sqlite where systemd\n"
+    "sets that.\n"
     "\n"
     "See vaultrun-server(6).\n";
-
-struct Options {
-    std::string host = "127.0.0.1";
-    int port = 8080;
-    std::string site;
-    std::string database = "sqlite:vaultrun-board.sqlite";
-    int workers = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
-    int rate = defaultGamesPerMinute;
-};
-
-bool numberOf(std::string_view text, int& number, int least, int most) {
-    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), number);
-    return error == std::errc{} && end == text.data() + text.size() && number >= least && number <= most;
-}
-
-bool listenOf(std::string_view text, Options& options) {
-    const size_t colon = text.rfind(':');
-    if (colon == std::string_view::npos || colon == 0) return false;
-    options.host = text.substr(0, colon);
-    return numberOf(text.substr(colon + 1), options.port, 0, 65535);
-}
-
-// The first argument not understood, or empty when all are.
-std::string optionsOf(int argc, char** argv, Options& options) {
-    for (int at = 1; at < argc; ++at) {
-        const std::string_view option = argv[at];
-        const bool hasValue = at + 1 < argc;
-        const std::string_view value = hasValue ? argv[at + 1] : "";
-        bool good = hasValue;
-        if (option == "--listen") good = good && listenOf(value, options);
-        else if (option == "--site") options.site = value;
-        else if (option == "--database") options.database = value;
-        else if (option == "--workers") good = good && numberOf(value, options.workers, 1, 256);
-        else if (option == "--rate") good = good && numberOf(value, options.rate, 0, 1'000'000);
-        else good = false;
-        if (!good) return std::string(option);
-        ++at;
-    }
-    return "";
-}
 
 // The signals are taken by a thread of their own, which stops the server: its requests in
 // flight are answered first.
@@ -87,6 +55,7 @@ std::thread stopOnSignals(httplib::Server& server) {
     return std::thread([&server, stopping] {
         int signal = 0;
         sigwait(&stopping, &signal);
+        tellServiceStopping();
         server.stop();
     });
 }
@@ -118,8 +87,12 @@ int serve(const Options& options) {
         return 1;
     }
     socket_t listening = INVALID_SOCKET;
+    // The library's own options share the port with any other program that asks (SO_REUSEPORT),
+    // so a second board would start on a port already taken; the board only reuses an address
+    // left in TIME_WAIT, to start again at once.
     server.set_socket_options([&listening](socket_t sock) {
-        httplib::default_socket_options(sock);
+        const int yes = 1;
+        setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
         listening = sock;
     });
     const int port = options.port == 0 ? server.bind_to_any_port(options.host) : server.bind_to_port(options.host, options.port) ? options.port : -1;
@@ -129,6 +102,7 @@ int serve(const Options& options) {
     }
     std::printf("vaultrun-server: listening on %s:%d\n", options.host.c_str(), port);
     std::fflush(stdout);
+    tellServiceReady();
     std::thread signals = stopOnSignals(server);
     server.listen_after_bind();
     signals.join();
@@ -145,11 +119,10 @@ int main(int argc, char** argv) {
         return 0;
     }
     signal(SIGPIPE, SIG_IGN);
-    Options options;
-    const std::string refused = optionsOf(argc, argv, options);
-    if (!refused.empty()) {
-        std::fprintf(stderr, "vaultrun-server: unexpected argument '%s' (see vaultrun-server --help)\n", refused.c_str());
-        return 2;
+    const Settings settings = settingsOf(argc, argv, [](const char* name) { return std::getenv(name); });
+    if (settings.refusedWith != 0) {
+        std::fprintf(stderr, "%s\n", settings.refusal.c_str());
+        return settings.refusedWith;
     }
-    return serve(options);
+    return serve(settings.options);
 }

@@ -18,6 +18,14 @@ for page in vaultrun.6 vaultrun-level.6 vaultrun-server.6; do
     done
 done
 
+# The server's page describes every variable it reads, and the exit of a bad one.
+server=$(man -l "$pages/vaultrun-server.6" 2>/dev/null)
+for variable in VAULTRUN_LISTEN VAULTRUN_SITE VAULTRUN_DATABASE VAULTRUN_WORKERS VAULTRUN_RATE VAULTRUN_TRUST_PROXY \
+                STATE_DIRECTORY NOTIFY_SOCKET VAULTRUN_TODAY; do
+    grep -Eq "^       $variable( |\$)" <<< "$server" || fail "vaultrun-server.6 does not describe $variable"
+done
+sed -n '/^EXIT STATUS$/,/^[A-Z]/p' <<< "$server" | grep -Eq "^       64 " || fail "vaultrun-server.6 gives no exit 64"
+
 game=$(man -l "$pages/vaultrun.6" 2>/dev/null)
 grep -qx FILES <<< "$game" || fail "vaultrun.6 has no FILES section"
 for variable in VAULTRUN_LEVELS VAULTRUN_DATA VAULTRUN_TODAY ESCDELAY COLORTERM VAULTRUN_COLOURS STY TERM; do

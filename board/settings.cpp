@@ -1,0 +1,124 @@
+// The server's settings from its flags and the environment. A flag wins over its variable, and a
+// variable is only read where its flag is not given, so a bad one the flag replaces is no matter.
+// An empty variable is as if not set.
+// Without a database, a service's state folder (systemd's STATE_DIRECTORY) holds the SQLite file.
+#include "board/settings.h"
+
+#include <arpa/inet.h>
+
+#include <charconv>
+#include <string_view>
+
+namespace {
+
+bool numberOf(std::string_view text, int& number, int least, int most) {
+    int read = 0;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), read);
+    if (error != std::errc{} || end != text.data() + text.size() || read < least || read > most) return false;
+    number = read;
+    return true;
+}
+
+bool listenOf(std::string_view text, Options& options) {
+    const size_t colon = text.rfind(':');
+    if (colon == std::string_view::npos || colon == 0) return false;
+    options.host = text.substr(0, colon);
+    return numberOf(text.substr(colon + 1), options.port, 0, 65535);
+}
+
+bool addressOf(std::string_view text, std::string& address) {
+    const std::string written(text);
+    unsigned char bytes[16];
+    if (inet_pton(AF_INET, written.c_str(), bytes) != 1 && inet_pton(AF_INET6, written.c_str(), bytes) != 1) return false;
+    address = written;
+    return true;
+}
+
+// Only the names the stores open; the flag's value is left to the store, which says what it lacks.
+bool databaseOf(std::string_view text, std::string& database) {
+    const bool named = (text.starts_with("sqlite:") && text.size() > 7) || text.starts_with("postgresql://") ||
+                       text.starts_with("postgres://");
+    if (named) database = text;
+    return named;
+}
+
+// One setting: its flag, its variable, how a value is read into the options, and what a good one is.
+struct Setting {
+    std::string_view flag;
+    const char* variable;
+    bool (*read)(std::string_view, Options&);
+    const char* wanted;
+};
+
+constexpr Setting settings[] = {
+    {"--listen", "VAULTRUN_LISTEN", listenOf, "ADDRESS:PORT, the port from 0 to 65535"},
+    {"--site", "VAULTRUN_SITE", [](std::string_view text, Options& options) { options.site = text; return true; }, ""},
+    {"--database", "VAULTRUN_DATABASE", [](std::string_view text, Options& options) { return databaseOf(text, options.database); },
+     "sqlite:PATH or postgresql://USER@HOST:PORT/DATABASE"},
+    {"--workers", "VAULTRUN_WORKERS", [](std::string_view text, Options& options) { return numberOf(text, options.workers, 1, 256); },
+     "a number from 1 to 256"},
+    {"--rate", "VAULTRUN_RATE", [](std::string_view text, Options& options) { return numberOf(text, options.rate, 0, 1'000'000); },
+     "a number from 0 to 1000000"},
+    {"--trust-proxy", "VAULTRUN_TRUST_PROXY", [](std::string_view text, Options& options) { return addressOf(text, options.trustProxy); },
+     "an IPv4 or IPv6 address"},
+};
+constexpr size_t settingCount = std::size(settings);
+
+constexpr size_t settingOf(std::string_view flag) {
+    size_t which = 0;
+    while (which < settingCount && settings[which].flag != flag) ++which;
+    return which;
+}
+
+Settings refused(int status, std::string line) {
+    Settings result;
+    result.refusedWith = status;
+    result.refusal = std::move(line);
+    return result;
+}
+
+// The flag's own value as given; the store says what is wrong with a database it cannot open.
+bool readFlag(const Setting& setting, std::string_view value, Options& options) {
+    if (setting.flag == "--database") {
+        options.database = value;
+        return true;
+    }
+    return setting.read(value, options);
+}
+
+// systemd names each of a unit's state folders, separated by colons; the board keeps the first.
+bool stateDatabase(const char* stateFolders, Options& options) {
+    const std::string_view folders = stateFolders;
+    const std::string_view first = folders.substr(0, folders.find(':'));
+    if (!first.starts_with('/')) return false;
+    options.database = "sqlite:" + std::string(first) + "/board.sqlite";
+    return true;
+}
+
+}  // namespace
+
+Settings settingsOf(int argc, const char* const* argv, const EnvironmentLookup& environment) {
+    Settings result;
+    bool given[settingCount] = {};
+    for (int at = 1; at < argc; ++at) {
+        const std::string_view option = argv[at];
+        const size_t which = settingOf(option);
+        if (which == settingCount || at + 1 >= argc || !readFlag(settings[which], argv[at + 1], result.options))
+            return refused(2, "vaultrun-server: unexpected argument '" + std::string(option) + "' (see vaultrun-server --help)");
+        given[which] = true;
+        ++at;
+    }
+    for (size_t which = 0; which < settingCount; ++which) {
+        const Setting& setting = settings[which];
+        const char* value = given[which] ? nullptr : environment(setting.variable);
+        if (value == nullptr || *value == '\0') continue;
+        // The value is not repeated: a database's address may hold a password.
+        if (!setting.read(value, result.options))
+            return refused(64, std::string("vaultrun-server: ") + setting.variable + " must be " + setting.wanted);
+        given[which] = true;
+    }
+    const char* stateFolders = environment("STATE_DIRECTORY");
+    if (!given[settingOf("--database")] && stateFolders != nullptr && !stateDatabase(stateFolders, result.options))
+        return refused(64, "vaultrun-server: STATE_DIRECTORY must be an absolute path");
+    return result;
+}

@@ -1,0 +1,33 @@
+// The server's settings: each from its flag, or from its environment variable when the flag is not
+// given, as a service's settings file gives them. Pure: the arguments and a lookup of the environment.
+#pragma once
+
+#include <algorithm>
+#include <functional>
+#include <string>
+#include <thread>
+
+#include "board/limits.h"
+
+struct Options {
+    std::string host = "127.0.0.1";
+    int port = 8080;
+    std::string site;
+    std::string database = "sqlite:vaultrun-board.sqlite";
+    int workers = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
+    int rate = defaultGamesPerMinute;
+    std::string trustProxy;  // the address of a proxy whose forwarded addresses count; empty: none
+};
+
+// What the settings came to: exit 0 with the options filled in, or the exit status and the one
+// line that refuses them (2: an argument not understood; 64: a variable's bad value).
+struct Settings {
+    Options options;
+    int refusedWith = 0;
+    std::string refusal;
+};
+
+// The value of an environment variable, or null where it is not set.
+using EnvironmentLookup = std::function<const char*(const char* name)>;
+
+Settings settingsOf(int argc, const char* const* argv, const EnvironmentLookup& environment);
