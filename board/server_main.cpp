@@ -13,6 +13,7 @@
 
 #include "board/address_limits.h"
 #include "board/daily.h"
+#include "board/history_api.h"
 #include "board/http_api.h"
 #include "board/limits.h"
 #include "board/store.h"
@@ -22,7 +23,7 @@ namespace {
 
 constexpr std::string_view usage =
     "Usage: vaultrun-server [--listen ADDR:PORT] [--site DIR] [--database URL]\n"
-    "                       [--workers N] [--rate N]\n"
+    "                       [--workers N] [--rate N] [--board-name NAME]\n"
     "\n"
     "The daily board of Vault Run: players send their daily games as recordings,\n"
     "the server replays each to verify it and ranks what the replay shows.\n"
@@ -33,6 +34,7 @@ constexpr std::string_view usage =
     "                      or postgresql://USER@HOST:PORT/DATABASE\n"
     "  --workers N         replay in N processes (the number of cores)\n"
     "  --rate N            games one address may send a minute (30; 0: no limit)\n"
+    "  --board-name NAME   the board's domain name, in its feed's ids (the host of --listen)\n"
     "\n"
     "See vaultrun-server(6).\n";
 
@@ -43,6 +45,7 @@ struct Options {
     std::string database = "sqlite:vaultrun-board.sqlite";
     int workers = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
     int rate = defaultGamesPerMinute;
+    std::string boardName;  // empty: the host it listens on
 };
 
 bool numberOf(std::string_view text, int& number, int least, int most) {
@@ -69,6 +72,10 @@ std::string optionsOf(int argc, char** argv, Options& options) {
         else if (option == "--database") options.database = value;
         else if (option == "--workers") good = good && numberOf(value, options.workers, 1, 256);
         else if (option == "--rate") good = good && numberOf(value, options.rate, 0, 1'000'000);
+        else if (option == "--board-name") {
+            options.boardName = value;
+            good = good && isBoardName(value);
+        }
         else good = false;
         if (!good) return std::string(option);
         ++at;
@@ -107,13 +114,22 @@ int serve(const Options& options) {
         std::fprintf(stderr, "vaultrun-server: the database %s: %s\n", options.database.c_str(), problem.c_str());
         return 1;
     }
+    if (!keepClosedDays(*store)) {
+        std::fprintf(stderr, "vaultrun-server: the database %s: the closed days cannot be counted\n", options.database.c_str());
+        return 1;
+    }
     if (!startVerifiers(options.workers, problem)) {
         std::fprintf(stderr, "vaultrun-server: the replay workers cannot be started: %s\n", problem.c_str());
         return 1;
     }
+    const std::string boardName = options.boardName.empty() ? options.host : options.boardName;
+    if (!isBoardName(boardName)) {
+        std::fprintf(stderr, "vaultrun-server: %s is no domain name for the feed's ids: give --board-name\n", boardName.c_str());
+        return 1;
+    }
     limitGamesPerMinute(options.rate);
     httplib::Server server;
-    if (!serveBoard(server, *store, options.site, problem)) {
+    if (!serveBoard(server, *store, options.site, boardName, problem)) {
         std::fprintf(stderr, "vaultrun-server: %s\n", problem.c_str());
         return 1;
     }
