@@ -109,6 +109,11 @@ int serve(const Options& options) {
         std::fprintf(stderr, "vaultrun-server: %s\n", problem.c_str());
         return 1;
     }
+    const std::string boardName = options.boardName.empty() ? options.host : options.boardName;
+    if (!isBoardName(boardName)) {
+        std::fprintf(stderr, "vaultrun-server: %s is no domain name for the feed's ids: give --board-name\n", boardName.c_str());
+        return 1;
+    }
     const auto store = openStore(options.database, problem);
     if (store == nullptr) {
         std::fprintf(stderr, "vaultrun-server: the database %s: %s\n", options.database.c_str(), problem.c_str());
@@ -120,11 +125,6 @@ int serve(const Options& options) {
     }
     if (!startVerifiers(options.workers, problem)) {
         std::fprintf(stderr, "vaultrun-server: the replay workers cannot be started: %s\n", problem.c_str());
-        return 1;
-    }
-    const std::string boardName = options.boardName.empty() ? options.host : options.boardName;
-    if (!isBoardName(boardName)) {
-        std::fprintf(stderr, "vaultrun-server: %s is no domain name for the feed's ids: give --board-name\n", boardName.c_str());
         return 1;
     }
     limitGamesPerMinute(options.rate);
