@@ -49,7 +49,7 @@ public:
         PGconn* first = connectOnly(problem);
         if (first == nullptr) return false;
         const bool made = ran(first, schema) && ran(first, boardIndex) && ran(first, playerIndex) &&
-                          ran(first, dayNamesIndex) && ran(first, daysTable) && ran(first, "COMMIT");
+                          ran(first, dayNamesIndex) && ran(first, daysTable) && ran(first, ranksTable) && ran(first, "COMMIT");
         if (!made) problem = PQerrorMessage(first);
         PQfinish(first);
         if (!made) return false;
@@ -116,9 +116,13 @@ public:
     bool keepClosedDays(const std::string& day) override {
         Lease lease(*this);
         if (lease.connection == nullptr) return lease.broke();
+        if (!ran(lease.connection, "BEGIN")) return lease.broke();
         const char* values[] = {day.c_str()};
+        Result ranks{PQexecPrepared(lease.connection, "keepRanks", 1, values, nullptr, nullptr, 0)};
+        if (!ranks.is(PGRES_COMMAND_OK)) return lease.rollBack();
         Result kept{PQexecPrepared(lease.connection, "keepDays", 1, values, nullptr, nullptr, 0)};
-        return kept.is(PGRES_COMMAND_OK) || lease.broke();
+        if (!kept.is(PGRES_COMMAND_OK)) return lease.rollBack();
+        return ran(lease.connection, "COMMIT") || lease.broke();
     }
 
     bool readKeptDays(const std::string& day, int count, std::vector<DayFigures>& days) override {
@@ -200,7 +204,8 @@ private:
         return true;
     }
 
-    // The rows of a player's games (id, day, gold, fights, turns, outcome, lost), each ranked.
+    // The rows of a player's games (id, day, gold, fights, turns, outcome, lost, kept rank), each
+    // ranked: by the rank kept, or as the board stands.
     static bool playedGames(PGconn* connection, const Result& rows, std::vector<PlayedGame>& games) {
         if (!rows.is(PGRES_TUPLES_OK)) return false;
         for (int row = 0; row < PQntuples(rows.result); ++row) {
@@ -211,7 +216,8 @@ private:
             game.fights = static_cast<int>(rows.number(row, 3));
             game.turns = static_cast<int>(rows.number(row, 4));
             game.outcome = rows.text(row, 5);
-            if (!rankOf(connection, game.day, rows.text(row, 2), rows.text(row, 6), rows.text(row, 4), game.id, game.rank))
+            if (PQgetisnull(rows.result, row, 7) == 0) game.rank = rows.number(row, 7);
+            else if (!rankOf(connection, game.day, rows.text(row, 2), rows.text(row, 6), rows.text(row, 4), game.id, game.rank))
                 return false;
             games.push_back(std::move(game));
         }
@@ -269,6 +275,7 @@ private:
         if (connection == nullptr) return nullptr;
         const bool ready = prepared(connection, "add", addQuery) && prepared(connection, "before", gamesBeforeQuery) &&
                            prepared(connection, "board", boardQuery) && prepared(connection, "recording", recordingQuery) &&
+                           prepared(connection, "keepRanks", keepRanksQuery) &&
                            prepared(connection, "keepDays", keepDaysQuery) && prepared(connection, "keptDays", keptDaysQuery) &&
                            prepared(connection, "dayCount", dayCountQuery) && prepared(connection, "playerCount", playerCountQuery) &&
                            prepared(connection, "playerDays", playerDaysQuery) && prepared(connection, "playerBest", playerBestQuery) &&

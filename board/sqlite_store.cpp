@@ -30,7 +30,7 @@ int at(sqlite3_stmt* statement, int number) {
 class SqliteStore final : public Store {
 public:
     ~SqliteStore() override {
-        for (sqlite3_stmt* statement : {add, before, board, recording, begin, commit, rollback, ping, keepDays, keptDays,
+        for (sqlite3_stmt* statement : {add, before, board, recording, begin, commit, rollback, ping, keepRanks, keepDays, keptDays,
                                         dayCount, playerCount, playerDays, playerBest, playerRecent})
             sqlite3_finalize(statement);
         sqlite3_close(db);
@@ -45,11 +45,12 @@ public:
             sqlite3_exec(db, boardIndex, nullptr, nullptr, nullptr) != SQLITE_OK ||
             sqlite3_exec(db, playerIndex, nullptr, nullptr, nullptr) != SQLITE_OK ||
             sqlite3_exec(db, dayNamesIndex, nullptr, nullptr, nullptr) != SQLITE_OK ||
-            sqlite3_exec(db, daysTable, nullptr, nullptr, nullptr) != SQLITE_OK)
+            sqlite3_exec(db, daysTable, nullptr, nullptr, nullptr) != SQLITE_OK ||
+            sqlite3_exec(db, ranksTable, nullptr, nullptr, nullptr) != SQLITE_OK)
             return failed(problem);
         return prepare(addQuery, add) && prepare(gamesBeforeQuery, before) && prepare(boardQuery, board) &&
                        prepare(recordingQuery, recording) && prepare("BEGIN IMMEDIATE", begin) && prepare("COMMIT", commit) &&
-                       prepare("ROLLBACK", rollback) && prepare("SELECT 1", ping) && prepare(keepDaysQuery, keepDays) &&
+                       prepare("ROLLBACK", rollback) && prepare("SELECT 1", ping) && prepare(keepRanksQuery, keepRanks) && prepare(keepDaysQuery, keepDays) &&
                        prepare(keptDaysQuery, keptDays) && prepare(dayCountQuery, dayCount) &&
                        prepare(playerCountQuery, playerCount) && prepare(playerDaysQuery, playerDays) &&
                        prepare(playerBestQuery, playerBest) && prepare(playerRecentQuery, playerRecent)
@@ -123,8 +124,12 @@ public:
 
     bool keepClosedDays(const std::string& day) override {
         const std::lock_guard<std::mutex> lock(guard);
+        if (!step(begin)) return false;
+        bindText(keepRanks, 1, day);
         bindText(keepDays, 1, day);
-        return step(keepDays);
+        if (step(keepRanks) && step(keepDays) && step(commit)) return true;
+        step(rollback);
+        return false;
     }
 
     bool readKeptDays(const std::string& day, int count, std::vector<DayFigures>& days) override {
@@ -205,7 +210,8 @@ private:
         return good;
     }
 
-    // The rows of a player's games (id, day, gold, fights, turns, outcome, lost), each ranked.
+    // The rows of a player's games (id, day, gold, fights, turns, outcome, lost, kept rank), each
+    // ranked: by the rank kept, or as the board stands.
     bool playedGames(sqlite3_stmt* statement, std::vector<PlayedGame>& games) {
         struct Row {
             PlayedGame game;
@@ -221,12 +227,14 @@ private:
             game.fights = sqlite3_column_int(statement, 3);
             game.turns = sqlite3_column_int(statement, 4);
             game.outcome = textOf(statement, 5);
+            game.rank = sqlite3_column_type(statement, 7) == SQLITE_NULL ? 0 : sqlite3_column_int64(statement, 7);
             rows.push_back({std::move(game), sqlite3_column_int(statement, 6) != 0});
         }
         sqlite3_reset(statement);
         if (result != SQLITE_DONE) return false;
         for (Row& row : rows) {
-            if (!rankOf(row.game.day, row.game.gold, row.lost, row.game.turns, row.game.id, row.game.rank)) return false;
+            if (row.game.rank == 0 && !rankOf(row.game.day, row.game.gold, row.lost, row.game.turns, row.game.id, row.game.rank))
+                return false;
             games.push_back(std::move(row.game));
         }
         return true;
@@ -261,6 +269,7 @@ private:
     sqlite3_stmt* commit = nullptr;
     sqlite3_stmt* rollback = nullptr;
     sqlite3_stmt* ping = nullptr;
+    sqlite3_stmt* keepRanks = nullptr;
     sqlite3_stmt* keepDays = nullptr;
     sqlite3_stmt* keptDays = nullptr;
     sqlite3_stmt* dayCount = nullptr;

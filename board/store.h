@@ -67,8 +67,8 @@ public:
     // The recording as it was sent; found false when there is no such game.
     virtual bool readRecording(int64_t id, bool& found, std::string& recording) = 0;
     virtual bool answers() = 0;
-    // A closed day's figures never change, so they are kept once in a table of their own: this
-    // keeps those of every day before this one that are not kept yet.
+    // A closed day's figures and its games' ranks never change, so they are kept once in tables
+    // of their own: this keeps those of every day before this one that are not kept yet.
     virtual bool keepClosedDays(const std::string& before) = 0;
     // The kept days before this one, newest first.
     virtual bool readKeptDays(const std::string& before, int count, std::vector<DayFigures>& days) = 0;
@@ -107,6 +107,13 @@ inline constexpr const char* dayNamesIndex = "CREATE INDEX IF NOT EXISTS games_b
 inline constexpr const char* daysTable =
     "CREATE TABLE IF NOT EXISTS days (day TEXT PRIMARY KEY, games BIGINT NOT NULL, players BIGINT NOT NULL, "
     "best BIGINT NOT NULL)";
+// A game's rank on a closed day no longer changes either: it is kept beside the day's figures.
+inline constexpr const char* ranksTable = "CREATE TABLE IF NOT EXISTS ranks (id BIGINT PRIMARY KEY, rank BIGINT NOT NULL)";
+// The ranks of the games of the days keepDaysQuery is about to keep (so run before it).
+inline constexpr const char* keepRanksQuery =
+    "INSERT INTO ranks (id, rank) SELECT id, ROW_NUMBER() OVER (PARTITION BY day "
+    "ORDER BY gold DESC, lost ASC, turns ASC, id ASC) FROM games "
+    "WHERE day > COALESCE((SELECT MAX(day) FROM days), '') AND day < $1 ON CONFLICT (id) DO NOTHING";
 // The days after the newest kept and before $1, each counted once. Another server on the same
 // database may keep a day at the same moment: the first one kept stands.
 inline constexpr const char* keepDaysQuery =
@@ -121,11 +128,13 @@ inline constexpr const char* keptDaysQuery =
 inline constexpr const char* dayCountQuery = "SELECT COUNT(*), COUNT(DISTINCT name) FROM games WHERE day = $1";
 inline constexpr const char* playerCountQuery = "SELECT COUNT(*) FROM games WHERE name = $1";
 inline constexpr const char* playerDaysQuery = "SELECT DISTINCT day FROM games WHERE name = $1 ORDER BY day";
+// A player's games with their kept ranks, none for a game of a day not closed yet.
 inline constexpr const char* playerBestQuery =
-    "SELECT id, day, gold, fights, turns, outcome, lost FROM games WHERE name = $1 "
-    "ORDER BY gold DESC, lost ASC, turns ASC, id ASC LIMIT 1";
+    "SELECT g.id, g.day, g.gold, g.fights, g.turns, g.outcome, g.lost, r.rank FROM games g LEFT JOIN ranks r ON r.id = g.id "
+    "WHERE g.name = $1 ORDER BY g.gold DESC, g.lost ASC, g.turns ASC, g.id ASC LIMIT 1";
 inline constexpr const char* playerRecentQuery =
-    "SELECT id, day, gold, fights, turns, outcome, lost FROM games WHERE name = $1 ORDER BY day DESC, id DESC LIMIT $2";
+    "SELECT g.id, g.day, g.gold, g.fights, g.turns, g.outcome, g.lost, r.rank FROM games g LEFT JOIN ranks r ON r.id = g.id "
+    "WHERE g.name = $1 ORDER BY g.day DESC, g.id DESC LIMIT $2";
 
 std::unique_ptr<Store> openSqliteStore(const std::string& path, std::string& problem);
 std::unique_ptr<Store> openPostgresStore(const std::string& url, std::string& problem);
