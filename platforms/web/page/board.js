@@ -11,8 +11,8 @@
 // that just ended, knowing it was the daily dungeon of a day, dispatches on window
 //     new CustomEvent("vaultrun-daily-game-ended", { detail: { day: "YYYY-MM-DD", recording } })
 // with the recording's bytes (a Uint8Array) once the game has ended.
-import { replayRecording } from "./recordings.js";
 import { onLink } from "./address.js";
+import { playerLink, watchGame } from "./board_games.js";
 import { shippedLevel, startGame } from "./game.js";
 import { showPlayer } from "./player_page.js";
 
@@ -28,27 +28,11 @@ let serving = null;   // the promise of whether the page's server keeps a board
 let shownLink = "";   // the view a link opened (#board=..., #player=...), not opened twice
 
 // Today as the daily dungeon counts it: the day in UTC.
-export const todayInUtc = () => new Date().toISOString().slice(0, 10);
+const todayInUtc = () => new Date().toISOString().slice(0, 10);
 const dayAfter = (day) => new Date(Date.parse(`${day}T00:00:00Z`) + 86400000).toISOString().slice(0, 10);
 const dayBefore = (day) => new Date(Date.parse(`${day}T00:00:00Z`) - 86400000).toISOString().slice(0, 10);
 const isDay = (text) => /^\d{4}-\d{2}-\d{2}$/.test(text) && !Number.isNaN(Date.parse(`${text}T00:00:00Z`)) &&
   new Date(Date.parse(`${text}T00:00:00Z`)).toISOString().startsWith(text);
-
-// A name as a piece of text of its own: a name written right to left does not turn the words
-// around it.
-export function nameElement(name) {
-  const isolated = document.createElement("bdi");
-  isolated.textContent = name;
-  return isolated;
-}
-
-export function playerLink(name) {
-  const link = document.createElement("a");
-  link.href = `#player=${encodeURIComponent(name)}`;
-  link.className = "player-link";
-  link.append("Games of ", nameElement(name));
-  return link;
-}
 
 // A static host answers 404 here, or its page for any path; only the board's own answer counts.
 async function boardServes() {
@@ -73,19 +57,6 @@ function entryButton(entry) {
   const item = document.createElement("li");
   item.append(button, playerLink(entry.name));
   return item;
-}
-
-// The recording as it was sent, replayed as a recording the player picked is; a trouble is told
-// in the note given.
-export async function watchGame(game, note) {
-  try {
-    const response = await fetch(`api/games/${game.id}.vrr`);
-    if (!response.ok) throw new Error(`answered ${response.status}`);
-    note.textContent = "";
-    await replayRecording(new File([await response.arrayBuffer()], `${game.name}'s game`));
-  } catch {
-    note.textContent = `${game.name}'s game could not be fetched from the board.`;
-  }
 }
 
 function playedText(figures) {
@@ -217,6 +188,7 @@ async function openView(link) {
     await showBoard(isDay(text ?? "") ? text : todayInUtc());
     element("board-title").focus();
   } else {
+    if (shownDay === "") showBoard(todayInUtc());
     await showPlayer(text ?? "");
   }
 }

@@ -2,7 +2,7 @@
 // board: their streak, longest streak, days played and games, their best game and their recent
 // games, each a button that watches it. The figures are written in words, for a screen reader
 // as much as for the eye; the name is the player's own text, shown as text.
-import { nameElement, watchGame } from "./board.js";
+import { nameElement, watchGame } from "./board_games.js";
 
 const element = (id) => document.getElementById(id);
 
