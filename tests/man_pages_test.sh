@@ -36,7 +36,7 @@ for option in --version --dungeons --scores "--dungeon name" "--levels dir" "--s
 done
 grep -q "dungeons/name" <<< "$game" || fail "vaultrun.6 does not say where the other dungeons lie"
 server=$(man -l "$pages/vaultrun-server.6" 2>/dev/null)
-for option in "--listen addr:port" "--site dir" "--database url" "--workers n" "--rate n" VAULTRUN_TODAY; do
+for option in "--listen addr:port" "--site dir" "--database url" "--workers n" "--rate n" "--board-name name" VAULTRUN_TODAY; do
     grep -Eiq "^       $option\$" <<< "$server" || fail "vaultrun-server.6 does not describe $option"
 done
 level=$(man -l "$pages/vaultrun-level.6" 2>/dev/null)
