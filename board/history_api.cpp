@@ -105,7 +105,7 @@ std::string entryLine(const BoardEntry& entry) {
            " turns, " + entry.outcome;
 }
 
-std::string playersText(int64_t count, std::string_view one, std::string_view many) {
+std::string counted(int64_t count, std::string_view one, std::string_view many) {
     return number(count) + " " + std::string(count == 1 ? one : many);
 }
 
@@ -115,7 +115,7 @@ std::string feedEntry(std::string_view boardName, const DayFigures& figures, con
     std::string content;
     for (const BoardEntry& entry : top) content += entryLine(entry) + "\n";
     return "<entry>\n<id>tag:" + xmlText(boardName) + "," + figures.day + ":board</id>\n<title>The board of " + figures.day + ": " +
-           playersText(figures.games, "game", "games") + " by " + playersText(figures.players, "player", "players") +
+           counted(figures.games, "game", "games") + " by " + counted(figures.players, "player", "players") +
            "</title>\n<updated>" + endOf(day) + "</updated>\n<link rel=\"alternate\" type=\"text/html\" href=\"../index.html#board=" +
            figures.day + "\"/>\n<content type=\"text\">" + xmlText(content) + "</content>\n</entry>\n";
 }
