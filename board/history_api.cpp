@@ -25,7 +25,8 @@ Answer databaseAway() { return refusal(503, "the board's database does not answe
 // The instant a day ends, as Atom writes time.
 std::string endOf(const Day& day) { return dayText(dayAfter(day)) + "T00:00:00Z"; }
 
-// The days before this one have their figures kept.
+// The days before this one have their figures kept; the day before yesterday, closed since
+// midnight, is counted as it stands one day more, for a game of it still being judged then.
 std::string keptBefore(const Day& now) { return dayText(dayBefore(dayBefore(now))); }
 
 // The days that have games, newest first, before the day given (none: all), at most count; only
@@ -36,9 +37,9 @@ bool daysBefore(Store& store, const Day& now, const std::string& before, bool cl
     const std::string kept = keptBefore(now);
     if (!store.keepClosedDays(kept)) return false;
     days.clear();
-    std::vector<Day> counted = {lastClosed};
-    if (!closedOnly) counted = {now, yesterday, lastClosed};
-    for (const Day& day : counted) {
+    std::vector<Day> live = {lastClosed};
+    if (!closedOnly) live = {now, yesterday, lastClosed};
+    for (const Day& day : live) {
         const std::string text = dayText(day);
         bool found = false;
         DayFigures figures;
