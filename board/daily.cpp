@@ -79,6 +79,8 @@ bool today(Day& day, std::string& problem) {
 
 Day dayBefore(const Day& day) { return dayOf(std::chrono::sys_days{calendarDay(day)} - std::chrono::days{1}); }
 
+Day dayAfter(const Day& day) { return dayOf(std::chrono::sys_days{calendarDay(day)} + std::chrono::days{1}); }
+
 bool dailyDungeonOf(const Recording& recording, const Day& today, Day& played, std::string& problem) {
     const Day yesterday = dayBefore(today);
     if (!recording.seeded) {

@@ -20,6 +20,7 @@ bool dayOfText(std::string_view text, Day& day);
 // Today in UTC, or the day VAULTRUN_TODAY names; false, with the reason, when it names none.
 bool today(Day& day, std::string& problem);
 Day dayBefore(const Day& day);
+Day dayAfter(const Day& day);
 
 // Which day's daily dungeon the recorded game played, today's or yesterday's; false, with what is
 // wrong, when its dice seed is neither day's or its levels are not byte for byte that day's.

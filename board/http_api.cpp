@@ -11,6 +11,7 @@
 
 #include "board/address_limits.h"
 #include "board/daily.h"
+#include "board/history_api.h"
 #include "board/json.h"
 #include "board/limits.h"
 #include "board/names.h"
@@ -23,6 +24,11 @@ constexpr const char* jsonType = "application/json";
 void answer(httplib::Response& response, int status, const std::string& json) {
     response.status = status;
     response.set_content(json, jsonType);
+}
+
+void give(httplib::Response& response, const Answer& given) {
+    response.status = given.status;
+    response.set_content(given.body, given.type);
 }
 
 void refuse(httplib::Response& response, int status, const std::string& error) { answer(response, status, jsonError(error)); }
@@ -150,7 +156,8 @@ void sendRecording(Store& store, const httplib::Request& request, httplib::Respo
 
 }  // namespace
 
-bool serveBoard(httplib::Server& server, Store& store, const std::string& siteFolder, std::string& problem) {
+bool serveBoard(httplib::Server& server, Store& store, const std::string& siteFolder, const std::string& boardName,
+                std::string& problem) {
     server.new_task_queue = [] { return new httplib::ThreadPool(httpThreads); };
     server.set_tcp_nodelay(true);  // an answer in two writes would otherwise wait for the client's delayed ack
     server.set_read_timeout(readSeconds);
@@ -162,6 +169,18 @@ bool serveBoard(httplib::Server& server, Store& store, const std::string& siteFo
                [&store](const httplib::Request& request, httplib::Response& response) { showBoard(store, request, response); });
     server.Get(R"(/api/games/([0-9]{1,18})\.vrr)",
                [&store](const httplib::Request& request, httplib::Response& response) { sendRecording(store, request, response); });
+    server.Get("/api/days", [&store](const httplib::Request& request, httplib::Response& response) {
+        give(response, listDays(store, request.get_param_value("before")));
+    });
+    server.Get("/api/players", [&store](const httplib::Request& request, httplib::Response& response) {
+        give(response, showPlayer(store, request.get_param_value("name")));
+    });
+    server.Get("/api/feed.atom", [&store, boardName](const httplib::Request&, httplib::Response& response) {
+        give(response, showFeed(store, boardName));
+    });
+    server.Get("/api/games.jsonl", [&store](const httplib::Request& request, httplib::Response& response) {
+        give(response, listGamesOfDay(store, request.get_param_value("day")));
+    });
     server.Get("/api/health", [&store](const httplib::Request&, httplib::Response& response) {
         if (store.answers()) answer(response, 200, "{\"status\":\"ok\"}");
         else refuse(response, 503, "the board's database does not answer");

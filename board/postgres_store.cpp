@@ -48,7 +48,8 @@ public:
         address = url;
         PGconn* first = connectOnly(problem);
         if (first == nullptr) return false;
-        const bool made = ran(first, schema) && ran(first, boardIndex) && ran(first, "COMMIT");
+        const bool made = ran(first, schema) && ran(first, boardIndex) && ran(first, playerIndex) &&
+                          ran(first, dayNamesIndex) && ran(first, daysTable) && ran(first, ranksTable) && ran(first, "COMMIT");
         if (!made) problem = PQerrorMessage(first);
         PQfinish(first);
         if (!made) return false;
@@ -68,11 +69,7 @@ public:
         Result added{PQexecPrepared(lease.connection, "add", 9, values, lengths, formats, 0)};
         if (!added.is(PGRES_TUPLES_OK) || PQntuples(added.result) != 1) return lease.rollBack();
         id = added.number(0, 0);
-        const std::string idText = std::to_string(id);
-        const char* place[] = {game.day.c_str(), gold.c_str(), lost.c_str(), turns.c_str(), idText.c_str()};
-        Result before{PQexecPrepared(lease.connection, "before", 5, place, nullptr, nullptr, 0)};
-        if (!before.is(PGRES_TUPLES_OK)) return lease.rollBack();
-        rank = before.number(0, 0) + 1;
+        if (!rankOf(lease.connection, game.day, gold, lost, turns, id, rank)) return lease.rollBack();
         return ran(lease.connection, "COMMIT") || lease.broke();
     }
 
@@ -116,7 +113,117 @@ public:
         return (lease.connection != nullptr && ran(lease.connection, "SELECT 1", PGRES_TUPLES_OK)) || lease.broke();
     }
 
+    bool keepClosedDays(const std::string& day) override {
+        Lease lease(*this);
+        if (lease.connection == nullptr) return lease.broke();
+        if (!ran(lease.connection, "BEGIN")) return lease.broke();
+        const char* values[] = {day.c_str()};
+        Result ranks{PQexecPrepared(lease.connection, "keepRanks", 1, values, nullptr, nullptr, 0)};
+        if (!ranks.is(PGRES_COMMAND_OK)) return lease.rollBack();
+        Result kept{PQexecPrepared(lease.connection, "keepDays", 1, values, nullptr, nullptr, 0)};
+        if (!kept.is(PGRES_COMMAND_OK)) return lease.rollBack();
+        return ran(lease.connection, "COMMIT") || lease.broke();
+    }
+
+    bool readKeptDays(const std::string& day, int count, std::vector<DayFigures>& days) override {
+        days.clear();
+        Lease lease(*this);
+        if (lease.connection == nullptr) return lease.broke();
+        const std::string limit = std::to_string(count);
+        const char* values[] = {day.c_str(), limit.c_str()};
+        Result rows{PQexecPrepared(lease.connection, "keptDays", 2, values, nullptr, nullptr, 0)};
+        if (!rows.is(PGRES_TUPLES_OK)) return lease.broke();
+        for (int row = 0; row < PQntuples(rows.result); ++row) {
+            DayFigures figures;
+            figures.day = rows.text(row, 0);
+            figures.games = rows.number(row, 1);
+            figures.players = rows.number(row, 2);
+            figures.best.rank = 1;
+            figures.best.id = rows.number(row, 3);
+            figures.best.name = rows.text(row, 4);
+            figures.best.gold = static_cast<int32_t>(rows.number(row, 5));
+            figures.best.fights = static_cast<int>(rows.number(row, 6));
+            figures.best.turns = static_cast<int>(rows.number(row, 7));
+            figures.best.outcome = rows.text(row, 8);
+            days.push_back(std::move(figures));
+        }
+        return true;
+    }
+
+    bool readDay(const std::string& day, bool& found, DayFigures& figures) override {
+        std::vector<BoardEntry> best;
+        if (!readBoard(day, 1, 1, best)) return false;
+        found = !best.empty();
+        if (!found) return true;
+        Lease lease(*this);
+        if (lease.connection == nullptr) return lease.broke();
+        const char* values[] = {day.c_str()};
+        Result counted{PQexecPrepared(lease.connection, "dayCount", 1, values, nullptr, nullptr, 0)};
+        if (!counted.is(PGRES_TUPLES_OK) || PQntuples(counted.result) != 1) return lease.broke();
+        figures.day = day;
+        figures.best = best.front();
+        figures.games = counted.number(0, 0);
+        figures.players = counted.number(0, 1);
+        return true;
+    }
+
+    bool readPlayer(const std::string& name, int recentCount, bool& found, PlayerRecord& record) override {
+        record = PlayerRecord{};
+        Lease lease(*this);
+        if (lease.connection == nullptr) return lease.broke();
+        const char* values[] = {name.c_str()};
+        Result counted{PQexecPrepared(lease.connection, "playerCount", 1, values, nullptr, nullptr, 0)};
+        if (!counted.is(PGRES_TUPLES_OK) || PQntuples(counted.result) != 1) return lease.broke();
+        record.games = counted.number(0, 0);
+        found = record.games > 0;
+        if (!found) return true;
+        Result days{PQexecPrepared(lease.connection, "playerDays", 1, values, nullptr, nullptr, 0)};
+        if (!days.is(PGRES_TUPLES_OK)) return lease.broke();
+        for (int row = 0; row < PQntuples(days.result); ++row) record.days.push_back(days.text(row, 0));
+        const std::string limit = std::to_string(recentCount);
+        const char* recentValues[] = {name.c_str(), limit.c_str()};
+        Result best{PQexecPrepared(lease.connection, "playerBest", 1, values, nullptr, nullptr, 0)};
+        Result recent{PQexecPrepared(lease.connection, "playerRecent", 2, recentValues, nullptr, nullptr, 0)};
+        std::vector<PlayedGame> bestGames;
+        if (!playedGames(lease.connection, best, bestGames) || bestGames.size() != 1 ||
+            !playedGames(lease.connection, recent, record.recent))
+            return lease.broke();
+        record.best = bestGames.front();
+        return true;
+    }
+
 private:
+    // The rank the board gives a game of these figures on its day.
+    static bool rankOf(PGconn* connection, const std::string& day, const std::string& gold, const std::string& lost,
+                       const std::string& turns, int64_t id, int64_t& rank) {
+        const std::string idText = std::to_string(id);
+        const char* place[] = {day.c_str(), gold.c_str(), lost.c_str(), turns.c_str(), idText.c_str()};
+        Result before{PQexecPrepared(connection, "before", 5, place, nullptr, nullptr, 0)};
+        if (!before.is(PGRES_TUPLES_OK) || PQntuples(before.result) != 1) return false;
+        rank = before.number(0, 0) + 1;
+        return true;
+    }
+
+    // The rows of a player's games (id, day, gold, fights, turns, outcome, lost, kept rank), each
+    // ranked: by the rank kept, or as the board stands.
+    static bool playedGames(PGconn* connection, const Result& rows, std::vector<PlayedGame>& games) {
+        if (!rows.is(PGRES_TUPLES_OK)) return false;
+        for (int row = 0; row < PQntuples(rows.result); ++row) {
+            PlayedGame game;
+            game.id = rows.number(row, 0);
+            game.day = rows.text(row, 1);
+            game.gold = static_cast<int32_t>(rows.number(row, 2));
+            game.fights = static_cast<int>(rows.number(row, 3));
+            game.turns = static_cast<int>(rows.number(row, 4));
+            game.outcome = rows.text(row, 5);
+            if (PQgetisnull(rows.result, row, 7) == 0) game.rank = rows.number(row, 7);
+            else if (!rankOf(connection, game.day, rows.text(row, 2), rows.text(row, 6), rows.text(row, 4), game.id, game.rank))
+                return false;
+            games.push_back(std::move(game));
+        }
+        return true;
+    }
+
     // One connection for one call, opened (and its statements prepared) if it is not open; one
     // that failed on the way is dropped, to be opened again next time.
     struct Lease {
@@ -167,7 +274,12 @@ private:
         PGconn* connection = connectOnly(problem);
         if (connection == nullptr) return nullptr;
         const bool ready = prepared(connection, "add", addQuery) && prepared(connection, "before", gamesBeforeQuery) &&
-                           prepared(connection, "board", boardQuery) && prepared(connection, "recording", recordingQuery);
+                           prepared(connection, "board", boardQuery) && prepared(connection, "recording", recordingQuery) &&
+                           prepared(connection, "keepRanks", keepRanksQuery) &&
+                           prepared(connection, "keepDays", keepDaysQuery) && prepared(connection, "keptDays", keptDaysQuery) &&
+                           prepared(connection, "dayCount", dayCountQuery) && prepared(connection, "playerCount", playerCountQuery) &&
+                           prepared(connection, "playerDays", playerDaysQuery) && prepared(connection, "playerBest", playerBestQuery) &&
+                           prepared(connection, "playerRecent", playerRecentQuery);
         return ready ? connection : dropped(connection, problem);
     }
 

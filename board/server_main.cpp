@@ -13,6 +13,7 @@
 
 #include "board/address_limits.h"
 #include "board/daily.h"
+#include "board/history_api.h"
 #include "board/http_api.h"
 #include "board/limits.h"
 #include "board/service_notify.h"
@@ -25,6 +26,7 @@ namespace {
 constexpr std::string_view usage =
     "Usage: vaultrun-server [--listen ADDR:PORT] [--site DIR] [--database URL]\n"
     "                       [--workers N] [--rate N] [--trust-proxy ADDR]\n"
+    "                       [--board-name NAME]\n"
     "\n"
     "The daily board of Vault Run: players send their daily games as recordings,\n"
     "the server replays each to verify it and ranks what the replay shows.\n"
@@ -36,9 +38,10 @@ constexpr std::string_view usage =
     "  --workers N         replay in N processes (the number of cores)\n"
     "  --rate N            games one address may send a minute (30; 0: no limit)\n"
     "  --trust-proxy ADDR  the address of a reverse proxy in front of the server\n"
+    "  --board-name NAME   the board's domain name, in its feed's ids (the host of --listen)\n"
     "\n"
     "Each flag not given is read from its variable: VAULTRUN_LISTEN, VAULTRUN_SITE,\n"
-    "VAULTRUN_DATABASE, VAULTRUN_WORKERS, VAULTRUN_RATE, VAULTRUN_TRUST_PROXY. With no\n"
+    "VAULTRUN_DATABASE, VAULTRUN_WORKERS, VAULTRUN_RATE, VAULTRUN_TRUST_PROXY, VAULTRUN_BOARD_NAME. With no\n"
     "database given, the SQLite file is $STATE_DIRECTORY/board.sqlite where systemd\n"
     "sets that.\n"
     "\n"
@@ -71,9 +74,18 @@ int serve(const Options& options) {
         std::fprintf(stderr, "vaultrun-server: %s\n", problem.c_str());
         return 1;
     }
+    const std::string boardName = options.boardName.empty() ? options.host : options.boardName;
+    if (!isBoardName(boardName)) {
+        std::fprintf(stderr, "vaultrun-server: %s is no domain name for the feed's ids: give --board-name\n", boardName.c_str());
+        return 1;
+    }
     const auto store = openStore(options.database, problem);
     if (store == nullptr) {
         std::fprintf(stderr, "vaultrun-server: the database %s: %s\n", options.database.c_str(), problem.c_str());
+        return 1;
+    }
+    if (!keepClosedDays(*store)) {
+        std::fprintf(stderr, "vaultrun-server: the database %s: the closed days cannot be counted\n", options.database.c_str());
         return 1;
     }
     if (!startVerifiers(options.workers, problem)) {
@@ -82,7 +94,7 @@ int serve(const Options& options) {
     }
     limitGamesPerMinute(options.rate);
     httplib::Server server;
-    if (!serveBoard(server, *store, options.site, problem)) {
+    if (!serveBoard(server, *store, options.site, boardName, problem)) {
         std::fprintf(stderr, "vaultrun-server: %s\n", problem.c_str());
         return 1;
     }

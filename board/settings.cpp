@@ -9,6 +9,8 @@
 #include <charconv>
 #include <string_view>
 
+#include "board/history_api.h"
+
 namespace {
 
 bool numberOf(std::string_view text, int& number, int least, int most) {
@@ -61,6 +63,12 @@ constexpr Setting settings[] = {
      "a number from 0 to 1000000"},
     {"--trust-proxy", "VAULTRUN_TRUST_PROXY", [](std::string_view text, Options& options) { return addressOf(text, options.trustProxy); },
      "an IPv4 or IPv6 address"},
+    {"--board-name", "VAULTRUN_BOARD_NAME",
+     [](std::string_view text, Options& options) {
+         options.boardName = text;
+         return isBoardName(text);
+     },
+     "a domain name, or an address written as one"},
 };
 constexpr size_t settingCount = std::size(settings);
 

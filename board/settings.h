@@ -17,6 +17,7 @@ struct Options {
     int workers = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
     int rate = defaultGamesPerMinute;
     std::string trustProxy;  // the address of a proxy whose forwarded addresses count; empty: none
+    std::string boardName;   // the board's name in its feed's ids; empty: the host it listens on
 };
 
 // What the settings came to: exit 0 with the options filled in, or the exit status and the one

@@ -30,7 +30,8 @@ int at(sqlite3_stmt* statement, int number) {
 class SqliteStore final : public Store {
 public:
     ~SqliteStore() override {
-        for (sqlite3_stmt* statement : {add, before, board, recording, begin, commit, rollback, ping})
+        for (sqlite3_stmt* statement : {add, before, board, recording, begin, commit, rollback, ping, keepRanks, keepDays, keptDays,
+                                        dayCount, playerCount, playerDays, playerBest, playerRecent})
             sqlite3_finalize(statement);
         sqlite3_close(db);
     }
@@ -41,11 +42,18 @@ public:
             return failed(problem);
         sqlite3_busy_timeout(db, 5000);
         if (sqlite3_exec(db, schema, nullptr, nullptr, nullptr) != SQLITE_OK ||
-            sqlite3_exec(db, boardIndex, nullptr, nullptr, nullptr) != SQLITE_OK)
+            sqlite3_exec(db, boardIndex, nullptr, nullptr, nullptr) != SQLITE_OK ||
+            sqlite3_exec(db, playerIndex, nullptr, nullptr, nullptr) != SQLITE_OK ||
+            sqlite3_exec(db, dayNamesIndex, nullptr, nullptr, nullptr) != SQLITE_OK ||
+            sqlite3_exec(db, daysTable, nullptr, nullptr, nullptr) != SQLITE_OK ||
+            sqlite3_exec(db, ranksTable, nullptr, nullptr, nullptr) != SQLITE_OK)
             return failed(problem);
         return prepare(addQuery, add) && prepare(gamesBeforeQuery, before) && prepare(boardQuery, board) &&
                        prepare(recordingQuery, recording) && prepare("BEGIN IMMEDIATE", begin) && prepare("COMMIT", commit) &&
-                       prepare("ROLLBACK", rollback) && prepare("SELECT 1", ping)
+                       prepare("ROLLBACK", rollback) && prepare("SELECT 1", ping) && prepare(keepRanksQuery, keepRanks) && prepare(keepDaysQuery, keepDays) &&
+                       prepare(keptDaysQuery, keptDays) && prepare(dayCountQuery, dayCount) &&
+                       prepare(playerCountQuery, playerCount) && prepare(playerDaysQuery, playerDays) &&
+                       prepare(playerBestQuery, playerBest) && prepare(playerRecentQuery, playerRecent)
                    ? true
                    : failed(problem);
     }
@@ -67,16 +75,7 @@ public:
         id = sqlite3_column_int64(add, 0);
         good = sqlite3_step(add) == SQLITE_DONE && good;
         sqlite3_reset(add);
-        if (good) {
-            sqlite3_bind_text(before, at(before, 1), game.day.data(), static_cast<int>(game.day.size()), SQLITE_TRANSIENT);
-            sqlite3_bind_int(before, at(before, 2), game.gold);
-            sqlite3_bind_int(before, at(before, 3), lost ? 1 : 0);
-            sqlite3_bind_int(before, at(before, 4), game.turns);
-            sqlite3_bind_int64(before, at(before, 5), id);
-            good = sqlite3_step(before) == SQLITE_ROW;
-            rank = sqlite3_column_int64(before, 0) + 1;
-            sqlite3_reset(before);
-        }
+        if (good) good = rankOf(game.day, game.gold, lost, game.turns, id, rank);
         if (good && step(commit)) return true;
         step(rollback);
         return false;
@@ -123,7 +122,128 @@ public:
         return step(ping);
     }
 
+    bool keepClosedDays(const std::string& day) override {
+        const std::lock_guard<std::mutex> lock(guard);
+        if (!step(begin)) return false;
+        bindText(keepRanks, 1, day);
+        bindText(keepDays, 1, day);
+        if (step(keepRanks) && step(keepDays) && step(commit)) return true;
+        step(rollback);
+        return false;
+    }
+
+    bool readKeptDays(const std::string& day, int count, std::vector<DayFigures>& days) override {
+        const std::lock_guard<std::mutex> lock(guard);
+        days.clear();
+        bindText(keptDays, 1, day);
+        sqlite3_bind_int(keptDays, at(keptDays, 2), count);
+        int result = SQLITE_ROW;
+        while ((result = sqlite3_step(keptDays)) == SQLITE_ROW) {
+            DayFigures figures;
+            figures.day = textOf(keptDays, 0);
+            figures.games = sqlite3_column_int64(keptDays, 1);
+            figures.players = sqlite3_column_int64(keptDays, 2);
+            figures.best.rank = 1;
+            figures.best.id = sqlite3_column_int64(keptDays, 3);
+            figures.best.name = textOf(keptDays, 4);
+            figures.best.gold = sqlite3_column_int(keptDays, 5);
+            figures.best.fights = sqlite3_column_int(keptDays, 6);
+            figures.best.turns = sqlite3_column_int(keptDays, 7);
+            figures.best.outcome = textOf(keptDays, 8);
+            days.push_back(std::move(figures));
+        }
+        sqlite3_reset(keptDays);
+        return result == SQLITE_DONE;
+    }
+
+    bool readDay(const std::string& day, bool& found, DayFigures& figures) override {
+        std::vector<BoardEntry> best;
+        if (!readBoard(day, 1, 1, best)) return false;
+        found = !best.empty();
+        if (!found) return true;
+        const std::lock_guard<std::mutex> lock(guard);
+        figures.day = day;
+        figures.best = best.front();
+        bindText(dayCount, 1, day);
+        const bool good = sqlite3_step(dayCount) == SQLITE_ROW;
+        figures.games = sqlite3_column_int64(dayCount, 0);
+        figures.players = sqlite3_column_int64(dayCount, 1);
+        sqlite3_reset(dayCount);
+        return good;
+    }
+
+    bool readPlayer(const std::string& name, int recentCount, bool& found, PlayerRecord& record) override {
+        const std::lock_guard<std::mutex> lock(guard);
+        record = PlayerRecord{};
+        bindText(playerCount, 1, name);
+        bool good = sqlite3_step(playerCount) == SQLITE_ROW;
+        record.games = sqlite3_column_int64(playerCount, 0);
+        sqlite3_reset(playerCount);
+        found = record.games > 0;
+        if (!good || !found) return good;
+        bindText(playerDays, 1, name);
+        int result = SQLITE_ROW;
+        while ((result = sqlite3_step(playerDays)) == SQLITE_ROW) record.days.push_back(textOf(playerDays, 0));
+        sqlite3_reset(playerDays);
+        std::vector<PlayedGame> best;
+        bindText(playerRecent, 1, name);
+        sqlite3_bind_int(playerRecent, at(playerRecent, 2), recentCount);
+        bindText(playerBest, 1, name);
+        if (result != SQLITE_DONE || !playedGames(playerBest, best) || best.size() != 1 ||
+            !playedGames(playerRecent, record.recent))
+            return false;
+        record.best = best.front();
+        return true;
+    }
+
 private:
+    // The rank the board gives a game of these figures on its day.
+    bool rankOf(const std::string& day, int32_t gold, bool lost, int turns, int64_t id, int64_t& rank) {
+        bindText(before, 1, day);
+        sqlite3_bind_int(before, at(before, 2), gold);
+        sqlite3_bind_int(before, at(before, 3), lost ? 1 : 0);
+        sqlite3_bind_int(before, at(before, 4), turns);
+        sqlite3_bind_int64(before, at(before, 5), id);
+        const bool good = sqlite3_step(before) == SQLITE_ROW;
+        rank = sqlite3_column_int64(before, 0) + 1;
+        sqlite3_reset(before);
+        return good;
+    }
+
+    // The rows of a player's games (id, day, gold, fights, turns, outcome, lost, kept rank), each
+    // ranked: by the rank kept, or as the board stands.
+    bool playedGames(sqlite3_stmt* statement, std::vector<PlayedGame>& games) {
+        struct Row {
+            PlayedGame game;
+            bool lost;
+        };
+        std::vector<Row> rows;
+        int result = SQLITE_ROW;
+        while ((result = sqlite3_step(statement)) == SQLITE_ROW) {
+            PlayedGame game;
+            game.id = sqlite3_column_int64(statement, 0);
+            game.day = textOf(statement, 1);
+            game.gold = sqlite3_column_int(statement, 2);
+            game.fights = sqlite3_column_int(statement, 3);
+            game.turns = sqlite3_column_int(statement, 4);
+            game.outcome = textOf(statement, 5);
+            game.rank = sqlite3_column_type(statement, 7) == SQLITE_NULL ? 0 : sqlite3_column_int64(statement, 7);
+            rows.push_back({std::move(game), sqlite3_column_int(statement, 6) != 0});
+        }
+        sqlite3_reset(statement);
+        if (result != SQLITE_DONE) return false;
+        for (Row& row : rows) {
+            if (row.game.rank == 0 && !rankOf(row.game.day, row.game.gold, row.lost, row.game.turns, row.game.id, row.game.rank))
+                return false;
+            games.push_back(std::move(row.game));
+        }
+        return true;
+    }
+
+    static void bindText(sqlite3_stmt* statement, int number, const std::string& text) {
+        sqlite3_bind_text(statement, at(statement, number), text.data(), static_cast<int>(text.size()), SQLITE_TRANSIENT);
+    }
+
     bool failed(std::string& problem) {
         problem = db == nullptr ? "out of memory" : sqlite3_errmsg(db);
         return false;
@@ -149,6 +269,14 @@ private:
     sqlite3_stmt* commit = nullptr;
     sqlite3_stmt* rollback = nullptr;
     sqlite3_stmt* ping = nullptr;
+    sqlite3_stmt* keepRanks = nullptr;
+    sqlite3_stmt* keepDays = nullptr;
+    sqlite3_stmt* keptDays = nullptr;
+    sqlite3_stmt* dayCount = nullptr;
+    sqlite3_stmt* playerCount = nullptr;
+    sqlite3_stmt* playerDays = nullptr;
+    sqlite3_stmt* playerBest = nullptr;
+    sqlite3_stmt* playerRecent = nullptr;
     std::mutex guard;
 };
 

@@ -30,6 +30,33 @@ struct BoardEntry {
     std::string at;
 };
 
+// A day as the list of days shows it: how many games and players, and its best game.
+struct DayFigures {
+    std::string day;
+    int64_t games = 0;
+    int64_t players = 0;
+    BoardEntry best;
+};
+
+// One game of a player's, with its rank on its day's board as the board now stands.
+struct PlayedGame {
+    int64_t id = 0;
+    std::string day;
+    int32_t gold = 0;
+    int fights = 0;
+    int turns = 0;
+    std::string outcome;
+    int64_t rank = 0;
+};
+
+struct PlayerRecord {
+    int64_t games = 0;
+    std::vector<std::string> days;  // every day played, oldest first
+    PlayedGame best;
+    std::vector<PlayedGame> recent;  // newest first
+};
+
+
 class Store {
 public:
     virtual ~Store() = default;
@@ -40,6 +67,15 @@ public:
     // The recording as it was sent; found false when there is no such game.
     virtual bool readRecording(int64_t id, bool& found, std::string& recording) = 0;
     virtual bool answers() = 0;
+    // A closed day's figures and its games' ranks never change, so they are kept once in tables
+    // of their own: this keeps those of every day before this one that are not kept yet.
+    virtual bool keepClosedDays(const std::string& before) = 0;
+    // The kept days before this one, newest first.
+    virtual bool readKeptDays(const std::string& before, int count, std::vector<DayFigures>& days) = 0;
+    // A day's figures counted afresh; found false when it has no game.
+    virtual bool readDay(const std::string& day, bool& found, DayFigures& figures) = 0;
+    // What the board holds of a name, with its most recent games; found false when none.
+    virtual bool readPlayer(const std::string& name, int recentCount, bool& found, PlayerRecord& record) = 0;
 };
 
 // sqlite:PATH (the file made if missing) or postgresql://...; null, with the reason, when the URL
@@ -64,6 +100,41 @@ inline constexpr const char* addQuery =
 inline constexpr const char* recordingQuery = "SELECT recording FROM games WHERE id = $1";
 inline constexpr const char* boardIndex =
     "CREATE INDEX IF NOT EXISTS games_by_rank ON games (day, gold DESC, lost, turns, id)";
+// Made at every start if missing, so a board kept before them gains them as it opens: a player's
+// games by day, and a day's names, read without the table.
+inline constexpr const char* playerIndex = "CREATE INDEX IF NOT EXISTS games_by_player ON games (name, day, id)";
+inline constexpr const char* dayNamesIndex = "CREATE INDEX IF NOT EXISTS games_by_day_name ON games (day, name)";
+inline constexpr const char* daysTable =
+    "CREATE TABLE IF NOT EXISTS days (day TEXT PRIMARY KEY, games BIGINT NOT NULL, players BIGINT NOT NULL, "
+    "best BIGINT NOT NULL)";
+// A game's rank on a closed day no longer changes either: it is kept beside the day's figures.
+inline constexpr const char* ranksTable = "CREATE TABLE IF NOT EXISTS ranks (id BIGINT PRIMARY KEY, rank BIGINT NOT NULL)";
+// The ranks of the games of the days keepDaysQuery is about to keep (so run before it).
+inline constexpr const char* keepRanksQuery =
+    "INSERT INTO ranks (id, rank) SELECT id, ROW_NUMBER() OVER (PARTITION BY day "
+    "ORDER BY gold DESC, lost ASC, turns ASC, id ASC) FROM games "
+    "WHERE day > COALESCE((SELECT MAX(day) FROM days), '') AND day < $1 ON CONFLICT (id) DO NOTHING";
+// The days after the newest kept and before $1, each counted once. Another server on the same
+// database may keep a day at the same moment: the first one kept stands.
+inline constexpr const char* keepDaysQuery =
+    "INSERT INTO days (day, games, players, best) "
+    "SELECT g.day, COUNT(*), COUNT(DISTINCT g.name), (SELECT b.id FROM games b WHERE b.day = g.day "
+    "ORDER BY b.gold DESC, b.lost ASC, b.turns ASC, b.id ASC LIMIT 1) FROM games g "
+    "WHERE g.day > COALESCE((SELECT MAX(day) FROM days), '') AND g.day < $1 GROUP BY g.day "
+    "ON CONFLICT (day) DO NOTHING";
+inline constexpr const char* keptDaysQuery =
+    "SELECT d.day, d.games, d.players, b.id, b.name, b.gold, b.fights, b.turns, b.outcome "
+    "FROM days d JOIN games b ON b.id = d.best WHERE d.day < $1 ORDER BY d.day DESC LIMIT $2";
+inline constexpr const char* dayCountQuery = "SELECT COUNT(*), COUNT(DISTINCT name) FROM games WHERE day = $1";
+inline constexpr const char* playerCountQuery = "SELECT COUNT(*) FROM games WHERE name = $1";
+inline constexpr const char* playerDaysQuery = "SELECT DISTINCT day FROM games WHERE name = $1 ORDER BY day";
+// A player's games with their kept ranks, none for a game of a day not closed yet.
+inline constexpr const char* playerBestQuery =
+    "SELECT g.id, g.day, g.gold, g.fights, g.turns, g.outcome, g.lost, r.rank FROM games g LEFT JOIN ranks r ON r.id = g.id "
+    "WHERE g.name = $1 ORDER BY g.gold DESC, g.lost ASC, g.turns ASC, g.id ASC LIMIT 1";
+inline constexpr const char* playerRecentQuery =
+    "SELECT g.id, g.day, g.gold, g.fights, g.turns, g.outcome, g.lost, r.rank FROM games g LEFT JOIN ranks r ON r.id = g.id "
+    "WHERE g.name = $1 ORDER BY g.day DESC, g.id DESC LIMIT $2";
 
 std::unique_ptr<Store> openSqliteStore(const std::string& path, std::string& problem);
 std::unique_ptr<Store> openPostgresStore(const std::string& url, std::string& problem);

@@ -20,7 +20,7 @@ done
 
 # The server's page describes every variable it reads, and the exit of a bad one.
 server=$(man -l "$pages/vaultrun-server.6" 2>/dev/null)
-for variable in VAULTRUN_LISTEN VAULTRUN_SITE VAULTRUN_DATABASE VAULTRUN_WORKERS VAULTRUN_RATE VAULTRUN_TRUST_PROXY \
+for variable in VAULTRUN_LISTEN VAULTRUN_SITE VAULTRUN_DATABASE VAULTRUN_WORKERS VAULTRUN_RATE VAULTRUN_TRUST_PROXY VAULTRUN_BOARD_NAME \
                 STATE_DIRECTORY NOTIFY_SOCKET VAULTRUN_TODAY; do
     grep -Eq "^       $variable( |\$)" <<< "$server" || fail "vaultrun-server.6 does not describe $variable"
 done
@@ -44,7 +44,7 @@ for option in --version --dungeons --scores "--dungeon name" "--levels dir" "--s
 done
 grep -q "dungeons/name" <<< "$game" || fail "vaultrun.6 does not say where the other dungeons lie"
 server=$(man -l "$pages/vaultrun-server.6" 2>/dev/null)
-for option in "--listen addr:port" "--site dir" "--database url" "--workers n" "--rate n" VAULTRUN_TODAY; do
+for option in "--listen addr:port" "--site dir" "--database url" "--workers n" "--rate n" "--board-name name" VAULTRUN_TODAY; do
     grep -Eiq "^       $option\$" <<< "$server" || fail "vaultrun-server.6 does not describe $option"
 done
 level=$(man -l "$pages/vaultrun-level.6" 2>/dev/null)

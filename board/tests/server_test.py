@@ -14,6 +14,8 @@ slow      clients that trickle their bodies are cut off in time and cannot hold 
 shared    two servers on one PostgreSQL give one board (VAULTRUN_TEST_POSTGRES)
 outage    PostgreSQL stopped: 503 and no crash; started again: the board is back (a cluster of its own)
 terminal  a game of vaultrun --daily --record played in tmux, sent with the README's curl command
+history   games on several days (the server's day moved): the days, a player's streaks, the feed
+          parsed as Atom, every game of a day as JSON lines; a board of the first schema migrated
 
 The games are played on the scripted console by DAILY_GAMES on the daily dungeons of a fixed day
 (VAULTRUN_TODAY). Every loop is bounded in count and in time. Exit 77: skipped (no PostgreSQL),
@@ -117,7 +119,7 @@ def rechecked(entries):
 class Server:
     def __init__(self, database, *options, env=None):
         self.database, self.options = database, list(options)
-        self.env = dict(os.environ, VAULTRUN_TODAY=TODAY, **(env or {}))
+        self.env = {**os.environ, "VAULTRUN_TODAY": TODAY, **(env or {})}
         self.start()
 
     started = 0
@@ -588,8 +590,164 @@ def terminal():
     server.stop()
 
 
+# --- the board as a history ---
+
+ATOM = "{http://www.w3.org/2005/Atom}"
+RFC3339 = re.compile(r"^\d{4}-\d{2}-\d{2}T\d{2}:\d{2}:\d{2}Z$")
+
+
+def get_json(server, path):
+    status, answer = server.request("GET", path)
+    return status, json.loads(answer)
+
+
+def on_day(database, day, sends):
+    """The server as it is on that day: each (name, game) sent, all taken."""
+    server = Server(database, "--board-name", "board.test", "--rate", "0", env={"VAULTRUN_TODAY": day})
+    for name, game in sends:
+        status, answer = server.send(game["body"], name)
+        check(status == 201 and answer["day"] == day, f"{name} on {day}: {status} {answer}")
+    return server
+
+
+def check_feed(server, today, closed):
+    """The feed parsed as XML, with what RFC 4287 requires of a feed and its entries."""
+    import xml.etree.ElementTree as tree
+    status, body = server.request("GET", "/api/feed.atom")
+    check(status == 200, f"the feed: {status}")
+    feed = tree.fromstring(body)
+    check(feed.tag == ATOM + "feed", f"an Atom feed: {feed.tag}")
+    for required in ("id", "title", "updated", "author/" + ATOM + "name"):
+        check(feed.find(ATOM + required) is not None, f"the feed has its {required}")
+    check(feed.find(ATOM + "id").text.startswith("tag:board.test,"), "the feed's id is a tag: URI of the board's name")
+    end = f"{day_after(day_before(day_before(today)))}T00:00:00Z"
+    check(feed.find(ATOM + "updated").text == end, f"the feed updated at the end of the day before yesterday: {end}")
+    entries = feed.findall(ATOM + "entry")
+    check([e.find(ATOM + "id").text for e in entries] == [f"tag:board.test,{day}:board" for day in closed],
+          f"one entry for each closed day, newest first: {[e.find(ATOM + 'id').text for e in entries]}")
+    for entry in entries:
+        for required in ("id", "title", "updated", "content"):
+            check(entry.find(ATOM + required) is not None, f"an entry has its {required}")
+        check(RFC3339.match(entry.find(ATOM + "updated").text), "an entry's updated is a date-time")
+        link = entry.find(ATOM + "link").get("href")
+        check(link.startswith("../index.html#board=") and "://" not in link, f"a link relative to the feed: {link}")
+    return entries
+
+
+def day_before(day):
+    import datetime
+    return (datetime.date.fromisoformat(day) - datetime.timedelta(days=1)).isoformat()
+
+
+def day_after(day):
+    import datetime
+    return (datetime.date.fromisoformat(day) + datetime.timedelta(days=1)).isoformat()
+
+
+def history_on(database):
+    days = ["2026-03-08", "2026-03-09", "2026-03-10", "2026-03-11", "2026-03-12"]
+    played = {day: games_of(day, 3) for day in days if day != days[3]}
+    hostile = "<b>&amp;</b>"
+    empty = Server(database, "--board-name", "board.test", env={"VAULTRUN_TODAY": days[0]})
+    check(check_feed(empty, days[0], []) == [], "a board with no closed day: a valid feed with no entries")
+    check(get_json(empty, "/api/days") == (200, []), "no days yet")
+    empty.stop()
+    # Ann plays three days running, misses one, comes back; Bob plays on the first and the last.
+    for day, sends in ((days[0], [("Ann", played[days[0]][0]), ("Bob", played[days[0]][1])]),
+                       (days[1], [("Ann", played[days[1]][0])]),
+                       (days[2], [("Ann", played[days[2]][0]), (hostile, played[days[2]][1])])):
+        on_day(database, day, sends).stop()
+    server = on_day(database, days[2], [])
+    status, ann = get_json(server, "/api/players?name=Ann")
+    check(status == 200 and (ann["streak"], ann["longest_streak"], ann["days"], ann["games"]) == (3, 3, 3, 3),
+          f"a streak across three days: {ann}")
+    server.stop()
+    server = on_day(database, days[4], [])
+    status, ann = get_json(server, "/api/players?name=Ann")
+    check((ann["streak"], ann["longest_streak"]) == (0, 3), f"a day missed breaks the streak, the longest kept: {ann}")
+    server.stop()
+    server = on_day(database, days[4], [("Ann", played[days[4]][0]), ("Bob", played[days[4]][1]), ("Cy", played[days[4]][2])])
+    status, ann = get_json(server, "/api/players?name=Ann")
+    check((ann["streak"], ann["longest_streak"], ann["days"]) == (1, 3, 4), f"back after the gap: {ann}")
+    check(set(ann) == {"name", "games", "days", "streak", "longest_streak", "best", "recent"}, f"a player's fields: {set(ann)}")
+    check([g["day"] for g in ann["recent"]] == [days[4], days[2], days[1], days[0]], "recent games newest first")
+    check(set(ann["recent"][0]) == {"id", "day", "gold", "fights", "turns", "outcome", "rank"}, "a recent game's fields")
+    boards = {day: server.whole_board(day) for day in days}
+    for game in ann["recent"]:
+        check(next(e["rank"] for e in boards[game["day"]] if e["id"] == game["id"]) == game["rank"], "a game's rank, its day's")
+    best = max(ann["recent"], key=lambda g: (g["gold"], g["outcome"] != "lost", -g["turns"], -g["id"]))
+    check({k: ann["best"][k] for k in ("id", "day", "rank")} == {k: best[k] for k in ("id", "day", "rank")},
+          f"the best game: {ann['best']}")
+    check(get_json(server, "/api/players?name=" + urllib.parse.quote(hostile))[1].get("name") == hostile,
+          "a name of markup read back as typed")
+    for path, status in (("/api/players?name=Nobody", 404), ("/api/players?name=ann", 404),
+                         ("/api/players?name=" + "x" * 25, 400), ("/api/players", 400),
+                         ("/api/days?before=2026-13-01", 400), ("/api/games.jsonl?day=yesterday", 400),
+                         ("/api/games.jsonl", 400)):
+        got, answer = get_json(server, path)
+        check(got == status and "error" in answer, f"{path}: {got} {answer}")
+
+    status, listed = get_json(server, "/api/days")
+    check([d["day"] for d in listed] == [days[4], days[2], days[1], days[0]], f"the days with games, newest first: {listed}")
+    check([(d["games"], d["players"]) for d in listed] == [(3, 3), (2, 2), (1, 1), (2, 2)], "each day's games and players")
+    check(all(d["best"]["id"] == boards[d["day"]][0]["id"] for d in listed), "each day's best is its board's first")
+    check(set(listed[0]["best"]) == {"id", "name", "gold", "fights", "turns", "outcome"}, "a day's best's fields")
+    check([d["day"] for d in get_json(server, f"/api/days?before={days[2]}")[1]] == [days[1], days[0]], "before= a day")
+    check(get_json(server, "/api/days?before=0001-01-01") == (200, []), "before= out of range: an empty list")
+
+    entries = check_feed(server, days[4], [days[2], days[1], days[0]])
+    text = entries[0].find(ATOM + "content").text
+    check(text.splitlines()[0].startswith("1. ") and hostile in text, f"the day's top 10 as text, names as typed: {text!r}")
+    status, body = server.request("GET", f"/api/games.jsonl?day={days[4]}")
+    lines = [json.loads(line) for line in body.decode().splitlines()]
+    check(status == 200 and len(lines) == 3, f"every game of the day as a JSON line: {body[:200]}")
+    check([(g["id"], g["rank"]) for g in lines] == [(e["id"], e["rank"]) for e in boards[days[4]]], "in the board's order")
+    check(all(set(g) == {"id", "day", "name", "gold", "fights", "turns", "outcome", "at", "rank"} for g in lines), "a line's fields")
+    connection = http.client.HTTPConnection("127.0.0.1", server.port, timeout=30)
+    connection.request("GET", f"/api/games.jsonl?day={days[3]}")
+    response = connection.getresponse()
+    check((response.status, response.getheader("Content-Type"), response.read()) == (200, "application/x-ndjson", b""),
+          "a day of no games: no lines")
+    connection.close()
+    server.stop()
+
+
+def migrated():
+    """A board kept before there were days and players: its games all there, and the new indexes made."""
+    path = sqlite_database("first-schema")
+    with sqlite3.connect(path) as db:
+        db.execute("CREATE TABLE games (id INTEGER PRIMARY KEY AUTOINCREMENT, day TEXT NOT NULL, name TEXT NOT NULL, "
+                   "gold INTEGER NOT NULL, fights INTEGER NOT NULL, turns INTEGER NOT NULL, outcome TEXT NOT NULL, "
+                   "lost INTEGER NOT NULL, at TEXT NOT NULL, recording BLOB NOT NULL)")
+        db.executemany("INSERT INTO games (day, name, gold, fights, turns, outcome, lost, at, recording) VALUES "
+                       "(?, ?, ?, 1, 10, 'quit', 0, '2026-03-01T12:00:00Z', x'00')",
+                       [(f"2026-03-{1 + n % 9:02d}", f"p{n % 5}", n) for n in range(90)])
+    server = Server("sqlite:" + path)
+    listed = get_json(server, "/api/days")[1]
+    check(sum(d["games"] for d in listed) == 90 and len(listed) == 9, f"every game of the old board counted: {listed}")
+    check(get_json(server, "/api/players?name=p0")[1].get("games") == 18, "a player's games of the old board")
+    server.stop()
+    with sqlite3.connect(path) as db:
+        indexes = {row[0] for row in db.execute("SELECT name FROM sqlite_master WHERE type = 'index'")}
+        check({"games_by_rank", "games_by_player", "games_by_day_name"} <= indexes, f"the indexes made: {indexes}")
+        check(db.execute("SELECT COUNT(*) FROM games").fetchone() == (90,), "no game lost")
+
+
+def history():
+    for arguments, code in ((["--board-name", "<b>"], 2), (["--listen", "[::1]:0"], 1)):
+        done = subprocess.run([server_binary, *arguments], capture_output=True, text=True, timeout=30)
+        check(done.returncode == code and ("--board-name" in done.stderr), f"{arguments}: {done.returncode} {done.stderr!r}")
+    history_on("sqlite:" + sqlite_database("history"))
+    migrated()
+    url = postgres_database("history")
+    if url:
+        history_on(url)
+    else:
+        print("PostgreSQL not given (VAULTRUN_TEST_POSTGRES): its history case not run")
+
+
 {"api": api, "load": load, "crash": crash, "slow": slow, "shared": shared, "outage": outage,
- "terminal": terminal}[scenario]()
+ "terminal": terminal, "history": history}[scenario]()
 if failures:
     print(f"{len(failures)} failures")
     sys.exit(1)

@@ -29,7 +29,8 @@ std::string withCores(std::string options) {
 
 std::string shown(const Options& options) {
     return options.host + ":" + std::to_string(options.port) + " " + options.site + " " + options.database + " " +
-           std::to_string(options.workers) + " " + std::to_string(options.rate) + " " + options.trustProxy;
+           std::to_string(options.workers) + " " + std::to_string(options.rate) + " " + options.trustProxy +
+           (options.boardName.empty() ? "" : " " + options.boardName);
 }
 
 const std::string defaults = "127.0.0.1:8080  sqlite:vaultrun-board.sqlite cores 30 ";
@@ -37,12 +38,12 @@ const std::string defaults = "127.0.0.1:8080  sqlite:vaultrun-board.sqlite cores
 const SettingsCase cases[] = {
     {"nothing given", {}, {}, 0, defaults},
     {"every flag", {"--listen", "0.0.0.0:9000", "--site", "/srv/site", "--database", "postgresql://board@db:5432/vaultrun",
-                    "--workers", "8", "--rate", "0", "--trust-proxy", "127.0.0.1"}, {}, 0,
-     "0.0.0.0:9000 /srv/site postgresql://board@db:5432/vaultrun 8 0 127.0.0.1"},
+                    "--workers", "8", "--rate", "0", "--trust-proxy", "127.0.0.1", "--board-name", "board.example.org"}, {}, 0,
+     "0.0.0.0:9000 /srv/site postgresql://board@db:5432/vaultrun 8 0 127.0.0.1 board.example.org"},
     {"every variable", {}, {{"VAULTRUN_LISTEN", "127.0.0.2:0"}, {"VAULTRUN_SITE", "/usr/share/site"},
                             {"VAULTRUN_DATABASE", "sqlite:/var/board.sqlite"}, {"VAULTRUN_WORKERS", "2"},
-                            {"VAULTRUN_RATE", "1000000"}, {"VAULTRUN_TRUST_PROXY", "::1"}}, 0,
-     "127.0.0.2:0 /usr/share/site sqlite:/var/board.sqlite 2 1000000 ::1"},
+                            {"VAULTRUN_RATE", "1000000"}, {"VAULTRUN_TRUST_PROXY", "::1"}, {"VAULTRUN_BOARD_NAME", "example.org"}}, 0,
+     "127.0.0.2:0 /usr/share/site sqlite:/var/board.sqlite 2 1000000 ::1 example.org"},
     {"a flag wins over its variable, even a bad one", {"--workers", "5", "--rate", "7"},
      {{"VAULTRUN_WORKERS", "many"}, {"VAULTRUN_RATE", "4"}}, 0, "127.0.0.1:8080  sqlite:vaultrun-board.sqlite 5 7 "},
     {"an empty variable is as if not set", {},
@@ -74,6 +75,8 @@ const SettingsCase cases[] = {
      "vaultrun-server: VAULTRUN_TRUST_PROXY must be an IPv4 or IPv6 address"},
     {"a proxy's network", {}, {{"VAULTRUN_TRUST_PROXY", "10.0.0.0/8"}}, 64,
      "vaultrun-server: VAULTRUN_TRUST_PROXY must be an IPv4 or IPv6 address"},
+    {"a board's name with a space", {}, {{"VAULTRUN_BOARD_NAME", "my board"}}, 64,
+     "vaultrun-server: VAULTRUN_BOARD_NAME must be a domain name, or an address written as one"},
     {"a flag not known", {"--bogus", "1"}, {}, 2, "vaultrun-server: unexpected argument '--bogus' (see vaultrun-server --help)"},
     {"a flag with no value", {"--rate"}, {}, 2, "vaultrun-server: unexpected argument '--rate' (see vaultrun-server --help)"},
     {"a flag's bad value", {"--trust-proxy", "here"}, {}, 2,

@@ -130,6 +130,67 @@ TEST_P(StoreTest, KeepsNamesAndRecordingsAsSent) {
     EXPECT_TRUE(store->answers());
 }
 
+// A closed day is counted once and then read from what was kept, even after more games of it
+// (which the board no longer takes); a day counted afresh, and a player's games, ranked as the
+// board stands.
+TEST_P(StoreTest, KeepsClosedDaysAndReadsAPlayersGames) {
+    OPEN_OR_SKIP(store, "history");
+    const std::vector<StoredGame> sent = {
+        game("Ann", 50, "quit", 9, "2026-03-10"),  game("Bob", 80, "quit", 9, "2026-03-10"),
+        game("Ann", 20, "lost", 5, "2026-03-10"),  game("Ann", 90, "lost", 5, "2026-03-11"),
+        game("Cy", 90, "quit", 7, "2026-03-11"),   game("Ann", 10, "quit", 3, "2026-03-13"),
+    };
+    for (const StoredGame& g : sent) {
+        int64_t id = 0, rank = 0;
+        ASSERT_TRUE(store->addGame(g, id, rank));
+    }
+    ASSERT_TRUE(store->keepClosedDays("2026-03-12"));
+    std::vector<DayFigures> days;
+    ASSERT_TRUE(store->readKeptDays("2026-03-12", 30, days));
+    ASSERT_EQ(days.size(), 2u);
+    EXPECT_EQ(days[0].day, "2026-03-11");
+    EXPECT_EQ(days[0].best.name, "Cy");  // alive before lost at the same gold
+    EXPECT_EQ(days[1].day, "2026-03-10");
+    EXPECT_EQ(days[1].games, 3);
+    EXPECT_EQ(days[1].players, 2);
+    EXPECT_EQ(days[1].best.name, "Bob");
+    EXPECT_EQ(days[1].best.gold, 80);
+    int64_t id = 0, rank = 0;
+    ASSERT_TRUE(store->addGame(game("Late", 999, "quit", 1, "2026-03-10"), id, rank));
+    ASSERT_TRUE(store->keepClosedDays("2026-03-14"));
+    ASSERT_TRUE(store->readKeptDays("2026-03-11", 30, days));
+    ASSERT_EQ(days.size(), 1u);
+    EXPECT_EQ(days[0].games, 3) << "a kept day is not counted again";
+    ASSERT_TRUE(store->readKeptDays("2026-03-14", 1, days));
+    ASSERT_EQ(days.size(), 1u);
+    EXPECT_EQ(days[0].day, "2026-03-13");
+
+    bool found = false;
+    DayFigures figures;
+    ASSERT_TRUE(store->readDay("2026-03-10", found, figures));
+    EXPECT_TRUE(found);
+    EXPECT_EQ(figures.games, 4);
+    EXPECT_EQ(figures.players, 3);
+    EXPECT_EQ(figures.best.name, "Late");
+    ASSERT_TRUE(store->readDay("2026-03-12", found, figures));
+    EXPECT_FALSE(found);
+
+    PlayerRecord record;
+    ASSERT_TRUE(store->readPlayer("Ann", 2, found, record));
+    ASSERT_TRUE(found);
+    EXPECT_EQ(record.games, 4);
+    EXPECT_EQ(record.days, (std::vector<std::string>{"2026-03-10", "2026-03-11", "2026-03-13"}));
+    EXPECT_EQ(record.best.day, "2026-03-11");
+    EXPECT_EQ(record.best.gold, 90);
+    EXPECT_EQ(record.best.rank, 2);
+    ASSERT_EQ(record.recent.size(), 2u);
+    EXPECT_EQ(record.recent[0].day, "2026-03-13");
+    EXPECT_EQ(record.recent[0].rank, 1);
+    EXPECT_EQ(record.recent[1].day, "2026-03-11");
+    ASSERT_TRUE(store->readPlayer("ann", 30, found, record));
+    EXPECT_FALSE(found) << "names are kept exactly, case and all";
+}
+
 INSTANTIATE_TEST_SUITE_P(Databases, StoreTest, testing::Values("sqlite", "postgresql"),
                          [](const testing::TestParamInfo<std::string>& database) { return database.param; });
 

@@ -38,9 +38,10 @@ function plainScripts(name) {
   return scripts.join("\n");
 }
 
-// The manifest, the icon and the modules' early fetches are for a site; a file on disk has none.
+// The manifest, the icon, the board's feed and the modules' early fetches are for a site; a file
+// on disk has none.
 const html = readFileSync(page, "utf8")
-  .replace(/<link rel="(manifest|icon|modulepreload)"[^>]*>\n/g, "")
+  .replace(/<link rel="(manifest|icon|alternate|modulepreload)"[^>]*>\n/g, "")
   .replace(/<link rel="stylesheet" href="([^"]+)">/g, (_, name) => `<style>\n${read(join(site, name))}\n</style>`)
   .replace(/<script type="module" src="([^"]+)"><\/script>/g, (_, name) => plainScripts(name))
   .replace(/<script async src="([^"]+)"><\/script>/g, (_, name) => script(read(join(site, name))));

@@ -1,14 +1,20 @@
 // The daily board, where the page is served by vaultrun-server (it answers api/health; a static
-// host does not, and then none of this shows): today's board beside the screen, each entry a
-// button that watches its game, and after a daily game "Send to today's board" with the player's
-// name, remembered for the next time. Nothing is sent until the player presses it. Names are
-// the players' own text and are only ever put in the page as text.
+// host does not, and then none of this shows): today's board beside the screen, or the day's a
+// link #board=YYYY-MM-DD names, with the days before and after one press away and how many
+// played; each entry a button that watches its game and a link to its player's page; and after
+// a daily game "Send to today's board" with the player's name, remembered for the next time.
+// Nothing is sent until the player presses it. Names are the players' own text and are only ever
+// put in the page as text, each isolated from the text around it. Left open on today's board, the
+// page moves to the new day's at midnight UTC.
 //
 // The board learns of a daily game from the one event it listens to: whoever started the game
 // that just ended, knowing it was the daily dungeon of a day, dispatches on window
 //     new CustomEvent("vaultrun-daily-game-ended", { detail: { day: "YYYY-MM-DD", recording } })
 // with the recording's bytes (a Uint8Array) once the game has ended.
-import { replayRecording } from "./recordings.js";
+import { onLink } from "./address.js";
+import { playerLink, watchGame } from "./board_games.js";
+import { shippedLevel, startGame } from "./game.js";
+import { showPlayer } from "./player_page.js";
 
 export const dailyGameEnded = "vaultrun-daily-game-ended";
 const nameKey = "vaultrun-board-name";
@@ -18,9 +24,15 @@ const element = (id) => document.getElementById(id);
 let served = false;   // the page's own server keeps a board
 let shownDay = "";    // the day whose board is listed
 let sending = null;   // the daily game offered for sending: its day and bytes
+let serving = null;   // the promise of whether the page's server keeps a board
+let shownLink = "";   // the view a link opened (#board=..., #player=...), not opened twice
 
 // Today as the daily dungeon counts it: the day in UTC.
 const todayInUtc = () => new Date().toISOString().slice(0, 10);
+const dayAfter = (day) => new Date(Date.parse(`${day}T00:00:00Z`) + 86400000).toISOString().slice(0, 10);
+const dayBefore = (day) => new Date(Date.parse(`${day}T00:00:00Z`) - 86400000).toISOString().slice(0, 10);
+const isDay = (text) => /^\d{4}-\d{2}-\d{2}$/.test(text) && !Number.isNaN(Date.parse(`${text}T00:00:00Z`)) &&
+  new Date(Date.parse(`${text}T00:00:00Z`)).toISOString().startsWith(text);
 
 // A static host answers 404 here, or its page for any path; only the board's own answer counts.
 async function boardServes() {
@@ -41,23 +53,34 @@ function entryButton(entry) {
   const button = document.createElement("button");
   button.type = "button";
   button.textContent = entryText(entry);
-  button.addEventListener("click", () => watchEntry(entry));
+  button.addEventListener("click", () => watchGame(entry, element("board-note")));
   const item = document.createElement("li");
-  item.append(button);
+  item.append(button, playerLink(entry.name));
   return item;
 }
 
-// The recording as it was sent, replayed as a recording the player picked is.
-async function watchEntry(entry) {
-  const note = element("board-note");
+function playedText(figures) {
+  if (!figures) return "No one played this day.";
+  const players = figures.players === 1 ? "1 player" : `${figures.players} players`;
+  const games = figures.games === 1 ? "1 game" : `${figures.games} games`;
+  return `${players} played this day: ${games}.`;
+}
+
+// How many played the day, and the links to the days beside it (none after today).
+async function showDayFigures(day) {
+  element("board-previous").href = `#board=${dayBefore(day)}`;
+  element("board-next").href = `#board=${dayAfter(day)}`;
+  element("board-next").hidden = day >= todayInUtc();
+  let figures = null;
   try {
-    const response = await fetch(`api/games/${entry.id}.vrr`);
+    const response = await fetch(`api/days?before=${dayAfter(day)}`, { cache: "no-store" });
     if (!response.ok) throw new Error(`answered ${response.status}`);
-    note.textContent = "";
-    await replayRecording(new File([await response.arrayBuffer()], `${entry.name}'s game`));
+    figures = (await response.json()).find((shown) => shown.day === day) ?? null;
   } catch {
-    note.textContent = `${entry.name}'s game could not be fetched from the board.`;
+    element("board-played").textContent = "";
+    return;
   }
+  if (shownDay === day) element("board-played").textContent = playedText(figures);
 }
 
 // The board of this day from the rank given on (1: afresh), a page at a time; "More" asks for
@@ -77,7 +100,10 @@ async function showBoard(day, from = 1) {
   }
   shownDay = day;
   element("board-title").textContent = day === todayInUtc() ? "Today's board" : `The board of ${day}`;
-  if (from === 1) list.replaceChildren();
+  if (from === 1) {
+    list.replaceChildren();
+    showDayFigures(day);
+  }
   list.append(...entries.map(entryButton));
   more.hidden = entries.length < boardPage;
   more.dataset.from = String(from + entries.length);
@@ -150,10 +176,46 @@ function withdrawOffer() {
   element("board-send-form").hidden = true;
 }
 
+// A view a link opens, for someone who only wants to look: no game is started. Where no board
+// answers, the link opens the shipped dungeon, as a link the page does not know does.
+async function openView(link) {
+  if (!(await serving)) return startGame(shippedLevel);
+  if (link === shownLink) return;
+  shownLink = link;
+  const [, kind, text] = /^#(\w+)(?:=(.*))?$/s.exec(link);
+  if (kind === "board") {
+    element("player").hidden = true;
+    await showBoard(isDay(text ?? "") ? text : todayInUtc());
+    element("board-title").focus();
+  } else {
+    if (shownDay === "") showBoard(todayInUtc());
+    await showPlayer(text ?? "");
+  }
+}
+
+// Past midnight UTC the board that was today's gives way to the new day's.
+function followTheDay() {
+  const now = Date.now();
+  const midnight = Date.parse(`${dayAfter(new Date(now).toISOString().slice(0, 10))}T00:00:00Z`);
+  setTimeout(() => {
+    const newDay = todayInUtc();
+    if (shownDay === dayBefore(newDay)) {
+      if (location.hash.startsWith("#board")) history.replaceState(null, "", `#board=${newDay}`);
+      shownLink = location.hash;
+      showBoard(newDay);
+    }
+    followTheDay();
+  }, midnight - now + 1000);
+}
+
 export async function watchBoard() {
   window.addEventListener(dailyGameEnded, offerSending);
   new MutationObserver(withdrawOffer).observe(element("ending"), { attributes: true, attributeFilter: ["hidden"] });
-  if (!(await boardServes())) return;
+  onLink("board", () => openView(location.hash));
+  onLink("player", () => openView(location.hash));
+  window.addEventListener("hashchange", () => { if (!/^#(board|player)(=|$)/.test(location.hash)) shownLink = ""; });
+  serving = boardServes();
+  if (!(await serving)) return;
   served = true;
   element("board").hidden = false;
   element("board-send-form").addEventListener("submit", (event) => {
@@ -161,6 +223,8 @@ export async function watchBoard() {
     sendGame();
   });
   element("board-more").addEventListener("click", () => showBoard(shownDay, Number(element("board-more").dataset.from)));
-  element("board-refresh").addEventListener("click", () => showBoard(todayInUtc()));
-  await showBoard(todayInUtc());
+  element("board-refresh").addEventListener("click", () => showBoard(shownDay));
+  followTheDay();
+  if (/^#(board|player)(=|$)/.test(location.hash)) await openView(location.hash);
+  else await showBoard(todayInUtc());
 }
