@@ -373,6 +373,8 @@ bool finishRun(int exitCode, std::string& problem) {
     return problem.empty();
 }
 
+size_t replayedInputCount() { return replay.nextInput; }
+
 void recordingStart() {
     writer.runStarted = true;
     if (replay.armed) laySetLevels();

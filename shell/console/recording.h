@@ -78,6 +78,9 @@ void replayNextRun(Recording recording, int speed, bool shown = true);
 // After the run: writes the end line of a recording and puts its files on the disk; for a replay,
 // says (in problem) where the replayed game went another way than the recorded one.
 bool finishRun(int exitCode, std::string& problem);
+// After a replay: how many of its recorded inputs, the first ones, were handed to the game; any
+// after them it never read.
+size_t replayedInputCount();
 // Whether every byte of the last run finished reached this file of its recording and the disk.
 bool recordingWritten(const std::string& path);
 // The check a recording's lines end with (without its " #"), for files that check themselves alike.
