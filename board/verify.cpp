@@ -4,7 +4,6 @@
 
 #include <charconv>
 #include <utility>
-#include <vector>
 
 #include "board/limits.h"
 #include "board/sha256.h"
@@ -31,15 +30,17 @@ std::string outcomeOf(GameEnd end) {
     return "not played";
 }
 
-// In the recording's own words, each input on a line.
-std::string replayKeyOf(uint32_t seed, const std::vector<RecordedInput>& inputs, size_t read) {
+// The seed, each input the game read in the recording's own words, and the figures the replay
+// gave, a line each. The figures follow from the rest; they are there so that no two games that
+// ended apart can ever share a key, even one whose flow a key never read could have turned.
+std::string replayKeyOf(uint32_t seed, const Verdict& verdict) {
     std::string text = "seed " + std::to_string(seed) + "\n";
-    for (size_t n = 0; n < read && n < inputs.size(); ++n) {
-        const RecordedInput& input = inputs[n];
+    for (const RecordedInput& input : replayedInputsRead())
         text += input.isBreak ? "break " + std::to_string(input.step) + "\n"
                               : "key " + std::to_string(input.step) + " " + std::to_string(input.key.code) + " " +
                                     std::to_string(input.key.scan) + "\n";
-    }
+    text += "end " + verdict.outcome + " " + std::to_string(verdict.gold) + " " + std::to_string(verdict.fights) + " " +
+            std::to_string(verdict.turns) + "\n";
     return sha256Hex(text);
 }
 
@@ -47,7 +48,6 @@ std::string replayKeyOf(uint32_t seed, const std::vector<RecordedInput>& inputs,
 Verdict replayed(Recording recording, const Day& played) {
     limitReplaySteps(mostReplaySteps);
     const uint32_t seed = recording.seed;
-    const std::vector<RecordedInput> inputs = recording.inputs;
     replayNextRun(std::move(recording), 1);
     const GameResult result = runGame();
     std::string problem;
@@ -63,7 +63,7 @@ Verdict replayed(Recording recording, const Day& played) {
     verdict.gold = result.gold;
     verdict.fights = result.fightsWon;
     verdict.turns = result.turns;
-    verdict.replayKey = replayKeyOf(seed, inputs, replayedInputCount());
+    verdict.replayKey = replayKeyOf(seed, verdict);
     return verdict;
 }
 
