@@ -15,7 +15,8 @@ slow      clients that trickle their bodies are cut off in time and cannot hold 
 shared    two servers on one PostgreSQL give one board, and one name claimed through both at once
           has one holder (VAULTRUN_TEST_POSTGRES)
 outage    PostgreSQL stopped: 503 and no crash; started again: the board is back (a cluster of its own)
-terminal  a game of vaultrun --daily --record played in tmux, sent with the README's curl command
+terminal  a game of vaultrun --daily --record played in tmux, sent with the docs' curl command and
+          the player's key of vaultrun --board-header
 
 The games are played on the scripted console by DAILY_GAMES on the daily dungeons of a fixed day
 (VAULTRUN_TODAY). Every loop is bounded in count and in time. Exit 77: skipped (no PostgreSQL),
@@ -637,15 +638,49 @@ def terminal():
     body = open(recording, "rb").read()
     check(b"\nend 0 #" in body, "the game in the terminal recorded to its end")
     server = Server("sqlite:" + sqlite_database("terminal"))
-    done = subprocess.run(["curl", "-s", "--data-binary", "@" + recording,
-                           f"http://127.0.0.1:{server.port}/api/games?name=Ann"], capture_output=True, timeout=60)
+    url = f"http://127.0.0.1:{server.port}"
+    header = board_header(url)
+    done = subprocess.run(["sh", "-c", 'curl -s -H @"$(vaultrun --board-header "$1")" --data-binary @"$2" "$1/api/games?name=Ann"',
+                           "sh", url, recording], capture_output=True, timeout=60, env=player_env())
     answer = json.loads(done.stdout)
     check(answer.get("day") == TODAY and answer.get("outcome") == "quit" and answer.get("rank") == 1, f"taken: {answer}")
     status, board = server.board()
     check(status == 200 and [e["name"] for e in board] == ["Ann"] and board[0]["turns"] == answer.get("turns"),
           f"on the board: {board}")
     check(server.request("GET", f"/api/games/{answer.get('id')}.vrr") == (200, body), "the recording as curl sent it")
+    other = games_of(TODAY, 1)[0]["body"]
+    check(server.send(other, "Ann")[0] == 403, "Ann's name is hers: another game without her key is refused")
+    key = open(header).read().split()[-1]
+    check(server.send(other, "Ann", key)[0] == 201, "and taken with it")
     server.stop()
+
+
+def player_env():
+    """The player's data folder in the scratch folder, and the game on PATH as the docs' line names it."""
+    return dict(os.environ, VAULTRUN_DATA=os.path.join(scratch, "player-data"),
+                PATH=os.path.dirname(game_binary) + os.pathsep + os.environ["PATH"])
+
+
+def board_header(url):
+    """vaultrun --board-header: a file only the player may read, the same key for the same origin
+    however it is written, another for another origin; the path of the first."""
+    def header_of(address):
+        done = subprocess.run([game_binary, "--board-header", address], capture_output=True, text=True, timeout=30,
+                              env=player_env())
+        check(done.returncode == 0, f"--board-header {address}: {done.returncode} {done.stderr}")
+        path = done.stdout.strip()
+        return path, open(path).read()
+
+    path, text = header_of(url)
+    check(re.fullmatch(r"Authorization: Bearer [0-9a-f]{64}\n", text) is not None, f"the header line: {text!r}")
+    check(os.stat(path).st_mode & 0o777 == 0o600, f"only the player may read it: {oct(os.stat(path).st_mode)}")
+    check(header_of(url.upper() + "/api/games?name=x") == (path, text), "the same key on a second use")
+    other_path, other_text = header_of(url.replace("127.0.0.1", "localhost"))
+    check(other_path != path and other_text != text, "another origin, another key")
+    refused = subprocess.run([game_binary, "--board-header", "file:///etc/passwd"], capture_output=True, text=True,
+                             timeout=30, env=player_env())
+    check(refused.returncode == 64 and refused.stdout == "", f"no board's address: {refused.returncode} {refused.stderr}")
+    return path
 
 
 {"api": api, "load": load, "crash": crash, "slow": slow, "shared": shared, "outage": outage,
