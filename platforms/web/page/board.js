@@ -1,8 +1,10 @@
 // The daily board, where the page is served by vaultrun-server (it answers api/health; a static
 // host does not, and then none of this shows): today's board beside the screen, each entry a
 // button that watches its game, and after a daily game "Send to today's board" with the player's
-// name, remembered for the next time. Nothing is sent until the player presses it. Names are
-// the players' own text and are only ever put in the page as text.
+// name, remembered for the next time, and the player's key for this board, which makes the name
+// the player's there. Nothing is sent until the player presses it. Names are the players' own
+// text and are only ever put in the page as text, each isolated (<bdi>) so that a name written
+// right to left cannot turn the text around it.
 //
 // The board learns of a daily game from the one event it listens to: whoever started the game
 // that just ended, knowing it was the daily dungeon of a day, dispatches on window
@@ -12,6 +14,7 @@ import { replayRecording } from "./recordings.js";
 
 export const dailyGameEnded = "vaultrun-daily-game-ended";
 const nameKey = "vaultrun-board-name";
+const playerKeyKey = "vaultrun-board-key";  // browser storage is the origin's own: a key a board
 const boardPage = 100;  // entries the board answers at a time
 const element = (id) => document.getElementById(id);
 
@@ -32,15 +35,18 @@ async function boardServes() {
   }
 }
 
-function entryText(entry) {
-  const fights = entry.fights === 1 ? "1 fight won" : `${entry.fights} fights won`;
-  return `${entry.rank}. ${entry.name}: ${entry.gold} gold, ${fights}, ${entry.turns} turns, ${entry.outcome}`;
+// A name as text, isolated from what stands around it.
+function nameElement(name) {
+  const isolated = document.createElement("bdi");
+  isolated.textContent = name;
+  return isolated;
 }
 
 function entryButton(entry) {
+  const fights = entry.fights === 1 ? "1 fight won" : `${entry.fights} fights won`;
   const button = document.createElement("button");
   button.type = "button";
-  button.textContent = entryText(entry);
+  button.append(`${entry.rank}. `, nameElement(entry.name), `: ${entry.gold} gold, ${fights}, ${entry.turns} turns, ${entry.outcome}`);
   button.addEventListener("click", () => watchEntry(entry));
   const item = document.createElement("li");
   item.append(button);
@@ -54,9 +60,10 @@ async function watchEntry(entry) {
     const response = await fetch(`api/games/${entry.id}.vrr`);
     if (!response.ok) throw new Error(`answered ${response.status}`);
     note.textContent = "";
-    await replayRecording(new File([await response.arrayBuffer()], `${entry.name}'s game`));
+    // The replay's notes are text: the name goes in isolated by its marks (U+2068 to U+2069).
+    await replayRecording(new File([await response.arrayBuffer()], `\u2068${entry.name}\u2069's game`));
   } catch {
-    note.textContent = `${entry.name}'s game could not be fetched from the board.`;
+    note.replaceChildren(nameElement(entry.name), "'s game could not be fetched from the board.");
   }
 }
 
@@ -100,6 +107,22 @@ function rememberedName() {
   }
 }
 
+// The player's key for this board: 32 random bytes in hexadecimal, made the first time and kept
+// with the name. Where the browser keeps nothing, or holds something else under it, there is no
+// key and the game claims no name: a key that could not be kept would lose the name it claimed.
+function playerKey() {
+  try {
+    const kept = localStorage.getItem(playerKeyKey);
+    if (kept !== null) return /^[0-9a-f]{64}$/.test(kept) ? kept : null;
+    const bytes = crypto.getRandomValues(new Uint8Array(32));
+    const key = Array.from(bytes, (byte) => byte.toString(16).padStart(2, "0")).join("");
+    localStorage.setItem(playerKeyKey, key);
+    return localStorage.getItem(playerKeyKey) === key ? key : null;
+  } catch {
+    return null;
+  }
+}
+
 // What the board answered, in its own words.
 function sentText(status, answer) {
   if (status === 201) return `On the board of ${answer.day} at rank ${answer.rank}: ${answer.gold} gold.`;
@@ -116,9 +139,10 @@ async function sendGame() {
   note.textContent = "Sending…";
   let status = 0;
   let answer = null;
+  const key = playerKey();
+  const headers = { "Content-Type": "application/octet-stream", ...(key ? { Authorization: `Bearer ${key}` } : {}) };
   try {
-    const response = await fetch(`api/games?name=${encodeURIComponent(name)}`, {
-      method: "POST", headers: { "Content-Type": "application/octet-stream" }, body: sending.recording });
+    const response = await fetch(`api/games?name=${encodeURIComponent(name)}`, { method: "POST", headers, body: sending.recording });
     status = response.status;
     answer = await response.json().catch(() => null);
   } catch {
