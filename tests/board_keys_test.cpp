@@ -72,13 +72,13 @@ TEST(BoardKeys, MadeOnceABoardAndOnlyThePlayersToRead) {
     setEnvironment("VAULTRUN_DATA", data.c_str());
     std::string path, problem;
     ASSERT_TRUE(boardHeaderFile("http://board.example:8080/", path, problem)) << problem;
-    EXPECT_EQ(path, data + "/board-keys/http_nboard.example_8080.header");
+    EXPECT_EQ(std::filesystem::path(path), std::filesystem::path(data) / "board-keys" / "http_nboard.example_8080.header");
     const std::string key = keyIn(path);
     EXPECT_EQ(key.find_first_not_of("0123456789abcdef"), std::string::npos) << key;
 #ifndef _WIN32
     namespace fs = std::filesystem;
     EXPECT_EQ(fs::status(path).permissions() & fs::perms::all, fs::perms::owner_read | fs::perms::owner_write);
-    EXPECT_EQ(fs::status(data + "/board-keys").permissions() & fs::perms::all, fs::perms::owner_all);
+    EXPECT_EQ(fs::status(fs::path(data) / "board-keys").permissions() & fs::perms::all, fs::perms::owner_all);
 #endif
 
     std::string again;
@@ -89,7 +89,8 @@ TEST(BoardKeys, MadeOnceABoardAndOnlyThePlayersToRead) {
     ASSERT_TRUE(boardHeaderFile("http://board.example:8081", other, problem)) << problem;
     EXPECT_NE(other, path);
     EXPECT_NE(keyIn(other), key);
-    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(data + "/board-keys"), {}), 2) << "no draft left";
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(std::filesystem::path(data) / "board-keys"), {}), 2)
+        << "no draft left";
 
     // The folder is no game, nor anything the kept games' list passes over.
     KeptGames kept;
@@ -101,9 +102,11 @@ TEST(BoardKeys, MadeOnceABoardAndOnlyThePlayersToRead) {
     EXPECT_NE(problem.find("holds no key"), std::string::npos) << problem;
     EXPECT_EQ(readWhole(other), "Authorization: Bearer damaged\n") << "a damaged key is left as it is";
 
-    setEnvironment("VAULTRUN_DATA", "");
-    EXPECT_FALSE(boardHeaderFile("http://board.example:8080", path, problem));
     EXPECT_FALSE(boardHeaderFile("gopher://board.example", path, problem));
+    setEnvironment("VAULTRUN_DATA", "");
+#ifndef _WIN32  // where a variable set empty is one not set at all, and the host's own folder is used
+    EXPECT_FALSE(boardHeaderFile("http://board.example:8080", path, problem));
+#endif
 }
 
 }  // namespace
