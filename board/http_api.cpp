@@ -15,6 +15,7 @@
 #include "board/json.h"
 #include "board/limits.h"
 #include "board/names.h"
+#include "board/player_keys.h"
 #include "board/verifier_pool.h"
 
 namespace {
@@ -83,13 +84,22 @@ std::string takenJson(int64_t id, const Verdict& verdict, int64_t rank) {
            ",\"outcome\":" + jsonText(verdict.outcome) + ",\"rank\":" + std::to_string(rank) + "}";
 }
 
-void keepGame(Store& store, const std::string& name, const std::string& body, httplib::Response& response) {
+std::string copyJson(const AddedGame& original) {
+    return "{\"error\":" + jsonText("this game is on the board already") + ",\"id\":" + std::to_string(original.id) +
+           ",\"rank\":" + std::to_string(original.rank) + "}";
+}
+
+void keepGame(Store& store, const std::string& name, const std::string& keyHash, const std::string& body,
+              httplib::Response& response) {
     const Verdict verdict = verifyInWorker(body);
     if (verdict.status != 201) return refuse(response, verdict.status, verdict.error);
-    const StoredGame game{verdict.day, name, verdict.gold, verdict.fights, verdict.turns, verdict.outcome, nowUtc(), body};
-    int64_t id = 0, rank = 0;
-    if (!store.addGame(game, id, rank)) return refuse(response, 503, "the board's database does not answer");
-    answer(response, 201, takenJson(id, verdict, rank));
+    const StoredGame game{verdict.day, name,  verdict.gold,      verdict.fights, verdict.turns, verdict.outcome,
+                          nowUtc(),    body,  verdict.replayKey, keyHash};
+    AddedGame added;
+    if (!store.addGame(game, added)) return refuse(response, 503, "the board's database does not answer");
+    if (added.as == Added::copy) return answer(response, 409, copyJson(added));
+    if (added.as == Added::nameTaken) return refuse(response, 403, "this name is taken");
+    answer(response, 201, takenJson(added.id, verdict, added.rank));
 }
 
 bool tooLarge(const httplib::Request& request) {
@@ -106,6 +116,10 @@ void sendGame(Store& store, const httplib::Request& request, httplib::Response& 
     if (!takeGameOf(request.remote_addr))
         return refuseDrained(response, reader, 429, "too many games from this address; send again in a minute");
     if (!isPlayerName(name)) return refuseDrained(response, reader, 400, "the name must be 1 to 24 printable characters");
+    std::string keyHash;
+    const size_t keys = request.get_header_value_count("Authorization");
+    if (keys > 1 || (keys == 1 && !keyHashOfAuthorization(request.get_header_value("Authorization"), keyHash)))
+        return refuseDrained(response, reader, 400, "a player's key is sent as Authorization: Bearer and 32 to 128 hexadecimal digits");
     if (request.is_multipart_form_data()) return refuseUnread(response, 415, "send the recording itself as the body");
     if (!startBodyOf(request.remote_addr))
         return refuseDrained(response, reader, 429, "too many games being sent from this address at once");
@@ -114,7 +128,7 @@ void sendGame(Store& store, const httplib::Request& request, httplib::Response& 
     endBodyOf(request.remote_addr);
     if (read == 413) return refuseUnread(response, 413, "the recording is larger than 256 KiB");
     if (read == 408) return refuseUnread(response, 408, "the recording did not arrive in time");
-    keepGame(store, name, body, response);
+    keepGame(store, name, keyHash, body, response);
 }
 
 std::string entryJson(const BoardEntry& entry) {

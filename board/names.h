@@ -1,4 +1,5 @@
-// A player's name on the board: 1 to 24 printable characters (UTF-8, no control character), kept
+// A player's name on the board: 1 to 24 characters that show as what they are (UTF-8; no control
+// or format character, no line or paragraph separator, no noncharacter; not only spaces), kept
 // exactly as given and never read as anything but text.
 #pragma once
 

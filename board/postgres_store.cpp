@@ -23,7 +23,9 @@ constexpr const char* schema =
     "  id BIGSERIAL PRIMARY KEY,"
     "  day TEXT NOT NULL, name TEXT NOT NULL, gold INTEGER NOT NULL, fights INTEGER NOT NULL,"
     "  turns INTEGER NOT NULL, outcome TEXT NOT NULL, lost INTEGER NOT NULL, at TEXT NOT NULL,"
-    "  recording BYTEA NOT NULL);";
+    "  recording BYTEA NOT NULL, replay_key TEXT);"
+    // A board made before games had replay keys gets the column, its games keeping none.
+    "ALTER TABLE games ADD COLUMN IF NOT EXISTS replay_key TEXT;";
 
 struct Result {
     PGresult* result = nullptr;
@@ -48,8 +50,9 @@ public:
         address = url;
         PGconn* first = connectOnly(problem);
         if (first == nullptr) return false;
-        const bool made = ran(first, schema) && ran(first, boardIndex) && ran(first, playerIndex) &&
-                          ran(first, dayNamesIndex) && ran(first, daysTable) && ran(first, ranksTable) && ran(first, "COMMIT");
+        const bool made = ran(first, schema) && ran(first, boardIndex) && ran(first, replayIndex) && ran(first, namesTable) &&
+                          ran(first, playerIndex) && ran(first, dayNamesIndex) && ran(first, daysTable) &&
+                          ran(first, ranksTable) && ran(first, "COMMIT");
         if (!made) problem = PQerrorMessage(first);
         PQfinish(first);
         if (!made) return false;
@@ -57,20 +60,45 @@ public:
         return true;
     }
 
-    bool addGame(const StoredGame& game, int64_t& id, int64_t& rank) override {
+    // Two first games under one name with different keys at once: the second claim waits for the
+    // first transaction, then does nothing, and the holder it reads is the first's. A copy's insert
+    // waits the same way for the game it copies, and then finds it.
+    bool addGame(const StoredGame& game, AddedGame& added) override {
         Lease lease(*this);
         if (lease.connection == nullptr || !ran(lease.connection, "BEGIN")) return lease.broke();
+        added = AddedGame{};
+        if (!game.keyHash.empty()) {
+            const char* claimValues[] = {game.name.c_str(), game.keyHash.c_str()};
+            Result claim{PQexecPrepared(lease.connection, "claim", 2, claimValues, nullptr, nullptr, 0)};
+            if (!claim.is(PGRES_COMMAND_OK)) return lease.rollBack();
+        }
+        const char* nameValue[] = {game.name.c_str()};
+        Result claimant{PQexecPrepared(lease.connection, "claimant", 1, nameValue, nullptr, nullptr, 0)};
+        if (!claimant.is(PGRES_TUPLES_OK)) return lease.rollBack();
+        if (PQntuples(claimant.result) == 1 && claimant.text(0, 0) != game.keyHash) {
+            added.as = Added::nameTaken;
+            ran(lease.connection, "ROLLBACK");
+            return true;
+        }
         const std::string gold = std::to_string(game.gold), fights = std::to_string(game.fights),
                           turns = std::to_string(game.turns), lost = game.outcome == "lost" ? "1" : "0";
         const char* values[] = {game.day.c_str(), game.name.c_str(), gold.c_str(), fights.c_str(), turns.c_str(),
-                                game.outcome.c_str(), lost.c_str(), game.at.c_str(), game.recording.data()};
-        const int lengths[] = {0, 0, 0, 0, 0, 0, 0, 0, static_cast<int>(game.recording.size())};
-        const int formats[] = {0, 0, 0, 0, 0, 0, 0, 0, 1};
-        Result added{PQexecPrepared(lease.connection, "add", 9, values, lengths, formats, 0)};
-        if (!added.is(PGRES_TUPLES_OK) || PQntuples(added.result) != 1) return lease.rollBack();
-        id = added.number(0, 0);
-        if (!rankOf(lease.connection, game.day, gold, lost, turns, id, rank)) return lease.rollBack();
-        return ran(lease.connection, "COMMIT") || lease.broke();
+                                game.outcome.c_str(), lost.c_str(), game.at.c_str(), game.recording.data(),
+                                game.replayKey.empty() ? nullptr : game.replayKey.c_str()};
+        const int lengths[] = {0, 0, 0, 0, 0, 0, 0, 0, static_cast<int>(game.recording.size()), 0};
+        const int formats[] = {0, 0, 0, 0, 0, 0, 0, 0, 1, 0};
+        Result inserted{PQexecPrepared(lease.connection, "add", 10, values, lengths, formats, 0)};
+        if (!inserted.is(PGRES_TUPLES_OK)) return lease.rollBack();
+        if (PQntuples(inserted.result) == 1) return ranked(lease, game.day, gold, lost, turns, inserted.number(0, 0), added) &&
+                                                    (ran(lease.connection, "COMMIT") || lease.broke());
+        const char* copyValues[] = {game.day.c_str(), game.replayKey.c_str()};
+        Result copied{PQexecPrepared(lease.connection, "copied", 2, copyValues, nullptr, nullptr, 0)};
+        if (!copied.is(PGRES_TUPLES_OK) || PQntuples(copied.result) != 1) return lease.rollBack();
+        added.as = Added::copy;
+        if (!ranked(lease, game.day, copied.text(0, 1), copied.text(0, 2), copied.text(0, 3), copied.number(0, 0), added))
+            return false;
+        ran(lease.connection, "ROLLBACK");
+        return true;
     }
 
     bool readBoard(const std::string& day, int64_t fromRank, int count, std::vector<BoardEntry>& entries) override {
@@ -204,6 +232,16 @@ private:
         return true;
     }
 
+    struct Lease;
+
+    // The rank of the game of this id and these figures on its day's board; the transaction is
+    // rolled back when it cannot be read.
+    static bool ranked(Lease& lease, const std::string& day, const std::string& gold, const std::string& lost,
+                       const std::string& turns, int64_t id, AddedGame& added) {
+        added.id = id;
+        return rankOf(lease.connection, day, gold, lost, turns, id, added.rank) || lease.rollBack();
+    }
+
     // The rows of a player's games (id, day, gold, fights, turns, outcome, lost, kept rank), each
     // ranked: by the rank kept, or as the board stands.
     static bool playedGames(PGconn* connection, const Result& rows, std::vector<PlayedGame>& games) {
@@ -275,7 +313,8 @@ private:
         if (connection == nullptr) return nullptr;
         const bool ready = prepared(connection, "add", addQuery) && prepared(connection, "before", gamesBeforeQuery) &&
                            prepared(connection, "board", boardQuery) && prepared(connection, "recording", recordingQuery) &&
-                           prepared(connection, "keepRanks", keepRanksQuery) &&
+                           prepared(connection, "copied", copiedQuery) && prepared(connection, "claim", claimQuery) &&
+                           prepared(connection, "claimant", claimantQuery) && prepared(connection, "keepRanks", keepRanksQuery) &&
                            prepared(connection, "keepDays", keepDaysQuery) && prepared(connection, "keptDays", keptDaysQuery) &&
                            prepared(connection, "dayCount", dayCountQuery) && prepared(connection, "playerCount", playerCountQuery) &&
                            prepared(connection, "playerDays", playerDaysQuery) && prepared(connection, "playerBest", playerBestQuery) &&

@@ -15,7 +15,11 @@ constexpr const char* schema =
     "  id INTEGER PRIMARY KEY AUTOINCREMENT,"
     "  day TEXT NOT NULL, name TEXT NOT NULL, gold INTEGER NOT NULL, fights INTEGER NOT NULL,"
     "  turns INTEGER NOT NULL, outcome TEXT NOT NULL, lost INTEGER NOT NULL, at TEXT NOT NULL,"
-    "  recording BLOB NOT NULL);";
+    "  recording BLOB NOT NULL, replay_key TEXT);";
+
+// A board made before games had replay keys gets the column, its games keeping none.
+constexpr const char* hasReplayKey = "SELECT COUNT(*) FROM pragma_table_info('games') WHERE name = 'replay_key'";
+constexpr const char* addReplayKey = "ALTER TABLE games ADD COLUMN replay_key TEXT";
 
 std::string textOf(sqlite3_stmt* statement, int column) {
     const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(statement, column));
@@ -27,11 +31,22 @@ int at(sqlite3_stmt* statement, int number) {
     return sqlite3_bind_parameter_index(statement, ("$" + std::to_string(number)).c_str());
 }
 
+void bindText(sqlite3_stmt* statement, int number, const std::string& text) {
+    sqlite3_bind_text(statement, at(statement, number), text.data(), static_cast<int>(text.size()), SQLITE_TRANSIENT);
+}
+
+// Empty is none (NULL).
+void bindTextOrNull(sqlite3_stmt* statement, int number, const std::string& text) {
+    if (text.empty()) sqlite3_bind_null(statement, at(statement, number));
+    else bindText(statement, number, text);
+}
+
 class SqliteStore final : public Store {
 public:
     ~SqliteStore() override {
-        for (sqlite3_stmt* statement : {add, before, board, recording, begin, commit, rollback, ping, keepRanks, keepDays, keptDays,
-                                        dayCount, playerCount, playerDays, playerBest, playerRecent})
+        for (sqlite3_stmt* statement : {add, before, board, recording, copied, claim, claimant, begin, commit, rollback, ping,
+                                        keepRanks, keepDays, keptDays, dayCount, playerCount, playerDays, playerBest,
+                                        playerRecent})
             sqlite3_finalize(statement);
         sqlite3_close(db);
     }
@@ -41,44 +56,37 @@ public:
             SQLITE_OK)
             return failed(problem);
         sqlite3_busy_timeout(db, 5000);
-        if (sqlite3_exec(db, schema, nullptr, nullptr, nullptr) != SQLITE_OK ||
+        if (sqlite3_exec(db, schema, nullptr, nullptr, nullptr) != SQLITE_OK || !migrated() ||
             sqlite3_exec(db, boardIndex, nullptr, nullptr, nullptr) != SQLITE_OK ||
+            sqlite3_exec(db, replayIndex, nullptr, nullptr, nullptr) != SQLITE_OK ||
+            sqlite3_exec(db, namesTable, nullptr, nullptr, nullptr) != SQLITE_OK ||
             sqlite3_exec(db, playerIndex, nullptr, nullptr, nullptr) != SQLITE_OK ||
             sqlite3_exec(db, dayNamesIndex, nullptr, nullptr, nullptr) != SQLITE_OK ||
             sqlite3_exec(db, daysTable, nullptr, nullptr, nullptr) != SQLITE_OK ||
             sqlite3_exec(db, ranksTable, nullptr, nullptr, nullptr) != SQLITE_OK)
             return failed(problem);
         return prepare(addQuery, add) && prepare(gamesBeforeQuery, before) && prepare(boardQuery, board) &&
-                       prepare(recordingQuery, recording) && prepare("BEGIN IMMEDIATE", begin) && prepare("COMMIT", commit) &&
-                       prepare("ROLLBACK", rollback) && prepare("SELECT 1", ping) && prepare(keepRanksQuery, keepRanks) && prepare(keepDaysQuery, keepDays) &&
-                       prepare(keptDaysQuery, keptDays) && prepare(dayCountQuery, dayCount) &&
+                       prepare(recordingQuery, recording) && prepare(copiedQuery, copied) && prepare(claimQuery, claim) &&
+                       prepare(claimantQuery, claimant) && prepare("BEGIN IMMEDIATE", begin) && prepare("COMMIT", commit) &&
+                       prepare("ROLLBACK", rollback) && prepare("SELECT 1", ping) && prepare(keepRanksQuery, keepRanks) &&
+                       prepare(keepDaysQuery, keepDays) && prepare(keptDaysQuery, keptDays) && prepare(dayCountQuery, dayCount) &&
                        prepare(playerCountQuery, playerCount) && prepare(playerDaysQuery, playerDays) &&
                        prepare(playerBestQuery, playerBest) && prepare(playerRecentQuery, playerRecent)
                    ? true
                    : failed(problem);
     }
 
-    bool addGame(const StoredGame& game, int64_t& id, int64_t& rank) override {
+    bool addGame(const StoredGame& game, AddedGame& added) override {
         const std::lock_guard<std::mutex> lock(guard);
         if (!step(begin)) return false;
-        const bool lost = game.outcome == "lost";
-        sqlite3_bind_text(add, at(add, 1), game.day.data(), static_cast<int>(game.day.size()), SQLITE_TRANSIENT);
-        sqlite3_bind_text(add, at(add, 2), game.name.data(), static_cast<int>(game.name.size()), SQLITE_TRANSIENT);
-        sqlite3_bind_int(add, at(add, 3), game.gold);
-        sqlite3_bind_int(add, at(add, 4), game.fights);
-        sqlite3_bind_int(add, at(add, 5), game.turns);
-        sqlite3_bind_text(add, at(add, 6), game.outcome.data(), static_cast<int>(game.outcome.size()), SQLITE_TRANSIENT);
-        sqlite3_bind_int(add, at(add, 7), lost ? 1 : 0);
-        sqlite3_bind_text(add, at(add, 8), game.at.data(), static_cast<int>(game.at.size()), SQLITE_TRANSIENT);
-        sqlite3_bind_blob(add, at(add, 9), game.recording.data(), static_cast<int>(game.recording.size()), SQLITE_TRANSIENT);
-        bool good = sqlite3_step(add) == SQLITE_ROW;
-        id = sqlite3_column_int64(add, 0);
-        good = sqlite3_step(add) == SQLITE_DONE && good;
-        sqlite3_reset(add);
-        if (good) good = rankOf(game.day, game.gold, lost, game.turns, id, rank);
-        if (good && step(commit)) return true;
+        added = AddedGame{};
+        bool good = claimed(game, added);
+        if (good && added.as == Added::taken) good = inserted(game, added);
+        if (good && added.as == Added::taken) good = rankOf(game.day, game.gold, game.outcome == "lost", game.turns, added.id, added.rank);
+        const bool kept = good && added.as == Added::taken;
+        if (kept && step(commit)) return true;
         step(rollback);
-        return false;
+        return good && !kept;
     }
 
     bool readBoard(const std::string& day, int64_t fromRank, int count, std::vector<BoardEntry>& entries) override {
@@ -197,6 +205,65 @@ public:
     }
 
 private:
+    bool migrated() {
+        sqlite3_stmt* count = nullptr;
+        if (!prepare(hasReplayKey, count)) return false;
+        const bool read = sqlite3_step(count) == SQLITE_ROW;
+        const bool has = read && sqlite3_column_int(count, 0) > 0;
+        sqlite3_finalize(count);
+        return read && (has || sqlite3_exec(db, addReplayKey, nullptr, nullptr, nullptr) == SQLITE_OK);
+    }
+
+    // The game's key claims its name if no key holds it; the name is then the game's if its key
+    // (or its lack of one) is the holder's.
+    bool claimed(const StoredGame& game, AddedGame& added) {
+        if (!game.keyHash.empty()) {
+            bindText(claim, 1, game.name);
+            bindText(claim, 2, game.keyHash);
+            if (!step(claim)) return false;
+        }
+        bindText(claimant, 1, game.name);
+        const int result = sqlite3_step(claimant);
+        if (result == SQLITE_ROW && textOf(claimant, 0) != game.keyHash) added.as = Added::nameTaken;
+        sqlite3_reset(claimant);
+        return result == SQLITE_ROW || result == SQLITE_DONE;
+    }
+
+    // The game's id; for a copy, the one already there's, and the figures it is ranked by.
+    bool inserted(const StoredGame& game, AddedGame& added) {
+        bindText(add, 1, game.day);
+        bindText(add, 2, game.name);
+        sqlite3_bind_int(add, at(add, 3), game.gold);
+        sqlite3_bind_int(add, at(add, 4), game.fights);
+        sqlite3_bind_int(add, at(add, 5), game.turns);
+        bindText(add, 6, game.outcome);
+        sqlite3_bind_int(add, at(add, 7), game.outcome == "lost" ? 1 : 0);
+        bindText(add, 8, game.at);
+        sqlite3_bind_blob(add, at(add, 9), game.recording.data(), static_cast<int>(game.recording.size()), SQLITE_TRANSIENT);
+        bindTextOrNull(add, 10, game.replayKey);
+        int result = sqlite3_step(add);
+        const bool kept = result == SQLITE_ROW;
+        if (kept) {
+            added.id = sqlite3_column_int64(add, 0);
+            result = sqlite3_step(add);
+        }
+        sqlite3_reset(add);
+        if (result != SQLITE_DONE) return false;
+        if (kept) return true;
+        bindText(copied, 1, game.day);
+        bindText(copied, 2, game.replayKey);
+        const bool found = sqlite3_step(copied) == SQLITE_ROW;
+        if (found) {
+            added.as = Added::copy;
+            added.id = sqlite3_column_int64(copied, 0);
+        }
+        const int32_t gold = sqlite3_column_int(copied, 1);
+        const bool lost = sqlite3_column_int(copied, 2) != 0;
+        const int turns = sqlite3_column_int(copied, 3);
+        sqlite3_reset(copied);
+        return found && rankOf(game.day, gold, lost, turns, added.id, added.rank);
+    }
+
     // The rank the board gives a game of these figures on its day.
     bool rankOf(const std::string& day, int32_t gold, bool lost, int turns, int64_t id, int64_t& rank) {
         bindText(before, 1, day);
@@ -240,10 +307,6 @@ private:
         return true;
     }
 
-    static void bindText(sqlite3_stmt* statement, int number, const std::string& text) {
-        sqlite3_bind_text(statement, at(statement, number), text.data(), static_cast<int>(text.size()), SQLITE_TRANSIENT);
-    }
-
     bool failed(std::string& problem) {
         problem = db == nullptr ? "out of memory" : sqlite3_errmsg(db);
         return false;
@@ -265,6 +328,9 @@ private:
     sqlite3_stmt* before = nullptr;
     sqlite3_stmt* board = nullptr;
     sqlite3_stmt* recording = nullptr;
+    sqlite3_stmt* copied = nullptr;
+    sqlite3_stmt* claim = nullptr;
+    sqlite3_stmt* claimant = nullptr;
     sqlite3_stmt* begin = nullptr;
     sqlite3_stmt* commit = nullptr;
     sqlite3_stmt* rollback = nullptr;

@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "board/limits.h"
+#include "board/sha256.h"
 #include "platforms/headless/replay_device.h"
 #include "shell/console/recording.h"
 #include "shell/program.h"
@@ -29,9 +30,24 @@ std::string outcomeOf(GameEnd end) {
     return "not played";
 }
 
+// The seed, each input the game read in the recording's own words, and the figures the replay
+// gave, a line each. The figures follow from the rest; they are there so that no two games that
+// ended apart can ever share a key, even one whose flow a key never read could have turned.
+std::string replayKeyOf(uint32_t seed, const Verdict& verdict) {
+    std::string text = "seed " + std::to_string(seed) + "\n";
+    for (const RecordedInput& input : replayedInputsRead())
+        text += input.isBreak ? "break " + std::to_string(input.step) + "\n"
+                              : "key " + std::to_string(input.step) + " " + std::to_string(input.key.code) + " " +
+                                    std::to_string(input.key.scan) + "\n";
+    text += "end " + verdict.outcome + " " + std::to_string(verdict.gold) + " " + std::to_string(verdict.fights) + " " +
+            std::to_string(verdict.turns) + "\n";
+    return sha256Hex(text);
+}
+
 // The replay's own figures, unless it went another way than the recording or never played.
 Verdict replayed(Recording recording, const Day& played) {
     limitReplaySteps(mostReplaySteps);
+    const uint32_t seed = recording.seed;
     replayNextRun(std::move(recording), 1);
     const GameResult result = runGame();
     std::string problem;
@@ -47,6 +63,7 @@ Verdict replayed(Recording recording, const Day& played) {
     verdict.gold = result.gold;
     verdict.fights = result.fightsWon;
     verdict.turns = result.turns;
+    verdict.replayKey = replayKeyOf(seed, verdict);
     return verdict;
 }
 
@@ -66,14 +83,15 @@ Verdict verifyGame(std::string_view body, const Day& today) {
     return replayed(std::move(recording), played);
 }
 
-// status, gold, fights, turns, day, outcome and error, tab-separated; none of them holds a tab or a
-// line end (the error is the reader's one line).
+// status, gold, fights, turns, day, outcome, replay key and error, tab-separated; none of them
+// holds a tab or a line end (the error is the reader's one line).
 std::string verdictText(const Verdict& verdict) {
     std::string error = verdict.error;
     for (char& c : error)
         if (c == '\t' || c == '\n') c = ' ';
     return std::to_string(verdict.status) + "\t" + std::to_string(verdict.gold) + "\t" + std::to_string(verdict.fights) +
-           "\t" + std::to_string(verdict.turns) + "\t" + verdict.day + "\t" + verdict.outcome + "\t" + error;
+           "\t" + std::to_string(verdict.turns) + "\t" + verdict.day + "\t" + verdict.outcome + "\t" + verdict.replayKey +
+           "\t" + error;
 }
 
 namespace {
@@ -99,6 +117,7 @@ bool verdictOfText(std::string_view text, Verdict& verdict) {
                          numberOf(nextField(text), verdict.fights) && numberOf(nextField(text), verdict.turns);
     verdict.day = nextField(text);
     verdict.outcome = nextField(text);
+    verdict.replayKey = nextField(text);
     verdict.error = text;
     return numbers;
 }

@@ -18,6 +18,9 @@ struct Verdict {
     int32_t gold = 0;
     int fights = 0;
     int turns = 0;
+    // What the replay read, as a digest: the seed and each input it took, with its step. Two games
+    // of one key are one game, whatever else their files hold.
+    std::string replayKey;
 };
 
 Verdict verifyGame(std::string_view body, const Day& today);

@@ -1,6 +1,6 @@
-// The command line: the answers to --help, --version and --dungeons, a game played (of a dungeon
-// chosen or made from a seed, and recorded), a recording played back, and the refusal of anything
-// else.
+// The command line: the answers to --help, --version, --dungeons and --board-header, a game
+// played (of a dungeon chosen or made from a seed, and recorded), a recording played back, and the
+// refusal of anything else.
 #include "shell/command_line.h"
 
 #include <charconv>
@@ -12,6 +12,7 @@
 
 #include "dungeon/generator.h"
 #include "dungeon/seed_text.h"
+#include "shell/console/board_keys.h"
 #include "shell/console/console.h"
 #include "shell/console/dungeons.h"
 #include "shell/console/level_files.h"
@@ -63,6 +64,7 @@ constexpr std::string_view usage =
     "       vaultrun --replay FILE [--speed N]\n"
     "       vaultrun --dungeons\n"
     "       vaultrun --scores [--dungeon NAME | --seed N | --daily]\n"
+    "       vaultrun --board-header URL\n"
     "\n"
     "Vault Run is a real-time dungeon game for an 80 x 25 colour text screen.\n"
     "One hero explores a dungeon of 32 by 23 squares; the monsters he has seen\n"
@@ -99,6 +101,14 @@ constexpr std::string_view usage =
     "  --scores            list the kept games, best first, each with its recording\n"
     "  --scores --dungeon NAME, --seed N, --daily\n"
     "                      only those of that dungeon, seed, or today's dungeon\n"
+    "\n"
+    "The daily board:\n"
+    "  --board-header URL  print the path of a file (only yours to read) holding the\n"
+    "                      header that sends your key for the board at URL, made on\n"
+    "                      first use and kept in the data folder's board-keys/; the\n"
+    "                      first game sent with it makes its name yours there:\n"
+    "                      curl -H @\"$(vaultrun --board-header URL)\" ...\n"
+    "                      A key lost is a name lost.\n"
     "\n"
     "Environment:\n"
     "  VAULTRUN_LEVELS     the folder of the level files walls1.dat and pieces1.dat\n"
@@ -301,6 +311,19 @@ int listScores(const std::vector<std::string_view>& arguments) {
     return 0;
 }
 
+// The path of the board's header file on standard output, or why not.
+int printBoardHeader(std::string_view url) {
+    std::string path, problem;
+    if (!boardKeyFileName(url, path))
+        return refuseBecause("'" + printable(url) + "' is not the address of a board (http:// or https://, a host, a port if any)");
+    if (boardHeaderFile(url, path, problem)) {
+        std::printf("%s\n", printable(path).c_str());
+        return 0;
+    }
+    std::fprintf(stderr, "vaultrun: %s: %s\n", printable(url).c_str(), printable(problem).c_str());
+    return boardKeyNotKeptExitCode;
+}
+
 // The replayed game's own exit code, unless it went another way than the recorded one.
 int replay(const std::string& path, int speed) {
     Recording recording;
@@ -357,6 +380,8 @@ int answerCommandLine(int argc, const char* const* argv) {
     }
     if (argc == 2 && first == "--dungeons") return listDungeons();
     if (first == "--scores") return listScores({argv + 1, argv + argc});
+    if (argc == 3 && first == "--board-header") return printBoardHeader(argv[2]);
+    if (argc > 3 && first == "--board-header") return refuse(argv[3]);
     const bool firstKnown = first == "--help" || first == "--version" || first == "--dungeons";
     if (firstKnown) return refuse(argv[2]);
     const Request request = requestOf({argv + 1, argv + argc});

@@ -207,7 +207,8 @@ bool gatherKeptGames(const std::string& folder, KeptGames& games, std::string& p
         std::string why = "not a game kept by Vault Run";
         KeptGame game;
         switch (entry.kind) {
-        case FolderEntryKind::index: break;
+        case FolderEntryKind::index:
+        case FolderEntryKind::boardKeys: break;
         case FolderEntryKind::playing:
         case FolderEntryKind::cutOff:
             games.unfinished.push_back(unfinishedGameOf(entry));

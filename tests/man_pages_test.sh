@@ -39,7 +39,7 @@ for code in $codes; do
     grep -q "^       $code " <<< "$exits" || fail "vaultrun.6 says nothing of exit status $code"
 done
 # Every option of the game's, and how a dungeon is chosen and where the dungeons lie.
-for option in --version --dungeons --scores "--dungeon name" "--levels dir" "--seed n" --daily "--record file" "--replay file" "--speed n"; do
+for option in --version --dungeons --scores "--board-header url" "--dungeon name" "--levels dir" "--seed n" --daily "--record file" "--replay file" "--speed n"; do
     grep -Eq "^       $option\$" <<< "$game" || fail "vaultrun.6 does not describe $option"
 done
 grep -q "dungeons/name" <<< "$game" || fail "vaultrun.6 does not say where the other dungeons lie"

@@ -5,15 +5,18 @@
 
 api       games taken with the replay's figures and ranks, the board, recordings as sent, and every
           refusal: damaged (400), another day or dungeon, cut off or not as recorded (422), too
-          large (413), names, too many from one address (429); SIGTERM answers what is in flight
+          large (413), names and players' keys (400), a name another key holds (403), a copy of a
+          game on the board (409), too many from one address (429); SIGTERM answers what is in flight
 load      200 clients sending at once: nothing but 201 or 429, every game taken on the board, the
           server's memory bounded
 crash     kill -9 while games arrive: every game answered 201 is there after a restart, and the
           database passes its own integrity check (SQLite, and PostgreSQL when given)
 slow      clients that trickle their bodies are cut off in time and cannot hold the server's threads
-shared    two servers on one PostgreSQL give one board (VAULTRUN_TEST_POSTGRES)
+shared    two servers on one PostgreSQL give one board, and one name claimed through both at once
+          has one holder (VAULTRUN_TEST_POSTGRES)
 outage    PostgreSQL stopped: 503 and no crash; started again: the board is back (a cluster of its own)
-terminal  a game of vaultrun --daily --record played in tmux, sent with the README's curl command
+terminal  a game of vaultrun --daily --record played in tmux, sent with the docs' curl command and
+          the player's key of vaultrun --board-header
 history   games on several days (the server's day moved): the days, a player's streaks, the feed
           parsed as Atom, every game of a day as JSON lines; a board of the first schema migrated
 
@@ -149,8 +152,9 @@ class Server:
         finally:
             connection.close()
 
-    def send(self, game_body, name="player"):
-        status, answer = self.request("POST", "/api/games?name=" + urllib.parse.quote(name), game_body)
+    def send(self, game_body, name="player", key=None):
+        headers = {"Authorization": key if key.startswith("Bearer") else "Bearer " + key} if key else None
+        status, answer = self.request("POST", "/api/games?name=" + urllib.parse.quote(name), game_body, headers=headers)
         return status, json.loads(answer)
 
     def board(self, day=TODAY, start=1):
@@ -207,8 +211,8 @@ def postgres_database(name, server_url=None):
 
 # --- the scenarios ---
 
-def refusal(server, body, status, words, name="player"):
-    got, answer = server.send(body, name)
+def refusal(server, body, status, words, name="player", key=None):
+    got, answer = server.send(body, name, key)
     check(got == status and words in answer.get("error", ""), f"{words!r}: {got} {answer}")
 
 
@@ -232,7 +236,7 @@ def api():
     os.makedirs(site, exist_ok=True)
     with open(os.path.join(site, "index.html"), "w") as page:
         page.write("<title>the page</title>")
-    server = Server("sqlite:" + sqlite_database("api"), "--site", site)
+    server = Server("sqlite:" + sqlite_database("api"), "--site", site, "--rate", "200")  # its own case below
     check(server.request("GET", "/api/health")[0] == 200, "health answers 200")
     check(server.request("GET", "/") == (200, b"<title>the page</title>"), "the site served at /")
     games = games_of(TODAY, 6)
@@ -290,22 +294,63 @@ def api():
     refusal(server, rechecked(head + [b"break 5"] * 10_001 + [b"end 255"]), 422, "(10000 keys)")
     refusal(server, rechecked(head + [b"key 200001 54 0", b"end 0"]), 422, "(200000 steps)")
 
-    for name in ("", "x" * 25, "tab\there", "\x7f"):
+    for name in ("", "x" * 25, "tab\there", "\x7f", "\u202e", "Ann\u202eeoJ", "\u200b", "A\ufeff", "line\u2028two", "\uffff",
+                 " ", "   ", "\u3000\u00a0"):
         refusal(server, body, 400, "1 to 24 printable characters", name)
+    more = games_of(TODAY, 12)[len(games):]  # games not sent yet
     hostile = "'); DROP TABLE games; --"
-    status, answer = server.send(body, hostile)
+    status, answer = server.send(more[0]["body"], hostile)
     check(status == 201, "a name that ends a statement is taken")
     check(any(e["name"] == hostile for e in server.whole_board()), "and shown as it was typed")
+    copies(server)
+    claims(server, more[1:])
     status, answer = server.request("GET", "/api/board/2026-02-30")
     check(status == 400, "no such day: 400")
     check(server.stop() == 0, "SIGTERM: the server ends with 0")
+    check(KEY.lower() not in open(server.log).read().lower(), "no key in the server's log")
 
     limited = Server("sqlite:" + sqlite_database("api-rate"), "--rate", "3")
-    answers = [limited.send(body)[0] for _ in range(4)]
+    answers = [limited.send(game["body"])[0] for game in games[:4]]
     check(answers == [201, 201, 201, 429], f"the fourth game of a minute from one address: {answers}")
     limited.stop()
     worker_killed(body)
     in_flight_answered(Server("sqlite:" + sqlite_database("api-in-flight")), body)
+
+
+def copies(server):
+    """The best game that quit, fetched and sent again under another name, as it is and with a key
+    after its q that the replay never reads: each is told the game already there, and neither is
+    kept."""
+    before = server.whole_board()
+    leader = next(e for e in before if e["outcome"] == "quit")
+    status, recording = server.request("GET", f"/api/games/{leader['id']}.vrr")
+    entries = entries_of(recording)
+    last = max(i for i, e in enumerate(entries) if e.startswith((b"key ", b"break ")))
+    quit_step = int(entries[last].split(b" ")[1])
+    after_q = entries[:last + 1] + [b"key %d 54 0" % quit_step] + entries[last + 1:]
+    for what, body in (("as fetched", recording), ("with a key after q", rechecked(after_q))):
+        status, answer = server.send(body, "copycat", KEY)
+        check(status == 409 and answer == {"error": answer.get("error"), "id": leader["id"], "rank": leader["rank"]}
+              and "already" in answer.get("error", ""), f"a copy {what}: {status} {answer}")
+    check(server.whole_board() == before, "no copy kept")
+
+
+KEY = "0123456789abcdef0123456789ABCDEF"
+
+
+def claims(server, games):
+    """A name sent with a key is that key's; with another key or none it is refused 403, and a
+    malformed key 400. A name never claimed is anyone's."""
+    other_key = "f" * 64
+    for key in ("Bearer 0123", "Basic " + KEY, "Bearer " + KEY + "x", "Bearer " + "a" * 129):
+        refusal(server, games[0]["body"], 400, "Authorization: Bearer", "Ann", key)
+    rows = ((games[0], "Ann", None, 201), (games[1], "Ann", KEY, 201), (games[2], "Ann", other_key, 403),
+            (games[3], "Ann", None, 403), (games[2], "Ann", KEY.lower(), 201), (games[3], "Bob", other_key, 201),
+            (games[4], "Bob", KEY, 403))
+    for game, name, key, wanted in rows:
+        status, answer = server.send(game["body"], name, key)
+        check(status == wanted and (wanted != 403 or answer.get("error") == "this name is taken"),
+              f"{name} with {key}: {status} {answer}, not {wanted}")
 
 
 def workers_of(server):
@@ -366,7 +411,7 @@ def send_all(server, games, names, results, deadline):
 
 def load():
     clients = 200
-    games = games_of(TODAY, clients, 20)
+    games = games_of(TODAY, 2 * clients, 20)  # a round each: a game sent twice is a copy
     # One address sends them all, against its share of 300 a minute.
     # Under the address sanitizer freed memory is held back in its quarantine, which is kept small
     # here so that the server's own growth shows.
@@ -378,7 +423,8 @@ def load():
     for round_number in range(2):
         results = [None] * clients
         started = time.monotonic()
-        check(send_all(server, games, [f"c{round_number}-{n}" for n in range(clients)], results, started + 120),
+        check(send_all(server, games[round_number * clients:(round_number + 1) * clients],
+                       [f"c{round_number}-{n}" for n in range(clients)], results, started + 120),
               "every client answered within two minutes")
         seconds = time.monotonic() - started
         statuses = [r[0] for r in results if r]
@@ -453,7 +499,8 @@ def crash():
 
     def postgres_integrity():
         checks = ("CREATE EXTENSION IF NOT EXISTS amcheck; SELECT bt_index_check('games_pkey', true);"
-                  "SELECT bt_index_check('games_by_rank', true); SELECT count(*) FROM games")
+                  "SELECT bt_index_check('games_by_rank', true); SELECT bt_index_check('games_by_replay', true);"
+                  "SELECT bt_index_check('names_pkey', true); SELECT count(*) FROM games")
         done = subprocess.run(["psql", url, "-qtAc", checks], capture_output=True, text=True, timeout=120)
         return done.returncode == 0
 
@@ -512,9 +559,9 @@ def shared():
     if not url:
         skip("no PostgreSQL server (VAULTRUN_TEST_POSTGRES)")
     first, second = Server(url), Server(url)
-    games = games_of(TODAY, 8)
+    games = games_of(TODAY, 19)
     ids = []
-    for number, game in enumerate(games):
+    for number, game in enumerate(games[:8]):
         status, answer = (first if number % 2 else second).send(game["body"], f"shared {number}")
         check(status == 201, f"game {number} taken by server {number % 2}: {status} {answer}")
         ids.append(answer.get("id"))
@@ -522,8 +569,22 @@ def shared():
     check(boards[0] == boards[1], "both servers show one board")
     check(sorted(e["id"] for e in boards[0]) == sorted(ids), "holding every game sent to either")
     hostile = "'); DROP TABLE games; --"
-    check(first.send(games[0]["body"], hostile)[0] == 201, "a hostile name taken on PostgreSQL")
+    check(first.send(games[8]["body"], hostile)[0] == 201, "a hostile name taken on PostgreSQL")
     check(any(e["name"] == hostile for e in second.whole_board()), "and shown as typed by the other server")
+    # A name's first two games at once, one to each server, with different keys: one is taken.
+    for race in range(5):
+        results = [None, None]
+        pair = games[9 + 2 * race:11 + 2 * race]
+
+        def racer(number):
+            results[number] = (first, second)[number].send(pair[number]["body"], f"race {race}", str(number + 1) * 32)[0]
+
+        threads = [threading.Thread(target=racer, args=(n,)) for n in range(2)]
+        for thread in threads:
+            thread.start()
+        for thread in threads:
+            thread.join(timeout=60)
+        check(sorted(results) == [201, 403], f"a name claimed twice at once: {results}")
     first.stop()
     second.stop()
 
@@ -579,14 +640,20 @@ def terminal():
     body = open(recording, "rb").read()
     check(b"\nend 0 #" in body, "the game in the terminal recorded to its end")
     server = Server("sqlite:" + sqlite_database("terminal"))
-    done = subprocess.run(["curl", "-s", "--data-binary", "@" + recording,
-                           f"http://127.0.0.1:{server.port}/api/games?name=Ann"], capture_output=True, timeout=60)
+    url = f"http://127.0.0.1:{server.port}"
+    header = board_header(url)
+    done = subprocess.run(["sh", "-c", 'curl -s -H @"$(vaultrun --board-header "$1")" --data-binary @"$2" "$1/api/games?name=Ann"',
+                           "sh", url, recording], capture_output=True, timeout=60, env=player_env())
     answer = json.loads(done.stdout)
     check(answer.get("day") == TODAY and answer.get("outcome") == "quit" and answer.get("rank") == 1, f"taken: {answer}")
     status, board = server.board()
     check(status == 200 and [e["name"] for e in board] == ["Ann"] and board[0]["turns"] == answer.get("turns"),
           f"on the board: {board}")
     check(server.request("GET", f"/api/games/{answer.get('id')}.vrr") == (200, body), "the recording as curl sent it")
+    other = games_of(TODAY, 1)[0]["body"]
+    check(server.send(other, "Ann")[0] == 403, "Ann's name is hers: another game without her key is refused")
+    key = open(header).read().split()[-1]
+    check(server.send(other, "Ann", key)[0] == 201, "and taken with it")
     server.stop()
 
 
@@ -744,6 +811,34 @@ def history():
         history_on(url)
     else:
         print("PostgreSQL not given (VAULTRUN_TEST_POSTGRES): its history case not run")
+
+
+def player_env():
+    """The player's data folder in the scratch folder, and the game on PATH as the docs' line names it."""
+    return dict(os.environ, VAULTRUN_DATA=os.path.join(scratch, "player-data"),
+                PATH=os.path.dirname(game_binary) + os.pathsep + os.environ["PATH"])
+
+
+def board_header(url):
+    """vaultrun --board-header: a file only the player may read, the same key for the same origin
+    however it is written, another for another origin; the path of the first."""
+    def header_of(address):
+        done = subprocess.run([game_binary, "--board-header", address], capture_output=True, text=True, timeout=30,
+                              env=player_env())
+        check(done.returncode == 0, f"--board-header {address}: {done.returncode} {done.stderr}")
+        path = done.stdout.strip()
+        return path, open(path).read()
+
+    path, text = header_of(url)
+    check(re.fullmatch(r"Authorization: Bearer [0-9a-f]{64}\n", text) is not None, f"the header line: {text!r}")
+    check(os.stat(path).st_mode & 0o777 == 0o600, f"only the player may read it: {oct(os.stat(path).st_mode)}")
+    check(header_of(url.upper() + "/api/games?name=x") == (path, text), "the same key on a second use")
+    other_path, other_text = header_of(url.replace("127.0.0.1", "localhost"))
+    check(other_path != path and other_text != text, "another origin, another key")
+    refused = subprocess.run([game_binary, "--board-header", "file:///etc/passwd"], capture_output=True, text=True,
+                             timeout=30, env=player_env())
+    check(refused.returncode == 64 and refused.stdout == "", f"no board's address: {refused.returncode} {refused.stderr}")
+    return path
 
 
 {"api": api, "load": load, "crash": crash, "slow": slow, "shared": shared, "outage": outage,

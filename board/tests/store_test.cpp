@@ -4,10 +4,12 @@
 #include <gtest/gtest.h>
 
 #include <libpq-fe.h>
+#include <sqlite3.h>
 #include <unistd.h>
 
 #include <filesystem>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "board/store.h"
@@ -46,7 +48,7 @@ protected:
 };
 
 StoredGame game(const std::string& name, int32_t gold, const std::string& outcome, int turns, const std::string& day = "2026-03-14") {
-    return StoredGame{day, name, gold, 1, turns, outcome, "2026-03-14T12:00:00Z", "recording of " + name};
+    return StoredGame{day, name, gold, 1, turns, outcome, "2026-03-14T12:00:00Z", "recording of " + name, "", ""};
 }
 
 // Skipped without a PostgreSQL server, except in CI, which starts one.
@@ -74,9 +76,10 @@ TEST_P(StoreTest, RanksByGoldThenAliveThenTurnsThenFirstSent) {
         {game("other day", 999, "quit", 1, "2026-03-13"), 1},
     };
     for (const Sent& s : sent) {
-        int64_t id = 0, rank = 0;
-        ASSERT_TRUE(store->addGame(s.game, id, rank)) << s.game.name;
-        EXPECT_EQ(rank, s.rankWhenSent) << s.game.name;
+        AddedGame added;
+        ASSERT_TRUE(store->addGame(s.game, added)) << s.game.name;
+        EXPECT_EQ(added.as, Added::taken) << s.game.name;
+        EXPECT_EQ(added.rank, s.rankWhenSent) << s.game.name;
     }
     std::vector<BoardEntry> board;
     ASSERT_TRUE(store->readBoard("2026-03-14", 1, 100, board));
@@ -111,11 +114,11 @@ TEST_P(StoreTest, KeepsNamesAndRecordingsAsSent) {
     for (const std::string& name : names) {
         StoredGame sent = game(name, 10, "quit", 5);
         sent.recording = bytes + name;
-        int64_t id = 0, rank = 0;
-        ASSERT_TRUE(store->addGame(sent, id, rank)) << name;
+        AddedGame added;
+        ASSERT_TRUE(store->addGame(sent, added)) << name;
         bool found = false;
         std::string read;
-        ASSERT_TRUE(store->readRecording(id, found, read));
+        ASSERT_TRUE(store->readRecording(added.id, found, read));
         EXPECT_TRUE(found);
         EXPECT_EQ(read, sent.recording) << name;
     }
@@ -141,8 +144,8 @@ TEST_P(StoreTest, KeepsClosedDaysAndReadsAPlayersGames) {
         game("Cy", 90, "quit", 7, "2026-03-11"),   game("Ann", 10, "quit", 3, "2026-03-13"),
     };
     for (const StoredGame& g : sent) {
-        int64_t id = 0, rank = 0;
-        ASSERT_TRUE(store->addGame(g, id, rank));
+        AddedGame kept;
+        ASSERT_TRUE(store->addGame(g, kept));
     }
     ASSERT_TRUE(store->keepClosedDays("2026-03-12"));
     std::vector<DayFigures> days;
@@ -155,8 +158,8 @@ TEST_P(StoreTest, KeepsClosedDaysAndReadsAPlayersGames) {
     EXPECT_EQ(days[1].players, 2);
     EXPECT_EQ(days[1].best.name, "Bob");
     EXPECT_EQ(days[1].best.gold, 80);
-    int64_t id = 0, rank = 0;
-    ASSERT_TRUE(store->addGame(game("Late", 999, "quit", 1, "2026-03-10"), id, rank));
+    AddedGame late;
+    ASSERT_TRUE(store->addGame(game("Late", 999, "quit", 1, "2026-03-10"), late));
     ASSERT_TRUE(store->keepClosedDays("2026-03-14"));
     ASSERT_TRUE(store->readKeptDays("2026-03-11", 30, days));
     ASSERT_EQ(days.size(), 1u);
@@ -189,6 +192,132 @@ TEST_P(StoreTest, KeepsClosedDaysAndReadsAPlayersGames) {
     EXPECT_EQ(record.recent[1].day, "2026-03-11");
     ASSERT_TRUE(store->readPlayer("ann", 30, found, record));
     EXPECT_FALSE(found) << "names are kept exactly, case and all";
+}
+
+StoredGame played(const std::string& name, const std::string& replayKey, const std::string& keyHash = "",
+                  int32_t gold = 10, const std::string& day = "2026-03-14") {
+    StoredGame sent = game(name, gold, "quit", 5, day);
+    sent.replayKey = replayKey;
+    sent.keyHash = keyHash;
+    return sent;
+}
+
+AddedGame added(Store& store, const StoredGame& sent) {
+    AddedGame added;
+    EXPECT_TRUE(store.addGame(sent, added)) << sent.name;
+    return added;
+}
+
+size_t gamesOn(Store& store, const std::string& day) {
+    std::vector<BoardEntry> board;
+    EXPECT_TRUE(store.readBoard(day, 1, 100, board));
+    return board.size();
+}
+
+// A copy is told the original's id and its rank as the board now stands; it is not kept, and its
+// key claims nothing. The same replay on another day, and games of no replay key, are no copies.
+TEST_P(StoreTest, ACopyIsToldTheGameAlreadyThere) {
+    OPEN_OR_SKIP(store, "copies");
+    const AddedGame first = added(*store, played("Ann", "aaaa", "", 10));
+    const AddedGame better = added(*store, played("Bea", "bbbb", "", 20));
+    ASSERT_EQ(first.as, Added::taken);
+    ASSERT_EQ(better.as, Added::taken);
+    const AddedGame copy = added(*store, played("Cid", "aaaa", "cid's key"));
+    EXPECT_EQ(copy.as, Added::copy);
+    EXPECT_EQ(copy.id, first.id);
+    EXPECT_EQ(copy.rank, 2);
+    EXPECT_EQ(gamesOn(*store, "2026-03-14"), 2u);
+    EXPECT_EQ(added(*store, played("Cid", "cccc", "another key")).as, Added::taken) << "the copy claimed Cid";
+    EXPECT_EQ(added(*store, played("Ann", "aaaa", "", 10, "2026-03-15")).as, Added::taken);
+    EXPECT_EQ(added(*store, played("Dan", "")).as, Added::taken);
+    EXPECT_EQ(added(*store, played("Dan", "")).as, Added::taken);
+}
+
+// A name is its first key's; a game with no key claims nothing, and a name never claimed is anyone's.
+TEST_P(StoreTest, ANameBelongsToTheFirstKeySentWithIt) {
+    OPEN_OR_SKIP(store, "claims");
+    const struct {
+        const char* name;
+        const char* keyHash;
+        Added as;
+    } sent[] = {
+        {"Ann", "", Added::taken},
+        {"Ann", "", Added::taken},
+        {"Ann", "hash of a", Added::taken},
+        {"Ann", "hash of a", Added::taken},
+        {"Ann", "hash of b", Added::nameTaken},
+        {"Ann", "", Added::nameTaken},
+        {"ann", "hash of b", Added::taken},
+        {"Bob", "hash of a", Added::taken},
+    };
+    int replay = 0;
+    size_t kept = 0;
+    for (const auto& s : sent) {
+        EXPECT_EQ(added(*store, played(s.name, std::to_string(++replay), s.keyHash)).as, s.as)
+            << s.name << " with " << s.keyHash;
+        kept += s.as == Added::taken ? 1 : 0;
+    }
+    EXPECT_EQ(gamesOn(*store, "2026-03-14"), kept);
+}
+
+// Two first games under one name with different keys at once: exactly one is taken, and the
+// other's key claims nothing.
+TEST_P(StoreTest, TwoFirstClaimsAtOnceOneWins) {
+    OPEN_OR_SKIP(store, "race");
+    for (int round = 0; round < 20; ++round) {
+        const std::string name = "racer " + std::to_string(round);
+        AddedGame one, other;
+        bool oneAnswered = false, otherAnswered = false;
+        std::thread first([&] { oneAnswered = store->addGame(played(name, name + " 1", "key one"), one); });
+        std::thread second([&] { otherAnswered = store->addGame(played(name, name + " 2", "key two"), other); });
+        first.join();
+        second.join();
+        ASSERT_TRUE(oneAnswered && otherAnswered);
+        EXPECT_EQ((one.as == Added::taken) + (other.as == Added::taken), 1) << name;
+        EXPECT_EQ((one.as == Added::nameTaken) + (other.as == Added::nameTaken), 1) << name;
+    }
+    EXPECT_EQ(gamesOn(*store, "2026-03-14"), 20u);
+}
+
+// A board made before replay keys and claims: opened, it keeps its games (with no key), and takes
+// new ones with keys.
+TEST_P(StoreTest, ABoardOfBeforeKeepsItsGames) {
+    const std::string url = freshDatabase(GetParam(), "before");
+    if (url.empty() && std::getenv("CI") != nullptr) FAIL() << "CI gave no VAULTRUN_TEST_POSTGRES";
+    if (url.empty()) GTEST_SKIP() << "no PostgreSQL server (VAULTRUN_TEST_POSTGRES)";
+    const std::string oldSchema =
+        "CREATE TABLE games (id " + std::string(GetParam() == "sqlite" ? "INTEGER PRIMARY KEY AUTOINCREMENT" : "BIGSERIAL PRIMARY KEY") +
+        ", day TEXT NOT NULL, name TEXT NOT NULL, gold INTEGER NOT NULL, fights INTEGER NOT NULL,"
+        " turns INTEGER NOT NULL, outcome TEXT NOT NULL, lost INTEGER NOT NULL, at TEXT NOT NULL, recording " +
+        (GetParam() == "sqlite" ? "BLOB" : "BYTEA") +
+        " NOT NULL);"
+        "INSERT INTO games (day, name, gold, fights, turns, outcome, lost, at, recording)"
+        " VALUES ('2026-03-14', 'Old', 50, 2, 30, 'quit', 0, '2026-03-14T08:00:00Z', 'old recording'),"
+        " ('2026-03-14', 'Older', 40, 2, 30, 'quit', 0, '2026-03-14T07:00:00Z', 'older recording');";
+    if (GetParam() == "sqlite") {
+        sqlite3* db = nullptr;
+        ASSERT_EQ(sqlite3_open(url.substr(7).c_str(), &db), SQLITE_OK);
+        EXPECT_EQ(sqlite3_exec(db, oldSchema.c_str(), nullptr, nullptr, nullptr), SQLITE_OK) << sqlite3_errmsg(db);
+        sqlite3_close(db);
+    } else {
+        PGconn* connection = PQconnectdb(url.c_str());
+        PGresult* result = PQexec(connection, oldSchema.c_str());
+        EXPECT_EQ(PQresultStatus(result), PGRES_COMMAND_OK) << PQerrorMessage(connection);
+        PQclear(result);
+        PQfinish(connection);
+    }
+    for (int opening = 0; opening < 2; ++opening) {
+        std::string problem;
+        auto store = openStore(url, problem);
+        ASSERT_NE(store, nullptr) << problem;
+        EXPECT_EQ(added(*store, played("New " + std::to_string(opening), "new key " + std::to_string(opening), "hash", 60 + opening)).rank, 1);
+        EXPECT_EQ(added(*store, played("Copy", "new key 0")).as, Added::copy);
+        EXPECT_EQ(gamesOn(*store, "2026-03-14"), 3u + static_cast<size_t>(opening));
+        bool found = false;
+        std::string recording;
+        ASSERT_TRUE(store->readRecording(1, found, recording));
+        EXPECT_EQ(recording, "old recording");
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Databases, StoreTest, testing::Values("sqlite", "postgresql"),

@@ -141,6 +141,13 @@ bool createHostFile(const std::string& path, bool replace, HostFile& file, std::
     return true;
 }
 
+bool createPrivateHostFile(const std::string& path, HostFile& file, std::string& problem) {
+    const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    if (fd < 0) return failWith(problem);
+    file.handle = fd;
+    return true;
+}
+
 bool writeHostFile(const HostFile& file, std::string_view bytes) {
     while (!bytes.empty()) {
         const ssize_t written = write(descriptorOf(file), bytes.data(), bytes.size());
@@ -189,4 +196,11 @@ std::string hostLocalTime() {
     std::snprintf(stamp, sizeof stamp, "%04d%02d%02d-%02d%02d%02d", local.tm_year + 1900, local.tm_mon + 1,
                   local.tm_mday, local.tm_hour, local.tm_min, local.tm_sec);
     return stamp;
+}
+
+// getentropy gives at most 256 bytes a call; the page's build takes them from the browser's crypto.
+bool hostRandomBytes(unsigned char* bytes, size_t size) {
+    for (size_t at = 0; at < size; at += 256)
+        if (getentropy(bytes + at, size - at < 256 ? size - at : 256) != 0) return false;
+    return true;
 }

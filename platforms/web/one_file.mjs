@@ -39,9 +39,11 @@ function plainScripts(name) {
 }
 
 // The manifest, the icon, the board's feed and the modules' early fetches are for a site; a file
-// on disk has none.
+// on disk has none. Nor the site's policy of scripts, which names the site's own files: here every
+// script is inside.
 const html = readFileSync(page, "utf8")
   .replace(/<link rel="(manifest|icon|alternate|modulepreload)"[^>]*>\n/g, "")
+  .replace(/<!-- What the page may load[^]*?-->\n<meta http-equiv="Content-Security-Policy"[^>]*>\n/, "")
   .replace(/<link rel="stylesheet" href="([^"]+)">/g, (_, name) => `<style>\n${read(join(site, name))}\n</style>`)
   .replace(/<script type="module" src="([^"]+)"><\/script>/g, (_, name) => plainScripts(name))
   .replace(/<script async src="([^"]+)"><\/script>/g, (_, name) => script(read(join(site, name))));

@@ -4,6 +4,8 @@
 // date is the system time, which Windows keeps in UTC. Kept games are flushed to the disk before
 // they take their names, and live in %LOCALAPPDATA%\vaultrun.
 #include <windows.h>
+// After windows.h, which it needs.
+#include <ntsecapi.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -162,6 +164,11 @@ bool createHostFile(const std::string& path, bool replace, HostFile& file, std::
     return true;
 }
 
+// The data folder under %LOCALAPPDATA% is the player's own already: the file takes its rights.
+bool createPrivateHostFile(const std::string& path, HostFile& file, std::string& problem) {
+    return createHostFile(path, false, file, problem);
+}
+
 bool writeHostFile(const HostFile& file, std::string_view bytes) {
     while (!bytes.empty()) {
         DWORD written = 0;
@@ -199,4 +206,13 @@ std::string hostLocalTime() {
     std::snprintf(stamp, sizeof stamp, "%04u%02u%02u-%02u%02u%02u", local.wYear, local.wMonth, local.wDay, local.wHour,
                   local.wMinute, local.wSecond);
     return stamp;
+}
+
+// RtlGenRandom, the system's own generator (in advapi32, which every program links).
+bool hostRandomBytes(unsigned char* bytes, size_t size) {
+    for (size_t at = 0; at < size; at += 65536) {
+        const ULONG part = size - at < 65536 ? static_cast<ULONG>(size - at) : 65536;
+        if (!RtlGenRandom(bytes + at, part)) return false;
+    }
+    return true;
 }

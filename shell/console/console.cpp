@@ -21,9 +21,10 @@ constexpr size_t typeAheadLimit = 15;
 
 struct ConsoleState {
     ScreenGrid grid;
-    std::deque<KeyPress> typeAhead;
+    std::deque<RecordedInput> typeAhead;  // each key with the step it came at
     int pendingScan = -1;  // the second code of an extended key already read
     bool breakPending = false;
+    uint64_t breakStep = 0;
     std::mt19937 generator{1};
     std::vector<int> fixedDice;
     size_t nextFixedDie = 0;
@@ -39,8 +40,8 @@ struct ChosenSeed {
     uint32_t seed = 0;
 } chosenSeed;
 
-void takeKey(KeyPress key) {
-    if (console.typeAhead.size() < typeAheadLimit) console.typeAhead.push_back(key);
+void takeKey(const RecordedInput& input) {
+    if (console.typeAhead.size() < typeAheadLimit) console.typeAhead.push_back(input);
 }
 
 bool nothingWaiting() { return console.typeAhead.empty() && !console.breakPending; }
@@ -55,8 +56,12 @@ template <typename Call>
 void onDevice(Call call) {
     if (replaying()) {
         for (const RecordedInput& input : replayInputsAt(console.step)) {
-            if (input.isBreak) console.breakPending = true;
-            else takeKey(input.key);
+            if (input.isBreak) {
+                console.breakPending = true;
+                console.breakStep = input.step;
+            } else {
+                takeKey(input);
+            }
         }
     }
     if (!replayUnseen()) call();
@@ -120,6 +125,7 @@ void putText(std::string_view utf8Text) {
 // "^C" goes on the screen and the program ends with exit code 255.
 void checkBreak() {
     if (!console.breakPending) return;
+    if (replaying()) noteReplayedInputRead(RecordedInput{console.breakStep, true, KeyPress{}});
     console.breakPending = false;
     console.typeAhead.clear();
     console.pendingScan = -1;
@@ -150,12 +156,13 @@ std::string fourHexDigits(unsigned value) {
 // --- the device's side, settings and life ---
 
 void deliverKey(KeyPress key) {
-    if (noteDeliveredKey(console.step, key)) takeKey(key);
+    if (noteDeliveredKey(console.step, key)) takeKey(RecordedInput{console.step, false, key});
 }
 
 void deliverBreak() {
     noteDeliveredBreak(console.step);
     console.breakPending = true;
+    console.breakStep = console.step;
 }
 
 bool inputWaiting() { return !nothingWaiting(); }
@@ -251,8 +258,10 @@ uint8_t readKey() {
     }
     while (console.typeAhead.empty() && !console.breakPending) waitForInput();
     checkBreak();
-    const KeyPress key = console.typeAhead.front();
+    const RecordedInput typed = console.typeAhead.front();
     console.typeAhead.pop_front();
+    if (replaying()) noteReplayedInputRead(typed);
+    const KeyPress key = typed.key;
     if (key.code == 0) console.pendingScan = key.scan;
     return key.code;
 }

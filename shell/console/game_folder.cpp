@@ -43,6 +43,7 @@ bool isKeptName(std::string_view name) {
 FolderEntryKind kindOf(const HostEntry& entry, const std::string& path) {
     const std::string_view name = entry.name;
     if (name == indexName || (name.starts_with(indexDraftPrefix) && name.ends_with(".tmp"))) return FolderEntryKind::index;
+    if (name == boardKeysFolderName && hostFolderExists(path)) return FolderEntryKind::boardKeys;
     if (!entry.regularFile) return FolderEntryKind::foreign;
     if (isKeptName(name)) return FolderEntryKind::kept;
     if (name.starts_with(playingPrefix) && isKeptName(name.substr(playingPrefix.size())))

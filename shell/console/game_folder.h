@@ -5,6 +5,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 // The folder: $VAULTRUN_DATA when it is set (set and empty: keep nothing, and the folder is
@@ -22,11 +23,15 @@ bool keepFinishedRun(const std::string& playingPath, std::string& keptPath, std:
 // A run that played no game leaves nothing behind.
 void dropUnplayedRun(const std::string& playingPath);
 
+// The folder in it where the daily boards' keys are kept.
+constexpr std::string_view boardKeysFolderName = "board-keys";
+
 enum class FolderEntryKind {
     kept,     // a game that ended, under its kept name
     playing,  // a game being played now
     cutOff,   // a game that never ended: its process was killed, or its terminal closed
     index,    // the index and the files it is written through
+    boardKeys,  // the folder of the daily boards' keys (board_keys.h)
     foreign,  // anything else, which is passed over and left where it is
 };
 

@@ -1,7 +1,8 @@
 // The host's own file calls: under the level reader, where the program's file lies, whether a
 // folder is there, and opening, reading and closing one regular file; under the recordings and the
 // kept games, the player's data folder, files written whole to the disk, renamed, listed and
-// locked, and the local time their names carry; and today's date, for the day's dungeon. Each host is one file defining exactly these
+// locked, and the local time their names carry; today's date, for the day's dungeon; and for the
+// players' keys of boards, private files and secure random bytes. Each host is one file defining exactly these
 // (host_files_posix.cpp, host_files_windows.cpp), chosen when the console is built for it; what is
 // built above them is the same everywhere.
 #pragma once
@@ -56,6 +57,9 @@ bool createHostFile(const std::string& path, bool replace, HostFile& file, std::
 bool writeHostFile(const HostFile& file, std::string_view bytes);
 // What was written is on the disk once this returns true.
 bool syncHostFile(const HostFile& file);
+// A new file for writing that only the player may read (mode 0600 where the host has modes),
+// refused when the name is taken. False with the reason.
+bool createPrivateHostFile(const std::string& path, HostFile& file, std::string& problem);
 // The file goes by the new name at once and whole. With `replace` false a name taken is refused.
 bool renameHostFile(const std::string& from, const std::string& to, bool replace, std::string& problem);
 bool removeHostFile(const std::string& path);
@@ -67,3 +71,6 @@ bool hostFileLocked(const std::string& path);
 
 // The local date and time as "YYYYMMDD-HHMMSS".
 std::string hostLocalTime();
+
+// Bytes from the host's own secure random source (for a player's keys); false when it gave none.
+bool hostRandomBytes(unsigned char* bytes, size_t size);

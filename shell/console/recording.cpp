@@ -234,6 +234,7 @@ struct ReplayState {
     int speed = 1;
     bool shown = true;         // false: played on no device, for its figures alone
     size_t nextInput = 0;
+    std::vector<RecordedInput> read;
     std::filesystem::path levelFolder;
     bool stopAsked = false;    // q or Escape
     bool playerBroke = false;  // the player's own Ctrl-C
@@ -373,6 +374,8 @@ bool finishRun(int exitCode, std::string& problem) {
     return problem.empty();
 }
 
+const std::vector<RecordedInput>& replayedInputsRead() { return replay.read; }
+
 void recordingStart() {
     writer.runStarted = true;
     if (replay.armed) laySetLevels();
@@ -407,6 +410,8 @@ std::vector<RecordedInput> replayInputsAt(uint64_t step) {
 bool replayHasMore() { return replay.nextInput < replay.recording.inputs.size(); }
 
 void replayRanOut() { replay.ranOut = true; }
+
+void noteReplayedInputRead(const RecordedInput& input) { replay.read.push_back(input); }
 
 bool replayStopAsked() { return replay.stopAsked; }
 

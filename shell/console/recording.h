@@ -78,6 +78,10 @@ void replayNextRun(Recording recording, int speed, bool shown = true);
 // After the run: writes the end line of a recording and puts its files on the disk; for a replay,
 // says (in problem) where the replayed game went another way than the recorded one.
 bool finishRun(int exitCode, std::string& problem);
+// After a replay: the recorded inputs the game read, in order: each key it took from the
+// type-ahead buffer and the break it acted on, with the step each came at. A key the recording
+// holds but the game never read (one after the quit key, one the full buffer dropped) is not there.
+const std::vector<RecordedInput>& replayedInputsRead();
 // Whether every byte of the last run finished reached this file of its recording and the disk.
 bool recordingWritten(const std::string& path);
 // The check a recording's lines end with (without its " #"), for files that check themselves alike.
@@ -94,6 +98,7 @@ int replayMilliseconds(int milliseconds);  // a pause as the replay waits it
 std::vector<RecordedInput> replayInputsAt(uint64_t step);  // the recorded inputs of this step
 bool replayHasMore();                      // inputs are still to come
 void replayRanOut();                       // the game wants an input the recording does not have
+void noteReplayedInputRead(const RecordedInput& input);  // the game read this replayed input
 bool replayStopAsked();                    // the player pressed q or Escape during the replay
 bool noteDeliveredKey(uint64_t step, KeyPress key);  // false: the key is not for the game
 void noteDeliveredBreak(uint64_t step);

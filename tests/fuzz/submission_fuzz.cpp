@@ -28,6 +28,11 @@ void checkVerdict(const Verdict& verdict) {
         if (verdict.turns < 1 || verdict.fights < 0) fail("figures no game gives", verdict);
         if (verdict.outcome != "quit" && verdict.outcome != "lost" && verdict.outcome != "broke off")
             fail("an outcome the board does not know", verdict);
+        if (verdict.replayKey.size() != 64 || verdict.replayKey.find_first_not_of("0123456789abcdef") != std::string::npos)
+            fail("a replay key that is no SHA-256", verdict);
+        Verdict carried;
+        if (!verdictOfText(verdictText(verdict), carried) || carried.replayKey != verdict.replayKey)
+            fail("a replay key lost on the way from a worker", verdict);
         return;
     }
     if (verdict.status != 400 && verdict.status != 422) fail("a status the API does not give", verdict);

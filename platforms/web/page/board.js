@@ -2,22 +2,24 @@
 // host does not, and then none of this shows): today's board beside the screen, or the day's a
 // link #board=YYYY-MM-DD names, with the days before and after one press away and how many
 // played; each entry a button that watches its game and a link to its player's page; and after
-// a daily game "Send to today's board" with the player's name, remembered for the next time.
-// Nothing is sent until the player presses it. Names are the players' own text and are only ever
-// put in the page as text, each isolated from the text around it. Left open on today's board, the
-// page moves to the new day's at midnight UTC.
+// a daily game "Send to today's board" with the player's name, remembered for the next time, and
+// the player's key for this board, which makes the name the player's there. Nothing is sent until
+// the player presses it. Names are the players' own text and are only ever put in the page as
+// text, each isolated (<bdi>) so that a name written right to left cannot turn the text around
+// it. Left open on today's board, the page moves to the new day's at midnight UTC.
 //
 // The board learns of a daily game from the one event it listens to: whoever started the game
 // that just ended, knowing it was the daily dungeon of a day, dispatches on window
 //     new CustomEvent("vaultrun-daily-game-ended", { detail: { day: "YYYY-MM-DD", recording } })
 // with the recording's bytes (a Uint8Array) once the game has ended.
 import { onLink } from "./address.js";
-import { playerLink, watchGame } from "./board_games.js";
+import { nameElement, playerLink, watchGame } from "./board_games.js";
 import { shippedLevel, startGame } from "./game.js";
 import { showPlayer } from "./player_page.js";
 
 export const dailyGameEnded = "vaultrun-daily-game-ended";
 const nameKey = "vaultrun-board-name";
+const playerKeyKey = "vaultrun-board-key";  // browser storage is the origin's own: a key a board
 const boardPage = 100;  // entries the board answers at a time
 const element = (id) => document.getElementById(id);
 
@@ -44,15 +46,11 @@ async function boardServes() {
   }
 }
 
-function entryText(entry) {
-  const fights = entry.fights === 1 ? "1 fight won" : `${entry.fights} fights won`;
-  return `${entry.rank}. ${entry.name}: ${entry.gold} gold, ${fights}, ${entry.turns} turns, ${entry.outcome}`;
-}
-
 function entryButton(entry) {
+  const fights = entry.fights === 1 ? "1 fight won" : `${entry.fights} fights won`;
   const button = document.createElement("button");
   button.type = "button";
-  button.textContent = entryText(entry);
+  button.append(`${entry.rank}. `, nameElement(entry.name), `: ${entry.gold} gold, ${fights}, ${entry.turns} turns, ${entry.outcome}`);
   button.addEventListener("click", () => watchGame(entry, element("board-note")));
   const item = document.createElement("li");
   item.append(button, playerLink(entry.name));
@@ -126,6 +124,22 @@ function rememberedName() {
   }
 }
 
+// The player's key for this board: 32 random bytes in hexadecimal, made the first time and kept
+// with the name. Where the browser keeps nothing, or holds something else under it, there is no
+// key and the game claims no name: a key that could not be kept would lose the name it claimed.
+function playerKey() {
+  try {
+    const kept = localStorage.getItem(playerKeyKey);
+    if (kept !== null) return /^[0-9a-f]{64}$/.test(kept) ? kept : null;
+    const bytes = crypto.getRandomValues(new Uint8Array(32));
+    const key = Array.from(bytes, (byte) => byte.toString(16).padStart(2, "0")).join("");
+    localStorage.setItem(playerKeyKey, key);
+    return localStorage.getItem(playerKeyKey) === key ? key : null;
+  } catch {
+    return null;
+  }
+}
+
 // What the board answered, in its own words.
 function sentText(status, answer) {
   if (status === 201) return `On the board of ${answer.day} at rank ${answer.rank}: ${answer.gold} gold.`;
@@ -142,9 +156,10 @@ async function sendGame() {
   note.textContent = "Sending…";
   let status = 0;
   let answer = null;
+  const key = playerKey();
+  const headers = { "Content-Type": "application/octet-stream", ...(key ? { Authorization: `Bearer ${key}` } : {}) };
   try {
-    const response = await fetch(`api/games?name=${encodeURIComponent(name)}`, {
-      method: "POST", headers: { "Content-Type": "application/octet-stream" }, body: sending.recording });
+    const response = await fetch(`api/games?name=${encodeURIComponent(name)}`, { method: "POST", headers, body: sending.recording });
     status = response.status;
     answer = await response.json().catch(() => null);
   } catch {

@@ -25,8 +25,9 @@ export async function watchGame(game, note) {
     const response = await fetch(`api/games/${game.id}.vrr`);
     if (!response.ok) throw new Error(`answered ${response.status}`);
     note.textContent = "";
-    await replayRecording(new File([await response.arrayBuffer()], `${game.name}'s game`));
+    // The replay's notes are text: the name goes in isolated by its marks (U+2068 to U+2069).
+    await replayRecording(new File([await response.arrayBuffer()], `\u2068${game.name}\u2069's game`));
   } catch {
-    note.textContent = `${game.name}'s game could not be fetched from the board.`;
+    note.replaceChildren(nameElement(game.name), "'s game could not be fetched from the board.");
   }
 }

@@ -1,8 +1,9 @@
 // The daily board in the page, served by the real vaultrun-server on loopback (port 0, a scratch
 // SQLite database, today's daily games played on the scripted console and sent to it): today's
-// board beside the screen with names shown as text, each entry replaying its game; after a daily
-// game, sending it with a remembered name only when the button is pressed, and the board's
-// refusals in its own words; on a static host, or one that answers every path with its page,
+// board beside the screen with names shown as text, each isolated, each entry replaying its
+// game; after a daily game, sending it with a remembered name and the page's own key only when
+// the button is pressed, and the board's refusals in its own words (a name another browser's key
+// holds, a copy); on a static host, or one that answers every path with its page,
 // or a board whose database is gone, none of it shows.
 import { after, before, test } from "node:test";
 import assert from "node:assert/strict";
@@ -17,7 +18,7 @@ const binaries = dirname(levelTool);
 const serverBinary = process.env.VAULTRUN_SERVER || join(binaries, "vaultrun-server");
 // The server is built only where its libraries are; under CI they always are.
 const noServer = !existsSync(serverBinary) && !process.env.CI &&
-  "vaultrun-server is not built here (it needs libcpp-httplib-dev, libsqlite3-dev and libpq-dev)";
+  "vaultrun-server is not built here (it needs libcpp-httplib-dev, libsqlite3-dev, libpq-dev and libssl-dev)";
 // The board takes 24 characters, four fewer than "<img src=x onerror=alert(1)>".
 const hostileName = "<svg onload=alert(1)>";
 const sqlName = "'); DROP TABLE games; --";
@@ -68,8 +69,8 @@ before(async () => {
   scratch = mkdtempSync(join(tmpdir(), "vaultrun-page-board-"));
   if (noServer) return;
   board = await startBoardServer(join(scratch, "board.sqlite"));
-  games = playDailyGames(8).filter((game) => game.outcome !== "not played").slice(0, 4);
-  assert.equal(games.length, 4);
+  games = playDailyGames(8).filter((game) => game.outcome !== "not played").slice(0, 5);
+  assert.equal(games.length, 5);
   for (const [game, name] of [[games[0], "Ann"], [games[1], hostileName], [games[2], sqlName]])
     assert.equal((await send(game, name)).status, 201, name);
 });
@@ -122,7 +123,10 @@ test("served by vaultrun-server, today's board shows beside the screen in the bo
   assert.ok(shown.some((text) => text.includes(hostileName)) && shown.some((text) => text.includes(sqlName)));
   // The names are text: no element came of one, and no script ran.
   assert.equal(await page.$$eval("#board *", (found) => found.filter((node) => ["IMG", "SVG", "svg", "SCRIPT"].includes(node.tagName)).length), 0);
-  assert.equal(await page.$$eval("#board-entries button", (buttons) => buttons.filter((button) => button.children.length > 0).length), 0);
+  // Each name isolated from the text around it, in a <bdi> of its own holding only its text.
+  assert.deepEqual(await page.$$eval("#board-entries button", (buttons) => buttons.map((button) =>
+    Array.from(button.children, (child) => [child.tagName, child.textContent, child.children.length]))),
+  entries.map((entry) => [["BDI", entry.name, 0]]));
   assert.deepEqual(page.dialogs, []);
   assert.equal(await page.isVisible("#board-send-form"), false, "nothing to send before a daily game");
   assert.deepEqual(page.errors, []);
@@ -136,9 +140,10 @@ test("an entry's button replays its game in the page, to the end it had", { skip
   const buttons = await page.$$("#board-entries button");
   await buttons[entries.indexOf(watched)].click();
   await page.waitForFunction(() => document.getElementById("recording-note").textContent.startsWith("Replaying"));
-  assert.equal(await page.textContent("#recording-note"), `Replaying ${hostileName}'s game; q or Esc stops it.`);
+  // The notes are text, the name in them isolated by its marks as a <bdi> would.
+  assert.equal(await page.textContent("#recording-note"), `Replaying \u2068${hostileName}\u2069's game; q or Esc stops it.`);
   assert.equal(await waitForExit(page), game.outcome === "broke off" ? 255 : 0);
-  assert.match(await page.textContent("#ending-text"), new RegExp(`^The replay of ${hostileName.replace(/[()]/g, "\\$&")}'s game is over\\.`));
+  assert.match(await page.textContent("#ending-text"), new RegExp(`^The replay of \u2068${hostileName.replace(/[()]/g, "\\$&")}\u2069's game is over\\.`));
   assert.deepEqual(page.dialogs, []);
   assert.deepEqual(page.errors, []);
 });
@@ -146,7 +151,12 @@ test("an entry's button replays its game in the page, to the end it had", { skip
 test("after a daily game, Send to today's board sends it only when pressed, and the name is remembered", { skip: noServer }, async () => {
   const context = await session.browser.newContext({ viewport: { width: 1280, height: 720 } });
   const posted = [];
-  context.on("request", (request) => { if (request.method() === "POST") posted.push(request.url()); });
+  const keys = [];
+  context.on("request", (request) => {
+    if (request.method() !== "POST") return;
+    posted.push(request.url());
+    keys.push(request.headers().authorization);
+  });
   const page = await openBoardPage(context);
   await endDailyGame(page, games[3].bytes);
   assert.equal(await page.isVisible("#board-send-form"), true);
@@ -166,6 +176,10 @@ test("after a daily game, Send to today's board sends it only when pressed, and 
   assert.equal(entry.gold, games[3].gold);
   assert.equal(await page.textContent("#board-send-note"), `On the board of ${today} at rank ${entry.rank}: ${entry.gold} gold.`);
   assert.equal(posted.length, 1);
+  // Sent with the key this board's page made, kept in the browser beside the name.
+  const key = await page.evaluate(() => localStorage.getItem("vaultrun-board-key"));
+  assert.match(key, /^[0-9a-f]{64}$/);
+  assert.deepEqual(keys, [`Bearer ${key}`]);
   assert.equal(await page.isDisabled("#board-send"), true, "a game taken is sent once");
   await page.waitForFunction(() => Array.from(document.querySelectorAll("#board-entries button")).some((b) => b.textContent.includes("Zoë <b>")));
 
@@ -177,6 +191,25 @@ test("after a daily game, Send to today's board sends it only when pressed, and 
   await page.click("#play-again");
   await page.waitForFunction(() => document.getElementById("board-send-form").hidden);
   assert.deepEqual(page.errors, []);
+
+  // Another browser has another key: the name is not its to take, and a copy is no new game.
+  const other = await session.browser.newContext({ viewport: { width: 1280, height: 720 } });
+  const elsewhere = await openBoardPage(other);
+  for (const [bytes, name, words] of [[games[4].bytes, "Zoë <b>", "(403): this name is taken."],
+    [games[3].bytes, "Copycat", "(409): this game is on the board already."]]) {
+    await endDailyGame(elsewhere, bytes);
+    await elsewhere.fill("#board-name", name);
+    await elsewhere.click("#board-send");
+    await elsewhere.waitForFunction(() => /^The board did not take/.test(document.getElementById("board-send-note").textContent));
+    assert.equal(await elsewhere.textContent("#board-send-note"), `The board did not take the game ${words}`);
+    await elsewhere.click("#play-again");
+    await elsewhere.waitForFunction(() => window.vaultrun.exitCode === null && document.getElementById("ending").hidden);
+  }
+  const otherKey = await elsewhere.evaluate(() => localStorage.getItem("vaultrun-board-key"));
+  assert.match(otherKey, /^[0-9a-f]{64}$/);
+  assert.notEqual(otherKey, key);
+  assert.deepEqual(elsewhere.errors, []);
+  await other.close();
   await context.close();
 });
 
@@ -245,12 +278,16 @@ test("today's dungeon played in the page by its link is offered to the board by 
 test("a board of more than a hundred games shows a hundred, and More the rest", { skip: noServer }, async () => {
   const busy = await startBoardServer(join(scratch, "busy.sqlite"), "--rate", "0");
   try {
-    const many = playDailyGames(160, 2).filter((game) => game.outcome !== "not played").slice(0, 101);
-    assert.equal(many.length, 101);
+    // Games of a few seconds may be played alike, and one played alike is a copy (409), not kept.
+    const many = playDailyGames(130, 6).filter((game) => game.outcome !== "not played");
+    let taken = 0;
     for (const [n, game] of many.entries()) {
+      if (taken === 101) break;
       const { status, answer } = await send(game, `Player ${n + 1}`, busy);
-      assert.equal(status, 201, `game ${n}: ${answer.error}`);
+      assert.ok(status === 201 || status === 409, `game ${n}: ${status} ${answer.error}`);
+      if (status === 201) taken += 1;
     }
+    assert.equal(taken, 101);
     const page = await openBoardPage(null, busy);
     assert.equal((await entryTexts(page)).length, 100);
     assert.equal(await page.isVisible("#board-more"), true);

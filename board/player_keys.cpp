@@ -1,0 +1,33 @@
+// Reading a player's key from its header, and what the board keeps of it.
+#include "board/player_keys.h"
+
+#include "board/sha256.h"
+
+namespace {
+
+constexpr size_t shortestKey = 32;  // 128 bits, as the page and the terminal make them
+constexpr size_t longestKey = 128;
+
+char lowerCase(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+
+bool isHexDigit(char c) { return (c >= '0' && c <= '9') || (lowerCase(c) >= 'a' && lowerCase(c) <= 'f'); }
+
+}  // namespace
+
+bool keyHashOfAuthorization(std::string_view value, std::string& hash) {
+    constexpr std::string_view scheme = "bearer";
+    if (value.size() <= scheme.size() || value[scheme.size()] != ' ') return false;
+    for (size_t n = 0; n < scheme.size(); ++n)
+        if (lowerCase(value[n]) != scheme[n]) return false;
+    std::string_view key = value.substr(scheme.size());
+    while (!key.empty() && key.front() == ' ') key.remove_prefix(1);
+    while (!key.empty() && (key.back() == ' ' || key.back() == '\t')) key.remove_suffix(1);
+    if (key.size() < shortestKey || key.size() > longestKey) return false;
+    std::string lower;
+    for (const char c : key) {
+        if (!isHexDigit(c)) return false;
+        lower += lowerCase(c);
+    }
+    hash = sha256Hex(lower);
+    return true;
+}
