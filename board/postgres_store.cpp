@@ -8,6 +8,7 @@
 #include <mutex>
 #include <vector>
 
+#include "board/server_log.h"
 #include "board/store.h"
 
 namespace {
@@ -111,9 +112,14 @@ public:
         return true;
     }
 
-    bool answers() override {
+    // A transaction's id is given only to one that may write: a server that is down, read-only or
+    // in recovery refuses it.
+    bool writable(std::string& problem) override {
         Lease lease(*this);
-        return (lease.connection != nullptr && ran(lease.connection, "SELECT 1", PGRES_TUPLES_OK)) || lease.broke();
+        if (lease.connection != nullptr && ran(lease.connection, "SELECT txid_current()", PGRES_TUPLES_OK)) return true;
+        problem = lease.connection == nullptr ? lease.problem : PQerrorMessage(lease.connection);
+        while (!problem.empty() && problem.back() == '\n') problem.pop_back();
+        return lease.broke();
     }
 
 private:
@@ -130,8 +136,8 @@ private:
                 PQfinish(connection);
                 connection = nullptr;
             }
-            std::string ignored;
-            if (connection == nullptr) connection = store.connect(ignored);
+            if (connection == nullptr) connection = store.connect(problem);
+            if (connection == nullptr) logDatabaseError(problem);
         }
         ~Lease() {
             {
@@ -144,7 +150,9 @@ private:
             ran(connection, "ROLLBACK");
             return broke();
         }
+        // Every failure is logged, in the words of the connection that had it.
         bool broke() {
+            if (connection != nullptr) logDatabaseError(PQerrorMessage(connection));
             if (connection != nullptr && PQstatus(connection) != CONNECTION_OK) {
                 PQfinish(connection);
                 connection = nullptr;
@@ -153,6 +161,7 @@ private:
         }
         PostgresStore& store;
         PGconn* connection = nullptr;
+        std::string problem;  // why none could be opened
     };
 
     PGconn* connectOnly(std::string& problem) {

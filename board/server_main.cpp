@@ -1,10 +1,10 @@
 // vaultrun-server: the daily board. It takes games as recordings, replays each with the game's own
 // procedures to verify it, and keeps the board in SQLite or PostgreSQL; it serves the page's site
 // beside its API. SIGTERM and SIGINT stop it once the requests in flight are answered.
-#include <httplib.h>
+#include <sched.h>
 #include <signal.h>
-#include <sys/socket.h>
 
+#include <algorithm>
 #include <charconv>
 #include <cstdio>
 #include <string>
@@ -14,6 +14,7 @@
 #include "board/address_limits.h"
 #include "board/daily.h"
 #include "board/http_api.h"
+#include "board/http_server.h"
 #include "board/limits.h"
 #include "board/store.h"
 #include "board/verifier_pool.h"
@@ -22,7 +23,7 @@ namespace {
 
 constexpr std::string_view usage =
     "Usage: vaultrun-server [--listen ADDR:PORT] [--site DIR] [--database URL]\n"
-    "                       [--workers N] [--rate N]\n"
+    "                       [--workers N] [--rate N] [--trust-proxy ADDR]\n"
     "\n"
     "The daily board of Vault Run: players send their daily games as recordings,\n"
     "the server replays each to verify it and ranks what the replay shows.\n"
@@ -31,18 +32,29 @@ constexpr std::string_view usage =
     "  --site DIR          serve the browser page's site from DIR at /\n"
     "  --database URL      sqlite:PATH (sqlite:vaultrun-board.sqlite, made if missing)\n"
     "                      or postgresql://USER@HOST:PORT/DATABASE\n"
-    "  --workers N         replay in N processes (the number of cores)\n"
+    "  --workers N         replay in N processes (the cores it may use)\n"
     "  --rate N            games one address may send a minute (30; 0: no limit)\n"
+    "  --trust-proxy ADDR  take the client's address from X-Forwarded-For, only on\n"
+    "                      connections from ADDR (a proxy in front of the server)\n"
     "\n"
     "See vaultrun-server(6).\n";
+
+// The cores this process may run on, which a container or a CPU set makes fewer than the machine's.
+int coresToUse() {
+    cpu_set_t cores;
+    CPU_ZERO(&cores);
+    if (sched_getaffinity(0, sizeof cores, &cores) == 0) return std::max(1, CPU_COUNT(&cores));
+    return static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
+}
 
 struct Options {
     std::string host = "127.0.0.1";
     int port = 8080;
     std::string site;
     std::string database = "sqlite:vaultrun-board.sqlite";
-    int workers = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
+    int workers = coresToUse();
     int rate = defaultGamesPerMinute;
+    std::string trustedProxy;
 };
 
 bool numberOf(std::string_view text, int& number, int least, int most) {
@@ -69,6 +81,7 @@ std::string optionsOf(int argc, char** argv, Options& options) {
         else if (option == "--database") options.database = value;
         else if (option == "--workers") good = good && numberOf(value, options.workers, 1, 256);
         else if (option == "--rate") good = good && numberOf(value, options.rate, 0, 1'000'000);
+        else if (option == "--trust-proxy") options.trustedProxy = value;
         else good = false;
         if (!good) return std::string(option);
         ++at;
@@ -76,25 +89,10 @@ std::string optionsOf(int argc, char** argv, Options& options) {
     return "";
 }
 
-// The signals are taken by a thread of their own, which stops the server: its requests in
-// flight are answered first.
-std::thread stopOnSignals(httplib::Server& server) {
-    sigset_t stopping;
-    sigemptyset(&stopping);
-    sigaddset(&stopping, SIGTERM);
-    sigaddset(&stopping, SIGINT);
-    pthread_sigmask(SIG_BLOCK, &stopping, nullptr);
-    return std::thread([&server, stopping] {
-        int signal = 0;
-        sigwait(&stopping, &signal);
-        server.stop();
-    });
-}
+constexpr int cannotWrite = 73;  // EX_CANTCREAT: a board that could keep no game is not started
 
-// The HTTP library listens with room for 5 connections not yet taken; 200 clients at once on two
-// busy cores overflowed that, and the system then answered some of them with a reset. Listening
-// again on the bound socket gives it the room the board wants.
-bool roomForClients(socket_t listening) { return listening != INVALID_SOCKET && ::listen(listening, listenBacklog) == 0; }
+// Every game may wait for a worker or be replayed at once, and the other requests need a few more.
+int handlerThreads(int workers) { return workers * (1 + waitingGamesPerWorker) + 4; }
 
 int serve(const Options& options) {
     std::string problem;
@@ -107,31 +105,27 @@ int serve(const Options& options) {
         std::fprintf(stderr, "vaultrun-server: the database %s: %s\n", options.database.c_str(), problem.c_str());
         return 1;
     }
+    if (!store->writable(problem)) {
+        std::fprintf(stderr, "vaultrun-server: cannot write the database %s: %s\n", options.database.c_str(), problem.c_str());
+        return cannotWrite;
+    }
     if (!startVerifiers(options.workers, problem)) {
         std::fprintf(stderr, "vaultrun-server: the replay workers cannot be started: %s\n", problem.c_str());
         return 1;
     }
     limitGamesPerMinute(options.rate);
-    httplib::Server server;
-    if (!serveBoard(server, *store, options.site, problem)) {
+    if (!openBoard(*store, options.workers, options.site, problem)) {
         std::fprintf(stderr, "vaultrun-server: %s\n", problem.c_str());
         return 1;
     }
-    socket_t listening = INVALID_SOCKET;
-    server.set_socket_options([&listening](socket_t sock) {
-        httplib::default_socket_options(sock);
-        listening = sock;
-    });
-    const int port = options.port == 0 ? server.bind_to_any_port(options.host) : server.bind_to_port(options.host, options.port) ? options.port : -1;
-    if (port < 0 || !roomForClients(listening)) {
-        std::fprintf(stderr, "vaultrun-server: cannot listen on %s:%d\n", options.host.c_str(), options.port);
+    const auto server = listenHttp(options.host, options.port, options.trustedProxy, handlerThreads(options.workers), problem);
+    if (server == nullptr) {
+        std::fprintf(stderr, "vaultrun-server: %s\n", problem.c_str());
         return 1;
     }
-    std::printf("vaultrun-server: listening on %s:%d\n", options.host.c_str(), port);
+    std::printf("vaultrun-server: listening on %s:%d\n", options.host.c_str(), portOf(*server));
     std::fflush(stdout);
-    std::thread signals = stopOnSignals(server);
-    server.listen_after_bind();
-    signals.join();
+    serveHttp(*server);
     stopVerifiers();
     return 0;
 }

@@ -127,7 +127,8 @@ TEST_P(StoreTest, KeepsNamesAndRecordingsAsSent) {
     std::string read;
     ASSERT_TRUE(store->readRecording(987654, found, read));
     EXPECT_FALSE(found);
-    EXPECT_TRUE(store->answers());
+    std::string problem;
+    EXPECT_TRUE(store->writable(problem)) << problem;
 }
 
 INSTANTIATE_TEST_SUITE_P(Databases, StoreTest, testing::Values("sqlite", "postgresql"),
