@@ -80,6 +80,12 @@ bool takeGameOf(const std::string& address) {
     return true;
 }
 
+void giveBackGameOf(const std::string& address) {
+    const std::lock_guard<std::mutex> lock(guard);
+    if (auto sender = senders.find(address); sender != senders.end())
+        sender->second.games = std::min<double>(gamesPerMinute, sender->second.games + 1);
+}
+
 bool startBodyOf(const std::string& address) { return startOf(address, &Sender::bodies, bodiesAtOnceFromOneAddress); }
 void endBodyOf(const std::string& address) { endOf(address, &Sender::bodies); }
 bool startReplayOf(const std::string& address, int most) { return startOf(address, &Sender::replays, most); }

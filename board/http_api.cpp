@@ -38,12 +38,6 @@ std::atomic<int> gamesInReplay{0};  // being replayed, or waiting for a worker
 
 Answer json(int status, std::string body) { return Answer{status, "application/json", std::move(body)}; }
 
-Answer busy(int status, const std::string& error) {
-    Answer answer = refusal(status, error);
-    answer.retryAfterSeconds = 1;
-    return answer;
-}
-
 int hexDigit(char c) {
     if (c >= '0' && c <= '9') return c - '0';
     if (c >= 'a' && c <= 'f') return c - 'a' + 10;
@@ -83,10 +77,12 @@ std::optional<std::string> queryValue(std::string_view query, std::string_view k
 
 std::string nameOf(const Asked& asked) { return queryValue(asked.query, "name").value_or(""); }
 
-// The one line the log gives a game refused, with its reason.
-Answer refusedGame(const Asked& asked, Answer answer) {
-    logLine("game refused from " + asked.address + ", name \"" + logText(nameOf(asked)) + "\": " + std::to_string(answer.status) + " " +
-            logText(answer.body));
+// A game refused, and the one line the log gives it with its reason.
+Answer refusedGame(const Asked& asked, int status, const std::string& reason, int retryAfterSeconds = 0) {
+    logLine("game refused from " + logText(asked.address) + ", name \"" + logText(nameOf(asked)) + "\": " + std::to_string(status) + " " +
+            logText(reason));
+    Answer answer = refusal(status, reason);
+    answer.retryAfterSeconds = retryAfterSeconds;
     return answer;
 }
 
@@ -100,33 +96,35 @@ std::string takenJson(int64_t id, const Verdict& verdict, int64_t rank) {
 // from the Authorization field before it, and the store's word on copies and taken names after it.
 Answer judgeAndKeep(const Asked& asked, const std::string& body) {
     const Verdict verdict = verifyInWorker(body);
-    if (verdict.status != 201) return refusal(verdict.status, verdict.error);
+    if (verdict.status != 201) return refusedGame(asked, verdict.status, verdict.error);
     const StoredGame game{verdict.day, nameOf(asked), verdict.gold, verdict.fights, verdict.turns, verdict.outcome, nowUtc(), body};
     int64_t id = 0, rank = 0;
-    if (!board.store->addGame(game, id, rank)) return refusal(503, "the board's database does not answer");
+    if (!board.store->addGame(game, id, rank)) return refusedGame(asked, 503, "the board's database does not answer");
     return json(201, takenJson(id, verdict, rank));
+}
+
+// A game the board cannot judge yet is asked again in a second, and does not count against its
+// address's share of the minute.
+Answer notYet(const Asked& asked, int status, const std::string& reason) {
+    giveBackGameOf(asked.address);
+    return refusedGame(asked, status, reason, 1);
 }
 
 // One worker is always left for the other addresses: one address has at most all but one of
 // them, and at least one.
 Answer replayedGame(const Asked& asked, const std::string& body) {
     if (!startReplayOf(asked.address, std::max(1, board.workers - 1)))
-        return busy(429, "too many games from this address are being verified; send again in a moment");
+        return notYet(asked, 429, "too many games from this address are being verified; send again in a moment");
     const int most = board.workers * (1 + waitingGamesPerWorker);
     if (gamesInReplay.fetch_add(1) >= most) {
         gamesInReplay.fetch_sub(1);
         endReplayOf(asked.address);
-        return busy(503, "the board is verifying as many games as it can; send again in a moment");
+        return notYet(asked, 503, "the board is verifying as many games as it can; send again in a moment");
     }
     Answer answer = judgeAndKeep(asked, body);
     gamesInReplay.fetch_sub(1);
     endReplayOf(asked.address);
     return answer;
-}
-
-Answer sendGame(const Asked& asked, const std::string& body) {
-    Answer answer = replayedGame(asked, body);
-    return answer.status == 201 ? answer : refusedGame(asked, answer);
 }
 
 std::string entryJson(const BoardEntry& entry) {
@@ -263,21 +261,18 @@ Answer refusal(int status, const std::string& error) { return json(status, jsonE
 bool sendsGame(const Asked& asked) { return asked.method == "POST" && asked.path == "/api/games"; }
 
 Answer refusalBeforeBody(const Asked& asked, std::optional<uint64_t> bodyBytes) {
-    if (bodyBytes && *bodyBytes > largestBody) return refusedGame(asked, refusal(413, "the recording is larger than 256 KiB"));
-    if (!takeGameOf(asked.address))
-        return refusedGame(asked, refusal(429, "too many games from this address; send again in a minute"));
-    if (!isPlayerName(nameOf(asked))) return refusedGame(asked, refusal(400, "the name must be 1 to 24 printable characters"));
-    if (asked.contentType.rfind("multipart/form-data", 0) == 0)
-        return refusedGame(asked, refusal(415, "send the recording itself as the body"));
-    if (!startBodyOf(asked.address))
-        return refusedGame(asked, refusal(429, "too many games being sent from this address at once"));
+    if (bodyBytes && *bodyBytes > largestBody) return refusedGame(asked, 413, "the recording is larger than 256 KiB");
+    if (!takeGameOf(asked.address)) return refusedGame(asked, 429, "too many games from this address; send again in a minute");
+    if (!isPlayerName(nameOf(asked))) return refusedGame(asked, 400, "the name must be 1 to 24 printable characters");
+    if (asked.contentType.rfind("multipart/form-data", 0) == 0) return refusedGame(asked, 415, "send the recording itself as the body");
+    if (!startBodyOf(asked.address)) return refusedGame(asked, 429, "too many games being sent from this address at once");
     return Answer{0, "", ""};
 }
 
 void bodyRead(const Asked& asked) { endBodyOf(asked.address); }
 
 Answer answerOf(const Asked& asked, const std::string& body) {
-    if (sendsGame(asked)) return sendGame(asked, body);
+    if (sendsGame(asked)) return replayedGame(asked, body);
     if (asked.method == "GET") return answerGet(asked);
     return refusal(asked.path.rfind("/api/", 0) == 0 ? 405 : 404, "no such thing");
 }

@@ -117,8 +117,9 @@ public:
     bool writable(std::string& problem) override {
         Lease lease(*this);
         if (lease.connection != nullptr && ran(lease.connection, "SELECT txid_current()", PGRES_TUPLES_OK)) return true;
-        problem = lease.connection == nullptr ? lease.problem : PQerrorMessage(lease.connection);
-        while (!problem.empty() && problem.back() == '\n') problem.pop_back();
+        // The server's own words go to the log, not to whoever asks for the board's health.
+        const bool answering = lease.connection != nullptr && PQstatus(lease.connection) == CONNECTION_OK;
+        problem = answering ? "the database server does not take a write" : "the database server does not answer";
         return lease.broke();
     }
 
@@ -136,6 +137,7 @@ private:
                 PQfinish(connection);
                 connection = nullptr;
             }
+            std::string problem;
             if (connection == nullptr) connection = store.connect(problem);
             if (connection == nullptr) logDatabaseError(problem);
         }
@@ -161,7 +163,6 @@ private:
         }
         PostgresStore& store;
         PGconn* connection = nullptr;
-        std::string problem;  // why none could be opened
     };
 
     PGconn* connectOnly(std::string& problem) {

@@ -138,17 +138,22 @@ class Server:
             raise RuntimeError("the server did not start: " + line + open(self.log).read())
         self.port = int(match.group(1))
 
-    def request(self, method, path, body=None, timeout=60, headers=None):
-        connection = http.client.HTTPConnection("127.0.0.1", self.port, timeout=timeout)
+    def exchange(self, method, path, body=None, timeout=60, headers=None, source="127.0.0.1"):
+        """The status, the fields and the body of the answer, sent from that loopback address."""
+        connection = http.client.HTTPConnection("127.0.0.1", self.port, timeout=timeout, source_address=(source, 0))
         try:
             connection.request(method, path, body=body, headers=headers or {})
             response = connection.getresponse()
-            return response.status, response.read()
+            return response.status, dict(response.getheaders()), response.read()
         finally:
             connection.close()
 
-    def send(self, game_body, name="player"):
-        status, answer = self.request("POST", "/api/games?name=" + urllib.parse.quote(name), game_body)
+    def request(self, method, path, body=None, timeout=60, headers=None, source="127.0.0.1"):
+        status, _, answer = self.exchange(method, path, body, timeout, headers, source)
+        return status, answer
+
+    def send(self, game_body, name="player", source="127.0.0.1", headers=None):
+        status, answer = self.request("POST", "/api/games?name=" + urllib.parse.quote(name), game_body, source=source, headers=headers)
         return status, json.loads(answer)
 
     def board(self, day=TODAY, start=1):
@@ -204,6 +209,19 @@ def postgres_database(name, server_url=None):
 
 
 # --- the scenarios ---
+
+drain_seconds = 1.5  # a little more than the server takes to drop what a refused client still sends
+
+
+def health_within(server, status, seconds):
+    """Whether /api/health answers that status within so many seconds (its probe is cached a second)."""
+    deadline = time.monotonic() + seconds
+    while time.monotonic() < deadline:
+        if server.request("GET", "/api/health")[0] == status:
+            return True
+        time.sleep(0.2)
+    return False
+
 
 def refusal(server, body, status, words, name="player"):
     got, answer = server.send(body, name)
@@ -343,14 +361,26 @@ def in_flight_answered(server, body):
     check(server.process.wait(timeout=30) == 0, "the server then ends with 0")
 
 
+def send_retrying(server, body, name, source, deadline):
+    """A game sent again while the board says when to (Retry-After: its workers busy), until the
+    deadline; the last answer."""
+    for _ in range(200):
+        status, fields, answer = server.exchange("POST", "/api/games?name=" + urllib.parse.quote(name), body, source=source)
+        if "Retry-After" not in fields or time.monotonic() > deadline:
+            return status, json.loads(answer)
+        time.sleep(float(fields["Retry-After"]) * 0.2)
+    return status, json.loads(answer)
+
+
 def send_all(server, games, names, results, deadline):
-    """Each game sent by a client of its own, all at once; each answer kept."""
+    """Each game sent by a client of its own, all at once, four clients an address as players
+    behind one home router would be; each answer kept."""
     start = threading.Barrier(len(games))
 
     def client(number):
         start.wait(timeout=30)
         try:
-            results[number] = server.send(games[number]["body"], names[number])
+            results[number] = send_retrying(server, games[number]["body"], names[number], f"127.0.1.{number // 4 + 1}", deadline)
         except Exception as error:  # a refused connection or a timeout is an answer too
             results[number] = (0, {"error": str(error)})
 
@@ -365,12 +395,13 @@ def send_all(server, games, names, results, deadline):
 def load():
     clients = 200
     games = games_of(TODAY, clients, 20)
-    # One address sends them all, against its share of 300 a minute.
+    # 50 addresses send 8 games each against their share of 6 a minute: some are refused 429 by
+    # it; those refused only while the workers are busy (Retry-After) are sent again.
     # Under the address sanitizer freed memory is held back in its quarantine, which is kept small
     # here so that the server's own growth shows.
     sanitizer = os.environ.get("ASAN_OPTIONS")
     env = {"ASAN_OPTIONS": sanitizer + ":quarantine_size_mb=4:thread_local_quarantine_size_kb=64"} if sanitizer else None
-    server = Server("sqlite:" + sqlite_database("load"), "--rate", "300", env=env)
+    server = Server("sqlite:" + sqlite_database("load"), "--rate", "6", env=env)
     before = server.memory_kib()
     figures, refused = {}, 0
     for round_number in range(2):
@@ -389,9 +420,8 @@ def load():
         refused += statuses.count(429)
         print(f"round {round_number}: {len(taken)} taken, {statuses.count(429)} refused 429, "
               f"{len(taken) / seconds:.1f} games/s, {figures[round_number][2]} KiB")
-    # 400 games from one address against its share of 300 a minute: some are refused, whichever
-    # of its bounds (its share, or its bodies at once) refuses them.
-    check(figures[0][0] > 0 and refused >= 2 * clients - 300 - 50, f"games taken, then 429: {figures}, {refused} refused")
+    # 8 games from each address against its share of 6 a minute: about 2 of them refused.
+    check(figures[0][0] == clients and 100 - 20 <= refused <= 100 + 20, f"games taken, then 429: {figures}, {refused} refused")
     check(figures[1][2] < before + 64 * 1024, f"memory bounded: {before} KiB, then {figures[1][2]} KiB")
     check(figures[1][2] < figures[0][2] + 16 * 1024, "a second round of 200 clients grows it by little")
     server.stop()
@@ -459,7 +489,7 @@ def crash():
 
 
 def trickle(port, results, number):
-    """A client that sends its headers, then a byte of its body every half second, until it is
+    """A client that sends its head, then a byte of its body every half second, until it is
     answered or cut off (30 s at most); what it got and when."""
     started = time.monotonic()
     answer = b""
@@ -480,17 +510,18 @@ def trickle(port, results, number):
 
 def slow():
     server = Server("sqlite:" + sqlite_database("slow"), "--rate", "0")
-    slow_clients = 40
+    slow_clients = 7  # within the 8 connections of one address, leaving one for its next game
     results = [None] * slow_clients
     threads = [threading.Thread(target=trickle, args=(server.port, results, n)) for n in range(slow_clients)]
     for thread in threads:
         thread.start()
     time.sleep(1)
     started = time.monotonic()
-    status, _ = server.request("GET", "/api/health", timeout=10)
+    status, _ = server.request("GET", "/api/health", timeout=10, source="127.0.0.2")
     health_seconds = time.monotonic() - started
     check(status == 200 and health_seconds < 2, f"health answers while {slow_clients} clients trickle: {health_seconds:.2f} s")
     game = games_of(TODAY, 1)[0]
+    time.sleep(drain_seconds)  # the connections refused at once are let go
     status, answer = server.send(game["body"], "prompt")
     check(status == 429, f"while its address trickles bodies, another game from it waits its turn: {status}")
     for thread in threads:
@@ -538,12 +569,14 @@ def outage():
         games = games_of(TODAY, 3)
         check(server.send(games[0]["body"])[0] == 201, "a game taken")
         subprocess.run([cluster_script, "stop", cluster], check=True, timeout=60)
-        check(server.request("GET", "/api/health")[0] == 503, "database stopped: health 503")
+        check(health_within(server, 503, 10), "database stopped: health 503")
+        status, answer = server.request("GET", "/api/health")
+        check(status == 503 and "does not answer" in json.loads(answer)["error"], f"with the reason: {answer}")
         check(server.send(games[1]["body"])[0] == 503, "a game sent: 503")
         check(server.request("GET", f"/api/board/{TODAY}")[0] == 503, "the board: 503")
         check(server.process.poll() is None, "the server still runs")
         subprocess.run([cluster_script, "restart", cluster], check=True, timeout=60)
-        check(server.request("GET", "/api/health")[0] == 200, "database back: health 200")
+        check(health_within(server, 200, 10), "database back: health 200 (its probe is made at most once a second)")
         check(server.send(games[2]["body"])[0] == 201, "a game taken again")
         check(len(server.whole_board()) == 2, "the board holds the games taken")
         server.stop()
