@@ -114,15 +114,16 @@ private:
         http::async_read_header(stream, buffer, *parser, [self = shared_from_this()](beast::error_code error, size_t) { self->onHead(error); });
     }
 
-    // A head past its bound is 414 when its first line alone is, else 431; one the parser refuses
+    // A head past its bound is 414 when its first line is not yet whole, else 431; one the parser refuses
     // (two Content-Lengths that differ, Content-Length with Transfer-Encoding) is 400; a client that
     // went quiet or away is let go.
     void onHead(beast::error_code error) {
         if (error == http::error::header_limit || error == http::error::buffer_overflow) {
-            const std::string_view read(static_cast<const char*>(buffer.data().data()), buffer.size());
-            const bool longLine = read.substr(0, longestRequestLine).find('\n') == std::string_view::npos;
-            return longLine ? refuse(414, "the request line is longer than 8 KiB") : refuse(431, "the request's head is larger than 32 KiB");
+            // The parser gives the request its target once the whole first line is in.
+            const bool lineWhole = !parser->get().target().empty();
+            return lineWhole ? refuse(431, "the request's head is larger than 32 KiB") : refuse(414, "the request line is longer than 8 KiB");
         }
+        if (error == http::error::end_of_stream) return;  // the client closed between requests
         if (error && isHttpError(error)) return refuse(400, "the request is not understood: " + error.message());
         if (error) return;
         const auto& request = parser->get();
@@ -224,11 +225,14 @@ private:
         });
     }
 
+    // A path is logged up to loggedPath bytes, so that a long one does not make a long line.
     void logRequest(unsigned status, size_t bytes) {
+        constexpr size_t loggedPath = 200;
         const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - began).count();
+        const std::string path = asked.path.size() > loggedPath ? logText(asked.path.substr(0, loggedPath)) + "..." : logText(asked.path);
         logLine(logText(asked.address.empty() ? peer : asked.address) + " " + (asked.method.empty() ? "-" : logText(asked.method)) + " " +
-                (asked.path.empty() ? "-" : logText(asked.path)) + " " + std::to_string(status) + " " + std::to_string(ms) + " ms " +
-                std::to_string(bytes) + " bytes");
+                (path.empty() ? "-" : path) + " " + std::to_string(status) + " " + std::to_string(ms) + " ms " + std::to_string(bytes) +
+                " bytes");
     }
 
     void closeGently() {

@@ -427,6 +427,180 @@ def load():
     server.stop()
 
 
+# --- the network's edge: raw requests ---
+
+def raw(port, parts, source="127.0.0.1", pause=0.0, half_close=False, seconds=30):
+    """Sends the parts (bytes, or an iterable of them), `pause` seconds apart, while reading what
+    comes back, until the server closes or `seconds` pass; what was read, when it ended, and
+    whether the server closed."""
+    connection = socket.create_connection(("127.0.0.1", port), timeout=seconds, source_address=(source, 0))
+    started, answer, closed = time.monotonic(), b"", False
+
+    def sender():
+        try:
+            for part in ([parts] if isinstance(parts, bytes) else parts):
+                connection.sendall(part)
+                if pause:
+                    time.sleep(pause)
+                if time.monotonic() - started > seconds:
+                    return
+            if half_close:
+                connection.shutdown(socket.SHUT_WR)
+        except OSError:
+            pass  # the server closed: what it said is read below
+
+    thread = threading.Thread(target=sender, daemon=True)
+    thread.start()
+    try:
+        while time.monotonic() - started < seconds:
+            connection.settimeout(max(0.1, seconds - (time.monotonic() - started)))
+            got = connection.recv(65536)
+            if not got:
+                closed = True
+                break
+            answer += got
+    except (socket.timeout, ConnectionResetError):
+        pass
+    ended = time.monotonic() - started
+    connection.close()
+    return answer, ended, closed
+
+
+def answers_in(data):
+    """The answers in what a connection read: (status, body) each, in order."""
+    found = []
+    while data.startswith(b"HTTP/1.1 "):
+        head, _, rest = data.partition(b"\r\n\r\n")
+        length = int(re.search(rb"(?i)content-length: *(\d+)", head).group(1))
+        found.append((int(head[9:12]), rest[:length]))
+        data = rest[length:]
+    return found
+
+
+def repeated(piece, times, start=b"", end=b""):
+    """A long request made as it is sent, a piece at a time."""
+    yield start
+    for _ in range(times):
+        yield piece
+    yield end
+
+
+def peak_memory_kib(process):
+    with open(f"/proc/{process.pid}/status") as status:
+        return int(re.search(r"VmHWM:\s+(\d+)", status.read()).group(1))
+
+
+def edge_case(server, case, number):
+    name, parts, options, wanted = case
+    answer, seconds, closed = raw(server.port, parts, source=f"127.0.2.{number + 1}", **options)
+    got = answers_in(answer)
+    statuses = [status for status, _ in got]
+    return name, statuses, got, seconds, closed, wanted
+
+
+def edges():
+    """Each row: what a client sends, and what it must get: its statuses in order, whether the
+    connection is then closed, and within how long (generous: the bounds are 10 s and 5 s)."""
+    server = Server("sqlite:" + sqlite_database("edges"), "--rate", "0")
+    game = games_of(TODAY, 1)[0]["body"]
+    post = b"POST /api/games?name=edge HTTP/1.1\r\nHost: x\r\n"
+    chunked = post + b"Transfer-Encoding: chunked\r\n\r\n"
+    health = b"GET /api/health HTTP/1.1\r\nHost: x\r\n\r\n"
+    mib = 1024 * 1024
+    # name, what is sent, how, (statuses, closed, most seconds)
+    cases = [
+        ("40,000 header fields of 4 KB", repeated(b"X-Field: " + b"a" * 4000 + b"\r\n", 40_000, b"GET /api/health HTTP/1.1\r\n"), {},
+         ([431], True, 20)),
+        ("a 64 MB header line", repeated(b"a" * mib, 64, b"GET /api/health HTTP/1.1\r\nX-Field: "), {}, ([431], True, 20)),
+        ("a 64 MB request line", repeated(b"a" * mib, 64, b"GET /"), {}, ([414], True, 20)),
+        ("a 9 KB URL", b"GET /api/board/" + b"a" * 9000 + b" HTTP/1.1\r\nHost: x\r\n\r\n", {}, ([414], True, 20)),
+        ("a 64 MB chunk-size line", repeated(b"1" * mib, 64, chunked), {}, ([400], True, 20)),
+        ("a chunk-size line of 2 KB", chunked + b"5;" + b"e" * 2000 + b"\r\nhello\r\n0\r\n\r\n", {}, ([400], True, 20)),
+        ("a malformed chunk", chunked + b"zz\r\nhello\r\n0\r\n\r\n", {}, ([400], True, 20)),
+        ("a POST with neither Content-Length nor chunks, half-closed", post + b"\r\n" + game, {"half_close": True}, ([411], True, 20)),
+        ("two Content-Lengths that differ", post + b"Content-Length: %d\r\nContent-Length: 5\r\n\r\n" % len(game) + game, {},
+         ([400], True, 20)),
+        ("Content-Length with chunks", post + b"Content-Length: 5\r\nTransfer-Encoding: chunked\r\n\r\n5\r\nhello\r\n0\r\n\r\n", {},
+         ([400], True, 20)),
+        ("two equal Content-Lengths", post + b"Content-Length: %d\r\nContent-Length: %d\r\nConnection: close\r\n\r\n" %
+         (len(game), len(game)) + game, {}, ([201], True, 20)),
+        ("a game in chunks", chunked.replace(b"\r\n\r\n", b"\r\nConnection: close\r\n\r\n") +
+         b"%x\r\n" % len(game) + game + b"\r\n0\r\n\r\n", {}, ([201], True, 20)),
+        ("two requests pipelined", health + b"GET /api/nothing HTTP/1.1\r\nHost: x\r\nConnection: close\r\n\r\n", {},
+         ([200, 404], True, 20)),
+        ("Content-Encoding: br", post + b"Content-Encoding: br\r\nContent-Length: 5\r\n\r\nhello", {}, ([415], True, 20)),
+        ("a head trickled a byte a second", repeated(b"a", 60, b"GET /api/health HTTP/1.1\r\nX-Slow: "), {"pause": 1.0},
+         ([], True, 16)),
+        ("a chunk-size line trickled a byte every 2 s", repeated(b"1", 30, chunked), {"pause": 2.0}, ([408], True, 16)),
+        ("a kept-alive connection left idle", health, {}, ([200], True, 10)),
+    ]
+    before = peak_memory_kib(server.process)
+    board_before = len(server.whole_board())
+    results = [None] * len(cases)
+
+    def run(number):
+        results[number] = edge_case(server, cases[number], number)
+
+    threads = [threading.Thread(target=run, args=(n,)) for n in range(len(cases))]
+    for thread in threads:
+        thread.start()
+    for thread in threads:
+        thread.join(timeout=60)
+    for name, statuses, got, seconds, closed, (wanted, must_close, most_seconds) in filter(None, results):
+        check(statuses == wanted, f"{name}: statuses {statuses}, not {wanted}")
+        check(closed == must_close and seconds <= most_seconds, f"{name}: closed {closed} after {seconds:.1f} s")
+        for status, body in got:
+            check(status < 300 or "error" in json.loads(body), f"{name}: {status} says why in JSON: {body[:80]!r}")
+    check(len(results) == len(cases) and None not in results, "every row answered")
+    if not os.environ.get("ASAN_OPTIONS"):
+        grown = peak_memory_kib(server.process) - before
+        check(grown < 32 * 1024, f"the head attacks grew the server's peak memory by {grown} KiB")
+    check(len(server.whole_board()) == board_before + 2, "the two games well framed taken, nothing of the others")
+    connections_per_address(server)
+    one_server_a_port(server)
+    server.stop()
+
+
+def connections_per_address(server):
+    """Eight connections from one address are held; a ninth is refused at once. Fifty from one
+    address trickling their heads do not delay another address's health."""
+    held = [socket.create_connection(("127.0.0.1", server.port), timeout=30, source_address=("127.0.3.1", 0)) for _ in range(8)]
+    answer, seconds, closed = raw(server.port, health_request(), source="127.0.3.1", seconds=5)
+    got = answers_in(answer)
+    check(closed and seconds < 3 and [s for s, _ in got] in ([], [503]), f"a ninth connection from one address: {got} {seconds:.1f} s")
+    check(all(status < 300 or "error" in json.loads(body) for status, body in got), "its 503 in JSON")
+    for connection in held:
+        connection.close()
+    trickling = []
+    for _ in range(50):
+        try:
+            connection = socket.create_connection(("127.0.0.1", server.port), timeout=30, source_address=("127.0.3.2", 0))
+            connection.sendall(b"GET /api/health HTTP/1.1\r\nX-Slow: ")
+            trickling.append(connection)
+        except OSError:
+            pass
+    time.sleep(0.5)
+    started = time.monotonic()
+    status, _ = server.request("GET", "/api/health", timeout=10, source="127.0.3.3")
+    health_seconds = time.monotonic() - started
+    check(status == 200 and health_seconds < 1, f"health from another address while 50 trickle: {status} in {health_seconds:.2f} s")
+    for connection in trickling:
+        connection.close()
+
+
+def health_request():
+    return b"GET /api/health HTTP/1.1\r\nHost: x\r\n\r\n"
+
+
+def one_server_a_port(server):
+    done = subprocess.run([server_binary, "--listen", f"127.0.0.1:{server.port}", "--database", "sqlite:" + sqlite_database("second")],
+                          capture_output=True, text=True, timeout=30, env=server.env)
+    lines = done.stderr.strip().splitlines()
+    check(done.returncode != 0 and len(lines) == 1 and "address in use" in lines[0],
+          f"a second server on a taken port: {done.returncode} {done.stderr!r}")
+    check(server.request("GET", "/api/health")[0] == 200, "and the first still serves")
+
+
 def crash_on(database, integrity):
     games = games_of(TODAY, 40, 10)
     server = Server(database, "--rate", "0")
@@ -622,7 +796,7 @@ def terminal():
 
 
 {"api": api, "load": load, "crash": crash, "slow": slow, "shared": shared, "outage": outage,
- "terminal": terminal}[scenario]()
+ "terminal": terminal, "edges": edges}[scenario]()
 if failures:
     print(f"{len(failures)} failures")
     sys.exit(1)
