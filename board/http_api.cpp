@@ -86,17 +86,22 @@ Answer refusedGame(const Asked& asked, int status, const std::string& reason, in
     return answer;
 }
 
+std::string databaseProblem();
+
 std::string takenJson(int64_t id, const Verdict& verdict, int64_t rank) {
     return "{\"id\":" + std::to_string(id) + ",\"day\":" + jsonText(verdict.day) + ",\"gold\":" + std::to_string(verdict.gold) +
            ",\"fights\":" + std::to_string(verdict.fights) + ",\"turns\":" + std::to_string(verdict.turns) +
            ",\"outcome\":" + jsonText(verdict.outcome) + ",\"rank\":" + std::to_string(rank) + "}";
 }
 
-// Judged in a worker, then kept. The names' own checks belong around the replay: the claim read
-// from the Authorization field before it, and the store's word on copies and taken names after it.
+// Judged in a worker, then kept, unless the database is known not to keep it: a file deleted would
+// take the game and lose it at the next start. The names' own checks belong around the replay:
+// the claim read from the Authorization field before it, and the store's word on copies and taken
+// names after it.
 Answer judgeAndKeep(const Asked& asked, const std::string& body) {
     const Verdict verdict = verifyInWorker(body);
     if (verdict.status != 201) return refusedGame(asked, verdict.status, verdict.error);
+    if (const std::string problem = databaseProblem(); !problem.empty()) return refusedGame(asked, 503, problem);
     const StoredGame game{verdict.day, nameOf(asked), verdict.gold, verdict.fights, verdict.turns, verdict.outcome, nowUtc(), body};
     int64_t id = 0, rank = 0;
     if (!board.store->addGame(game, id, rank)) return refusedGame(asked, 503, "the board's database does not answer");
@@ -167,8 +172,8 @@ Answer sendRecording(const Asked&, std::string_view file) {
 }
 
 // The write probe is made at most once a healthProbeMs, and its verdict told in between, so that a
-// client asking often costs the database nothing more.
-Answer showHealth(const Asked&, std::string_view) {
+// client asking often costs the database nothing more. Empty when the database can keep games.
+std::string databaseProblem() {
     static std::mutex guard;
     static std::chrono::steady_clock::time_point probed;
     static bool writable = false;
@@ -178,9 +183,15 @@ Answer showHealth(const Asked&, std::string_view) {
     if (probed == std::chrono::steady_clock::time_point{} || now - probed >= std::chrono::milliseconds(healthProbeMs)) {
         problem.clear();
         writable = board.store->writable(problem);
+        if (!writable) logDatabaseError(problem);
         probed = now;
     }
-    return writable ? json(200, "{\"status\":\"ok\"}") : refusal(503, "the board's database cannot keep games: " + problem);
+    return writable ? "" : "the board's database cannot keep games: " + problem;
+}
+
+Answer showHealth(const Asked&, std::string_view) {
+    const std::string problem = databaseProblem();
+    return problem.empty() ? json(200, "{\"status\":\"ok\"}") : refusal(503, problem);
 }
 
 // A route is a path, or a folder of paths when it ends in '/', and the procedure that answers it,

@@ -120,7 +120,7 @@ public:
         // The server's own words go to the log, not to whoever asks for the board's health.
         const bool answering = lease.connection != nullptr && PQstatus(lease.connection) == CONNECTION_OK;
         problem = answering ? "the database server does not take a write" : "the database server does not answer";
-        return lease.broke();
+        return lease.drop();
     }
 
 private:
@@ -155,6 +155,9 @@ private:
         // Every failure is logged, in the words of the connection that had it.
         bool broke() {
             if (connection != nullptr) logDatabaseError(PQerrorMessage(connection));
+            return drop();
+        }
+        bool drop() {
             if (connection != nullptr && PQstatus(connection) != CONNECTION_OK) {
                 PQfinish(connection);
                 connection = nullptr;

@@ -131,7 +131,8 @@ public:
     }
 
     // The file must still be the one opened (deleted, or another put in its place, it keeps games
-    // that are lost at the next start), writable, on a disk with room, and take a write.
+    // that are lost at the next start), writable, on a disk with room, and take a write. Its caller
+    // logs what it finds.
     bool writable(std::string& problem) override {
         const std::lock_guard<std::mutex> lock(guard);
         struct stat now {};
@@ -142,13 +143,10 @@ public:
         else if (statvfs(file.c_str(), &disk) == 0 && (disk.f_flag & ST_RDONLY) != 0) problem = "its disk is read-only";
         else if (statvfs(file.c_str(), &disk) == 0 && static_cast<unsigned long long>(disk.f_bavail) * disk.f_frsize < leastFreeBytes)
             problem = "its disk is full";
-        if (!problem.empty()) {
-            logDatabaseError(problem);
-            return false;
-        }
-        if (step(begin) && step(probe) && step(commit)) return true;
+        if (!problem.empty()) return false;
+        if (ran(begin) && ran(probe) && ran(commit)) return true;
         problem = sqlite3_errmsg(db);
-        step(rollback);
+        ran(rollback);
         return false;
     }
 
@@ -163,10 +161,12 @@ private:
     }
 
     // Runs a statement of no rows, or of one row that is not wanted.
-    bool step(sqlite3_stmt* statement) {
+    bool step(sqlite3_stmt* statement) { return ran(statement) || logged(); }
+
+    static bool ran(sqlite3_stmt* statement) {
         const int result = sqlite3_step(statement);
         sqlite3_reset(statement);
-        return result == SQLITE_DONE || result == SQLITE_ROW || logged();
+        return result == SQLITE_DONE || result == SQLITE_ROW;
     }
 
     // Every error of the database goes to the log; false, for the caller to give.

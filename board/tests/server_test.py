@@ -427,6 +427,66 @@ def load():
     server.stop()
 
 
+# --- the database's health ---
+
+def health_reason(server):
+    status, answer = server.request("GET", "/api/health")
+    return status, json.loads(answer).get("error", "")
+
+
+def health():
+    """/api/health says 503, and why, when the SQLite file cannot keep games: deleted, read-only,
+    or on a full disk; a game is then refused 503 rather than taken and lost; the error is logged.
+    A server refuses to start on a file it cannot write."""
+    game = games_of(TODAY, 1)[0]["body"]
+    path = sqlite_database("health-deleted")
+    server = Server("sqlite:" + path)
+    check(server.request("GET", "/api/health")[0] == 200, "health 200 at first")
+    os.remove(path)
+    check(health_within(server, 503, 5), "the file deleted: health 503")
+    check("deleted" in health_reason(server)[1], f"saying so: {health_reason(server)}")
+    check(server.send(game)[0] == 503, "and a game is not taken to be lost")
+    server.stop()
+    check(re.search(r"^\S+ database error: its file was deleted or replaced$", open(server.log).read(), re.M),
+          "the database's error in one line of the log")
+
+    path = sqlite_database("health-read-only")
+    server = Server("sqlite:" + path)
+    os.chmod(path, 0o444)
+    check(health_within(server, 503, 5) and "read-only" in health_reason(server)[1], f"made read-only: {health_reason(server)}")
+    server.stop()
+    done = subprocess.run([server_binary, "--listen", "127.0.0.1:0", "--database", "sqlite:" + path], capture_output=True, text=True,
+                          timeout=30, env=dict(os.environ, VAULTRUN_TODAY=TODAY))
+    lines = done.stderr.strip().splitlines()
+    check(done.returncode == 73 and len(lines) == 1 and "cannot write the database" in lines[0],
+          f"no start on a read-only file: {done.returncode} {done.stderr!r}")
+    full_disk(game)
+
+
+def full_disk(game):
+    disk = os.path.join(scratch, "small-disk")
+    os.makedirs(disk, exist_ok=True)
+    if subprocess.run(["mount", "-t", "tmpfs", "-o", "size=4m", "tmpfs", disk], capture_output=True).returncode != 0:
+        print("no tmpfs to fill (mount needs root): the full disk's case not run")
+        return
+    try:
+        server = Server("sqlite:" + os.path.join(disk, "board.sqlite"))
+        check(server.send(game)[0] == 201, "a game taken on the small disk")
+        with open(os.path.join(disk, "filler"), "wb") as filler:
+            try:
+                for _ in range(8):
+                    filler.write(b"\0" * 1024 * 1024)
+                    filler.flush()
+            except OSError:
+                pass
+        check(health_within(server, 503, 5) and "full" in health_reason(server)[1], f"the disk full: {health_reason(server)}")
+        os.remove(os.path.join(disk, "filler"))
+        check(health_within(server, 200, 5), "room again: health 200")
+        server.stop()
+    finally:
+        subprocess.run(["umount", disk], capture_output=True)
+
+
 # --- the network's edge: raw requests ---
 
 def raw(port, parts, source="127.0.0.1", pause=0.0, half_close=False, seconds=30):
@@ -796,7 +856,7 @@ def terminal():
 
 
 {"api": api, "load": load, "crash": crash, "slow": slow, "shared": shared, "outage": outage,
- "terminal": terminal, "edges": edges}[scenario]()
+ "terminal": terminal, "edges": edges, "health": health}[scenario]()
 if failures:
     print(f"{len(failures)} failures")
     sys.exit(1)
