@@ -487,6 +487,113 @@ def full_disk(game):
         subprocess.run(["umount", disk], capture_output=True)
 
 
+# --- the replays: bounded, fair, and leaving no files ---
+
+def longest_game(game):
+    """The game's moves, then its quit key at the last step the board takes: the most a replay can
+    cost. The moves are the keys before the first Enter of its quitting."""
+    entries = entries_of(game)
+    first_enter = next(n for n, e in enumerate(entries) if re.fullmatch(rb"key \d+ 13 0", e))
+    return rechecked(entries[:first_enter] + [b"key 199999 113 0", b"end 0"])
+
+
+def replays():
+    """While one address sends 100 of the longest games, a game from another is answered before
+    them; that address has one game in replay at a time on two workers (429 past it), and at most 4
+    games a worker wait (503 and Retry-After past it). A worker killed in a replay leaves nothing in
+    the temporary folder. Workers default to the cores the server may use."""
+    game = games_of(TODAY, 1)[0]["body"]
+    longest = longest_game(game)
+    temporary = os.path.join(scratch, "tmp")
+    os.makedirs(temporary, exist_ok=True)
+    server = Server("sqlite:" + sqlite_database("replays"), "--rate", "0", env={"TMPDIR": temporary})
+    status, answer = server.send(longest, "longest")
+    check(status == 201, f"the longest game is taken: {status} {answer}")
+    flood_answers, flood_lock, sent = [], threading.Lock(), iter(range(100))
+
+    def flooder():
+        for _ in sent:
+            try:
+                status, fields, _ = server.exchange("POST", "/api/games?name=flood", longest)
+                with flood_lock:
+                    flood_answers.append((status, "Retry-After" in fields, time.monotonic()))
+            except OSError:
+                pass
+
+    flooders = [threading.Thread(target=flooder) for _ in range(7)]
+    for thread in flooders:
+        thread.start()
+    time.sleep(0.5)
+    status, _ = server.send(game, "another", source="127.0.0.2")
+    answered = time.monotonic()
+    with flood_lock:
+        flood_taken_before = sum(1 for s, _, at in flood_answers if s == 201 and at < answered)
+    check(status == 201 and flood_taken_before <= 2, f"the other address answered before the flood's games: {status}, "
+                                                     f"{flood_taken_before} of them taken before it")
+    workers_killed_mid_replay(server, longest, temporary)
+    for thread in flooders:
+        thread.join(timeout=120)
+    statuses = {s for s, _, _ in flood_answers}
+    check(201 in statuses and 429 in statuses, f"the flood: some taken, the rest 429: {statuses}")
+    check(all(retry for s, retry, _ in flood_answers if s == 429), "each with Retry-After")
+    queue_bounded(server, longest)
+    server.stop()
+    check(os.listdir(temporary) == [], f"nothing left in the temporary folder: {os.listdir(temporary)}")
+    workers_by_affinity()
+
+
+def workers_killed_mid_replay(server, longest, temporary):
+    answers = []
+    sender = threading.Thread(target=lambda: answers.append(server.send(longest, "killed", source="127.0.0.3")[0]))
+    sender.start()
+    time.sleep(0.3)
+    for pid in workers_of(server):
+        os.kill(pid, signal.SIGKILL)
+    sender.join(timeout=60)
+    time.sleep(0.5)
+    left = [name for name in os.listdir(temporary) if name.startswith("vaultrun-replay-")]
+    check(not left, f"workers killed in their replays leave no replay folders: {left}")
+    workers_folders = [name for name in os.listdir(temporary) if name.startswith("vaultrun-worker-")]
+    check(len(workers_folders) == 2, f"a folder for each live worker only: {workers_folders}")
+
+
+def queue_bounded(server, longest):
+    """Two workers: 10 games at most in replay or waiting; 14 addresses at once get some 503."""
+    results = []
+
+    def one(number):
+        status, fields, _ = server.exchange("POST", "/api/games?name=q", longest, source=f"127.0.4.{number + 1}")
+        results.append((status, fields.get("Retry-After")))
+
+    threads = [threading.Thread(target=one, args=(n,)) for n in range(14)]
+    for thread in threads:
+        thread.start()
+    for thread in threads:
+        thread.join(timeout=120)
+    busy = [r for r in results if r[0] == 503]
+    check(len(busy) >= 4 and all(retry == "1" for _, retry in busy) and {s for s, _ in results} <= {201, 503},
+          f"past 4 games a worker: 503 with Retry-After: {sorted(results, key=str)}")
+
+
+def workers_by_affinity():
+    if not shutil.which("taskset"):
+        print("no taskset: the workers' default not checked")
+        return
+    env = dict(os.environ, VAULTRUN_TODAY=TODAY)
+    process = subprocess.Popen(["taskset", "-c", "0-2", server_binary, "--listen", "127.0.0.1:0", "--database",
+                                "sqlite:" + sqlite_database("affinity")], stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, env=env,
+                               text=True)
+    Server.every.append(process)
+    process.stdout.readline()
+    children = set()
+    for task in os.listdir(f"/proc/{process.pid}/task"):
+        with open(f"/proc/{process.pid}/task/{task}/children") as listed:
+            children |= set(listed.read().split())
+    check(len(children) == 3, f"on 3 cores of the machine's {os.cpu_count()}: {len(children)} workers")
+    process.terminate()
+    process.wait(timeout=30)
+
+
 # --- the network's edge: raw requests ---
 
 def raw(port, parts, source="127.0.0.1", pause=0.0, half_close=False, seconds=30):
@@ -856,7 +963,8 @@ def terminal():
 
 
 {"api": api, "load": load, "crash": crash, "slow": slow, "shared": shared, "outage": outage,
- "terminal": terminal, "edges": edges, "health": health}[scenario]()
+ "terminal": terminal, "edges": edges, "health": health,
+ "replays": replays}[scenario]()
 if failures:
     print(f"{len(failures)} failures")
     sys.exit(1)
