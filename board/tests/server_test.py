@@ -6,14 +6,23 @@
 api       games taken with the replay's figures and ranks, the board, recordings as sent, and every
           refusal: damaged (400), another day or dungeon, cut off or not as recorded (422), too
           large (413), names, too many from one address (429); SIGTERM answers what is in flight
-load      200 clients sending at once: nothing but 201 or 429, every game taken on the board, the
-          server's memory bounded
+load      200 clients from 50 addresses sending at once, again when told to (Retry-After): nothing
+          but 201 or 429, every game taken on the board, the server's memory bounded
 crash     kill -9 while games arrive: every game answered 201 is there after a restart, and the
           database passes its own integrity check (SQLite, and PostgreSQL when given)
-slow      clients that trickle their bodies are cut off in time and cannot hold the server's threads
+slow      clients that trickle their bodies are cut off in time (408) and cannot hold the server
 shared    two servers on one PostgreSQL give one board (VAULTRUN_TEST_POSTGRES)
 outage    PostgreSQL stopped: 503 and no crash; started again: the board is back (a cluster of its own)
 terminal  a game of vaultrun --daily --record played in tmux, sent with the README's curl command
+edges     a table of raw requests at the network's edge: heads and chunk lines too long (431, 414,
+          400) with peak memory bounded, framing (411, 400, pipelining, 415), deadlines on heads,
+          bodies and idle connections; 8 connections an address; one server a port
+health    the SQLite file deleted, read-only, or on a full disk (tmpfs, as root): health 503 and
+          why; no start on a file it cannot write (73)
+replays   100 of the longest games from one address: another's answered first; 429 and 503 with
+          Retry-After; workers killed leave no folders; workers by the cores allowed
+proxied   --trust-proxy: players counted by X-Forwarded-For; the log's lines, escaped
+site      --site serves only its own files: no NUL, no '..', no link out; nosniff
 
 The games are played on the scripted console by DAILY_GAMES on the daily dungeons of a fixed day
 (VAULTRUN_TODAY). Every loop is bounded in count and in time. Exit 77: skipped (no PostgreSQL),
@@ -594,6 +603,88 @@ def workers_by_affinity():
     process.wait(timeout=30)
 
 
+# --- behind a proxy, the log and the site ---
+
+LOG_LINE = re.compile(r"^\d{4}-\d\d-\d\dT\d\d:\d\d:\d\dZ (\S+) (\S+) (\S+) (\d{3}) (\d+) ms (\d+) bytes$")
+
+
+def proxied():
+    """--trust-proxy: the last X-Forwarded-For entry is the player, only on the proxy's connections;
+    the rate and the connections an address count players. Without it the field is ignored. Each
+    request is a line of the log, each refused game another with its reason, and nothing a client
+    sends puts a control character in it."""
+    game = games_of(TODAY, 1)[0]["body"]
+    server = Server("sqlite:" + sqlite_database("proxied"), "--rate", "2", "--trust-proxy", "127.0.0.1")
+    via = lambda player: {"X-Forwarded-For": f"203.0.113.9, {player}"}
+    answers = [server.send(game, "ann", headers=via("198.51.100.1"))[0] for _ in range(3)]
+    check(answers == [201, 201, 429], f"one player behind the proxy has its share: {answers}")
+    check(server.send(game, "bob", headers=via("198.51.100.2"))[0] == 201, "another player behind it has his own")
+    check(server.send(game, "cy", headers=via("198.51.100.1"), source="127.0.0.2")[0] == 201,
+          "the field is ignored from any other address")
+    held = [socket.create_connection(("127.0.0.1", server.port), timeout=30) for _ in range(12)]
+    for number, connection in enumerate(held):
+        connection.sendall(b"GET /api/health HTTP/1.1\r\nHost: x\r\nX-Forwarded-For: 198.51.100.%d\r\n\r\n" % (number + 10))
+    statuses = [answers_in(connection.recv(65536))[0][0] for connection in held]
+    check(statuses == [200] * 12, f"the proxy holds more than 8 connections, for players each: {statuses}")
+    for connection in held:
+        connection.close()
+    status, _ = server.request("POST", "/api/games?name=" + urllib.parse.quote("\x1b[2J\r\nforged line"), game, headers=via("198.51.100.3"))
+    check(status == 400, f"a name of control characters refused: {status}")
+    server.stop()
+    proxy_unset(game)
+    log = open(server.log, encoding="utf-8", errors="strict").read()
+    lines = log.splitlines()
+    check(not re.search(r"[\x00-\x09\x0b-\x1f\x7f]", log), "no control character in the log")
+    requests = [LOG_LINE.match(line) for line in lines if LOG_LINE.match(line)]
+    check(any(m.group(1) == "198.51.100.1" and m.group(2) == "POST" and m.group(3) == "/api/games" and m.group(4) == "429"
+              for m in requests), "a request's line: its time, the player's address, method, path, status, ms and bytes")
+    refused = [line for line in lines if " game refused from " in line]
+    check(any("198.51.100.1" in line and "429" in line and "send again in a minute" in line for line in refused),
+          f"the refused game's line, with its reason: {refused}")
+    check(any("\\x1b[2J\\x0d\\x0aforged line" in line for line in refused), f"its name escaped: {refused}")
+
+
+def proxy_unset(game):
+    server = Server("sqlite:" + sqlite_database("no-proxy"), "--rate", "2")
+    answers = [server.send(game, "ann", headers={"X-Forwarded-For": f"198.51.100.{n}"})[0] for n in range(3)]
+    check(answers == [201, 201, 429], f"without --trust-proxy, forwarded addresses are no players: {answers}")
+    server.stop()
+
+
+def site():
+    """Only the site's own files, each with the type of its extension and nosniff: no NUL, no
+    '..', no link out of the folder."""
+    folder = os.path.join(scratch, "site-folder")
+    os.makedirs(os.path.join(folder, "sub"), exist_ok=True)
+    outside = os.path.join(scratch, "secret.txt")
+    for path, text in ((os.path.join(folder, "index.html"), "<p>page</p>"), (os.path.join(folder, "a.txt"), "text"),
+                       (os.path.join(folder, "sub", "b.js"), "let b;"), (outside, "secret")):
+        with open(path, "w") as file:
+            file.write(text)
+    for link, target in (("out.txt", outside), ("sub/up", "..")):
+        if not os.path.lexists(os.path.join(folder, link)):
+            os.symlink(target, os.path.join(folder, link))
+    server = Server("sqlite:" + sqlite_database("site"), "--site", folder)
+    cases = [
+        ("/", 200, "text/html", b"<p>page</p>"),
+        ("/a.txt", 200, "text/plain", b"text"),
+        ("/sub/b.js", 200, "text/javascript", b"let b;"),
+        ("/sub/up/a.txt", 200, "text/plain", b"text"),  # a link that stays inside
+        ("/a.txt%00.html", 400, "application/json", None),
+        ("/sub/..%2f..%2fsecret.txt", 404, "application/json", None),
+        ("/%2e%2e/secret.txt", 404, "application/json", None),
+        ("/out.txt", 404, "application/json", None),
+        ("/nothing.html", 404, "application/json", None),
+        ("/api/health", 200, "application/json", None),
+    ]
+    for path, status, kind, body in cases:
+        got, fields, answer = server.exchange("GET", path)
+        check(got == status and fields.get("Content-Type") == kind and (body is None or answer == body),
+              f"{path}: {got} {fields.get('Content-Type')} {answer[:40]!r}")
+        check(fields.get("X-Content-Type-Options") == "nosniff", f"{path}: nosniff")
+    server.stop()
+
+
 # --- the network's edge: raw requests ---
 
 def raw(port, parts, source="127.0.0.1", pause=0.0, half_close=False, seconds=30):
@@ -964,7 +1055,7 @@ def terminal():
 
 {"api": api, "load": load, "crash": crash, "slow": slow, "shared": shared, "outage": outage,
  "terminal": terminal, "edges": edges, "health": health,
- "replays": replays}[scenario]()
+ "replays": replays, "proxied": proxied, "site": site}[scenario]()
 if failures:
     print(f"{len(failures)} failures")
     sys.exit(1)
