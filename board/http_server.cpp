@@ -82,7 +82,7 @@ public:
         peer = stream.socket().remote_endpoint(error).address().to_string();
         stream.socket().set_option(tcp::no_delay(true), error);  // else an answer in two writes waits for the client's ack
         began = Clock::now();
-        if (peer != server.trustedProxy) {
+        if (!fromProxy()) {
             counted = startConnectionOf(peer);
             if (!counted) return refuse(503, "too many connections from this address");
         }
@@ -90,12 +90,15 @@ public:
     }
 
 private:
+    bool fromProxy() const { return !server.trustedProxy.empty() && peer == server.trustedProxy; }
+
     // The first head is timed from the connection; a later one from its first byte, which an idle
     // connection has idleSeconds to send.
     void readHead() {
         parser.emplace();
         parser->header_limit(largestHead);
-        parser->body_limit(std::numeric_limits<std::uint64_t>::max());  // a length past the bound is refused once the head is in, in the board's words
+        // A length past the bound is refused once the head is in, in the board's words.
+        parser->body_limit(std::numeric_limits<std::uint64_t>::max());
         parser->on_chunk_header(chunkLine);
         buffer.max_size(bufferBytes);
         asked = Asked{};
@@ -114,9 +117,9 @@ private:
         http::async_read_header(stream, buffer, *parser, [self = shared_from_this()](beast::error_code error, size_t) { self->onHead(error); });
     }
 
-    // A head past its bound is 414 when its first line is not yet whole, else 431; one the parser refuses
-    // (two Content-Lengths that differ, Content-Length with Transfer-Encoding) is 400; a client that
-    // went quiet or away is let go.
+    // A head past its bound is 414 when its first line is not yet whole, else 431; one the parser
+    // refuses (two Content-Lengths that differ, Content-Length with Transfer-Encoding) is 400; a
+    // client that went quiet or away is let go.
     void onHead(beast::error_code error) {
         if (error == http::error::header_limit || error == http::error::buffer_overflow) {
             // The parser gives the request its target once the whole first line is in.
@@ -127,22 +130,30 @@ private:
         if (error && isHttpError(error)) return refuse(400, "the request is not understood: " + error.message());
         if (error) return;
         const auto& request = parser->get();
+        readAsked();
+        if (request.method_string().size() + request.target().size() + 10 > longestRequestLine)
+            return refuse(414, "the request line is longer than 8 KiB");
+        if (!countForwarded()) return refuse(503, "too many connections from this address");
+        checkFraming();
+    }
+
+    // What the board's procedures see of the request; the client is the proxy's word only on the
+    // proxy's own connections.
+    void readAsked() {
+        const auto& request = parser->get();
         const std::string_view target(request.target().data(), request.target().size());
         const size_t query = std::min(target.find('?'), target.size());
         asked.method = std::string(request.method_string());
         asked.path = std::string(target.substr(0, query));
         asked.query = std::string(target.substr(std::min(query + 1, target.size())));
-        asked.address = peer == server.trustedProxy && !lastForwarded(request).empty() ? lastForwarded(request) : peer;
+        asked.address = fromProxy() && !lastForwarded(request).empty() ? lastForwarded(request) : peer;
         asked.contentType = std::string(request[http::field::content_type]);
         asked.authorization = std::string(request[http::field::authorization]);
-        if (request.method_string().size() + target.size() + 10 > longestRequestLine) return refuse(414, "the request line is longer than 8 KiB");
-        if (!countForwarded()) return refuse(503, "too many connections from this address");
-        checkFraming();
     }
 
     // Behind a trusted proxy, the cap of connections counts the address each request comes from.
     bool countForwarded() {
-        if (peer != server.trustedProxy || asked.address == forwarded) return true;
+        if (!fromProxy() || asked.address == forwarded) return true;
         if (!forwarded.empty()) endConnectionOf(forwarded);
         forwarded.clear();
         if (!startConnectionOf(asked.address)) return false;
@@ -168,7 +179,18 @@ private:
             if (refused.status != 0) return refuse(std::move(refused));
             bodyCounted = true;
         }
+        if (beast::iequals(request[http::field::expect], "100-continue")) return sayContinue();
         readBody();
+    }
+
+    // A client that asks (curl does, for a body over 1 KiB) is told to send its body once its head
+    // is taken, rather than waiting a second to send it anyway.
+    void sayContinue() {
+        auto going = std::make_shared<http::response<http::empty_body>>(http::status::continue_, 11);
+        stream.expires_after(std::chrono::seconds(writeSeconds));
+        http::async_write(stream, *going, [self = shared_from_this(), going](beast::error_code error, size_t) {
+            if (!error) self->readBody();
+        });
     }
 
     // The whole body within bodySeconds of its head, however it trickles: then 408.

@@ -1,5 +1,5 @@
-// What the board takes: the bounds on a game sent to it and on the people who send them. The
-// README's section on serving a board gives the same figures.
+// What the board takes: the bounds on a game sent to it, on the requests that carry it and on the
+// people who send them. docs/board.md gives the same figures.
 #pragma once
 
 #include <cstddef>

@@ -814,9 +814,25 @@ def edges():
         grown = peak_memory_kib(server.process) - before
         check(grown < 32 * 1024, f"the head attacks grew the server's peak memory by {grown} KiB")
     check(len(server.whole_board()) == board_before + 2, "the two games well framed taken, nothing of the others")
+    check(b"X-Content-Type-Options: nosniff" in raw(server.port, health_request().replace(b"\r\n\r\n", b"\r\nConnection: close\r\n\r\n"),
+                                                      source="127.0.2.99")[0], "nosniff on the API's answers too")
+    told_to_continue(server, game)
     connections_per_address(server)
     one_server_a_port(server)
     server.stop()
+
+
+def told_to_continue(server, game):
+    """A client that asks to be told (Expect: 100-continue, as curl does) gets 100 once its head is
+    taken, and sends its body only then."""
+    with socket.create_connection(("127.0.0.1", server.port), timeout=30) as connection:
+        connection.sendall(b"POST /api/games?name=curl HTTP/1.1\r\nHost: x\r\nExpect: 100-continue\r\n"
+                           b"Content-Length: %d\r\n\r\n" % len(game))
+        going = connection.recv(4096)
+        check(going == b"HTTP/1.1 100 Continue\r\n\r\n", f"told to continue: {going!r}")
+        connection.sendall(game)
+        answer = connection.recv(65536)
+        check(answer.startswith(b"HTTP/1.1 201"), f"then taken: {answer[:40]!r}")
 
 
 def connections_per_address(server):
