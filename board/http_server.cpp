@@ -70,10 +70,7 @@ class Connection : public std::enable_shared_from_this<Connection> {
 public:
     Connection(tcp::socket socket, HttpServer& owner) : stream(std::move(socket)), server(owner), bodyTimer(stream.get_executor()) {}
 
-    ~Connection() {
-        if (counted) endConnectionOf(peer);
-        if (!forwarded.empty()) endConnectionOf(forwarded);
-    }
+    ~Connection() { uncount(); }
 
     // A connection past its address's share is answered 503 and closed; a trusted proxy's are
     // counted by the addresses it forwards instead.
@@ -93,7 +90,8 @@ private:
     bool fromProxy() const { return !server.trustedProxy.empty() && peer == server.trustedProxy; }
 
     // The first head is timed from the connection; a later one from its first byte, which an idle
-    // connection has idleSeconds to send.
+    // connection has idleSeconds to send. An idle kept-alive connection does not count against its
+    // address (a browser keeps several open between pages); it counts again from that first byte.
     void readHead() {
         parser.emplace();
         parser->header_limit(largestHead);
@@ -103,13 +101,23 @@ private:
         buffer.max_size(bufferBytes);
         asked = Asked{};
         if (first || buffer.size() > 0) return readHeadNow();
+        uncount();
         stream.expires_after(std::chrono::seconds(idleSeconds));
         stream.async_read_some(buffer.prepare(4096), [self = shared_from_this()](beast::error_code error, size_t bytes) {
             self->buffer.commit(bytes);
             if (error) return;
             self->began = Clock::now();
+            if (!self->fromProxy() && !(self->counted = startConnectionOf(self->peer)))
+                return self->refuse(503, "too many connections from this address");
             self->readHeadNow();
         });
+    }
+
+    void uncount() {
+        if (counted) endConnectionOf(peer);
+        if (!forwarded.empty()) endConnectionOf(forwarded);
+        counted = false;
+        forwarded.clear();
     }
 
     void readHeadNow() {

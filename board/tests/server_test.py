@@ -845,6 +845,15 @@ def connections_per_address(server):
     check(all(status < 300 or "error" in json.loads(body) for status, body in got), "its 503 in JSON")
     for connection in held:
         connection.close()
+    time.sleep(0.2)
+    kept = [socket.create_connection(("127.0.0.1", server.port), timeout=30, source_address=("127.0.3.4", 0)) for _ in range(8)]
+    for connection in kept:
+        connection.sendall(health_request())
+    check(all(connection.recv(65536).startswith(b"HTTP/1.1 200") for connection in kept), "eight kept-alive requests answered")
+    status, _ = server.request("GET", "/api/health", timeout=10, source="127.0.3.4")
+    check(status == 200, f"kept-alive connections between requests do not count against their address: {status}")
+    for connection in kept:
+        connection.close()
     trickling = []
     for _ in range(50):
         try:
