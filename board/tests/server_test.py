@@ -407,9 +407,11 @@ def load():
     # 50 addresses send 8 games each against their share of 6 a minute: some are refused 429 by
     # it; those refused only while the workers are busy (Retry-After) are sent again.
     # Under the address sanitizer freed memory is held back in its quarantine, which is kept small
-    # here so that the server's own growth shows.
+    # here, and each thread gets fake stacks of several MB to catch uses after return, which are
+    # left out here, so that the server's own growth shows.
     sanitizer = os.environ.get("ASAN_OPTIONS")
-    env = {"ASAN_OPTIONS": sanitizer + ":quarantine_size_mb=4:thread_local_quarantine_size_kb=64"} if sanitizer else None
+    env = {"ASAN_OPTIONS": sanitizer + ":quarantine_size_mb=4:thread_local_quarantine_size_kb=64:detect_stack_use_after_return=0"} \
+        if sanitizer else None
     server = Server("sqlite:" + sqlite_database("load"), "--rate", "6", env=env)
     before = server.memory_kib()
     figures, refused = {}, 0
