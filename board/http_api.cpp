@@ -284,6 +284,6 @@ void bodyRead(const Asked& asked) { endBodyOf(asked.address); }
 
 Answer answerOf(const Asked& asked, const std::string& body) {
     if (sendsGame(asked)) return replayedGame(asked, body);
-    if (asked.method == "GET") return answerGet(asked);
+    if (asked.method == "GET" || asked.method == "HEAD") return answerGet(asked);
     return refusal(asked.path.rfind("/api/", 0) == 0 ? 405 : 404, "no such thing");
 }

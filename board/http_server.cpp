@@ -241,10 +241,15 @@ private:
         response->set(http::field::content_type, answer.type);
         response->set("X-Content-Type-Options", "nosniff");
         if (answer.retryAfterSeconds > 0) response->set(http::field::retry_after, std::to_string(answer.retryAfterSeconds));
-        response->body() = std::move(answer.body);
         const bool keepAlive = !close && parser && parser->is_header_done() && parser->get().keep_alive() && !server.stopping;
         response->keep_alive(keepAlive);
-        response->prepare_payload();
+        // HEAD is answered as GET is, with the length of the body it does not send.
+        if (asked.method == "HEAD") {
+            response->content_length(answer.body.size());
+        } else {
+            response->body() = std::move(answer.body);
+            response->prepare_payload();
+        }
         stream.expires_after(std::chrono::seconds(writeSeconds));
         http::async_write(stream, *response, [self = shared_from_this(), response, keepAlive](beast::error_code error, size_t bytes) {
             self->logRequest(response->result_int(), bytes);

@@ -684,6 +684,8 @@ def site():
         check(got == status and fields.get("Content-Type") == kind and (body is None or answer == body),
               f"{path}: {got} {fields.get('Content-Type')} {answer[:40]!r}")
         check(fields.get("X-Content-Type-Options") == "nosniff", f"{path}: nosniff")
+    got, fields, answer = server.exchange("HEAD", "/a.txt")
+    check(got == 200 and fields.get("Content-Length") == "4" and answer == b"", f"HEAD: the length, no body: {got} {fields}")
     server.stop()
 
 
