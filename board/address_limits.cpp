@@ -18,6 +18,8 @@ struct Sender {
     double games = 0;
     Clock::time_point filled;
     int bodies = 0;
+    int replays = 0;
+    int connections = 0;
 };
 
 std::mutex guard;
@@ -27,7 +29,8 @@ constexpr size_t sendersKept = 100'000;
 
 void forgetQuietSenders(Clock::time_point now) {
     for (auto sender = senders.begin(); sender != senders.end();) {
-        const bool quiet = sender->second.bodies == 0 && now - sender->second.filled > std::chrono::minutes(1);
+        const Sender& kept = sender->second;
+        const bool quiet = kept.bodies == 0 && kept.replays == 0 && kept.connections == 0 && now - kept.filled > std::chrono::minutes(1);
         sender = quiet ? senders.erase(sender) : std::next(sender);
     }
 }
@@ -40,6 +43,20 @@ Sender& senderOf(const std::string& address, Clock::time_point now) {
         sender->second.filled = now;
     }
     return sender->second;
+}
+
+// One more of what the address holds at once (its bodies, replays or connections), within most.
+bool startOf(const std::string& address, int Sender::*held, int most) {
+    const std::lock_guard<std::mutex> lock(guard);
+    Sender& sender = senderOf(address, Clock::now());
+    if (sender.*held >= most) return false;
+    ++(sender.*held);
+    return true;
+}
+
+void endOf(const std::string& address, int Sender::*held) {
+    const std::lock_guard<std::mutex> lock(guard);
+    if (auto sender = senders.find(address); sender != senders.end() && sender->second.*held > 0) --(sender->second.*held);
 }
 
 }  // namespace
@@ -63,15 +80,15 @@ bool takeGameOf(const std::string& address) {
     return true;
 }
 
-bool startBodyOf(const std::string& address) {
+void giveBackGameOf(const std::string& address) {
     const std::lock_guard<std::mutex> lock(guard);
-    Sender& sender = senderOf(address, Clock::now());
-    if (sender.bodies >= bodiesAtOnceFromOneAddress) return false;
-    ++sender.bodies;
-    return true;
+    if (auto sender = senders.find(address); sender != senders.end())
+        sender->second.games = std::min<double>(gamesPerMinute, sender->second.games + 1);
 }
 
-void endBodyOf(const std::string& address) {
-    const std::lock_guard<std::mutex> lock(guard);
-    if (auto sender = senders.find(address); sender != senders.end() && sender->second.bodies > 0) --sender->second.bodies;
-}
+bool startBodyOf(const std::string& address) { return startOf(address, &Sender::bodies, bodiesAtOnceFromOneAddress); }
+void endBodyOf(const std::string& address) { endOf(address, &Sender::bodies); }
+bool startReplayOf(const std::string& address, int most) { return startOf(address, &Sender::replays, most); }
+void endReplayOf(const std::string& address) { endOf(address, &Sender::replays); }
+bool startConnectionOf(const std::string& address) { return startOf(address, &Sender::connections, connectionsFromOneAddress); }
+void endConnectionOf(const std::string& address) { endOf(address, &Sender::connections); }

@@ -1,5 +1,6 @@
-// What one address may do at once: send so many games a minute, and be sending so many bodies at a
-// time, so that no one sender can take the board's replays or its threads.
+// What one address may do at once: send so many games a minute, be sending so many bodies and have
+// so many games replayed at a time, and hold so many connections, so that no one sender can take
+// the board's replays or its connections.
 #pragma once
 
 #include <string>
@@ -8,6 +9,14 @@
 void limitGamesPerMinute(int games);
 // Takes one of the address's games for this minute; false when it has sent its share.
 bool takeGameOf(const std::string& address);
+// Gives back a game taken, for one the board could not judge yet and asks to be sent again.
+void giveBackGameOf(const std::string& address);
 // Counts a body the address is sending; false, counting nothing, when it sends too many at once.
 bool startBodyOf(const std::string& address);
 void endBodyOf(const std::string& address);
+// Counts a game of the address being replayed; false, counting nothing, when it has most already.
+bool startReplayOf(const std::string& address, int most);
+void endReplayOf(const std::string& address);
+// Counts a connection of the address; false, counting nothing, when it holds its share.
+bool startConnectionOf(const std::string& address);
+void endConnectionOf(const std::string& address);

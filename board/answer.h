@@ -9,4 +9,5 @@ struct Answer {
     int status = 200;
     std::string type = "application/json";
     std::string body;
+    int retryAfterSeconds = 0;  // when to send again, for a refusal that a moment's wait may lift
 };

@@ -1,13 +1,21 @@
-// The routes. A game sent is bounded before it is read (its address's share, its name, its size)
-// and while it is read (its time, and how many bodies its address sends at once); it is judged in
-// a worker process, and kept only if taken.
+// The routes. A game sent is bounded before its body is read (its size, its address's share, its
+// name, how many bodies its address sends at once) and before it is replayed (how many games wait
+// for the workers, and how many of its address's are being replayed); it is judged in a worker
+// process, and kept only if taken.
 #include "board/http_api.h"
 
-#include <httplib.h>
+#include <sys/stat.h>
 
+#include <algorithm>
+#include <atomic>
 #include <charconv>
 #include <chrono>
-#include <ctime>
+#include <climits>
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <mutex>
+#include <string_view>
 
 #include "board/address_limits.h"
 #include "board/daily.h"
@@ -16,66 +24,79 @@
 #include "board/limits.h"
 #include "board/names.h"
 #include "board/player_keys.h"
+#include "board/server_log.h"
 #include "board/verifier_pool.h"
 
 namespace {
 
-constexpr const char* jsonType = "application/json";
+struct Board {
+    Store* store = nullptr;
+    int workers = 1;
+    std::string siteFolder;  // its real path, or empty when no site is served
+    std::string boardName;   // of which its feed's ids are made
+};
 
-void answer(httplib::Response& response, int status, const std::string& json) {
-    response.status = status;
-    response.set_content(json, jsonType);
+Board board;
+std::atomic<int> gamesInReplay{0};  // being replayed, or waiting for a worker
+
+Answer json(int status, std::string body) { return Answer{status, "application/json", std::move(body)}; }
+
+int hexDigit(char c) {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    return -1;
 }
 
-void give(httplib::Response& response, const Answer& given) {
-    response.status = given.status;
-    response.set_content(given.body, given.type);
+// %XX decoded, and '+' as a space when it is a query's; a '%' not followed by two hexadecimal
+// digits is kept as it is.
+std::string decoded(std::string_view text, bool query) {
+    std::string plain;
+    for (size_t at = 0; at < text.size(); ++at) {
+        const int high = at + 2 < text.size() && text[at] == '%' ? hexDigit(text[at + 1]) : -1;
+        const int low = high >= 0 ? hexDigit(text[at + 2]) : -1;
+        if (low >= 0) {
+            plain += static_cast<char>(high * 16 + low);
+            at += 2;
+        } else {
+            plain += query && text[at] == '+' ? ' ' : text[at];
+        }
+    }
+    return plain;
 }
 
-void refuse(httplib::Response& response, int status, const std::string& error) { answer(response, status, jsonError(error)); }
-
-// A game refused before its body was read: the connection is closed, so that what is left of the
-// body is not read as the next request.
-void refuseUnread(httplib::Response& response, int status, const std::string& error) {
-    response.set_header("Connection", "close");
-    refuse(response, status, error);
+// The value of the query's first field of this key, decoded; nullopt when it has none.
+std::optional<std::string> queryValue(std::string_view query, std::string_view key) {
+    while (!query.empty()) {
+        const size_t end = std::min(query.find('&'), query.size());
+        const std::string_view field = query.substr(0, end);
+        const size_t equals = std::min(field.find('='), field.size());
+        if (decoded(field.substr(0, equals), true) == key)
+            return decoded(equals < field.size() ? field.substr(equals + 1) : std::string_view{}, true);
+        query.remove_prefix(std::min(end + 1, query.size()));
+    }
+    return std::nullopt;
 }
 
-// Closing a socket with bytes of the body still unread makes the system reset the connection, and
-// the client may then lose the answer before it reads it (seen with 200 clients on two cores). So a
-// game refused for its address or its name is read and dropped first, within the size allowed and a
-// short time, which a client that trickles its body does not get to stretch.
-void refuseDrained(httplib::Response& response, const httplib::ContentReader& reader, int status, const std::string& error) {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(drainSeconds);
-    size_t dropped = 0;
-    reader([&](const char*, size_t size) {
-        dropped += size;
-        return dropped <= largestBody && std::chrono::steady_clock::now() <= deadline;
-    });
-    refuseUnread(response, status, error);
+std::string nameOf(const Asked& asked) { return queryValue(asked.query, "name").value_or(""); }
+
+// A game refused, and the one line the log gives it with its reason.
+Answer refusedGame(const Asked& asked, int status, const std::string& reason, int retryAfterSeconds = 0) {
+    logLine("game refused from " + logText(asked.address) + ", name \"" + logText(nameOf(asked)) + "\": " + std::to_string(status) + " " +
+            logText(reason));
+    Answer answer = refusal(status, reason);
+    answer.retryAfterSeconds = retryAfterSeconds;
+    return answer;
 }
 
-std::string nowUtc() {
-    const std::time_t now = std::time(nullptr);
-    std::tm utc{};
-    gmtime_r(&now, &utc);
-    char text[32];
-    std::strftime(text, sizeof text, "%Y-%m-%dT%H:%M:%SZ", &utc);
-    return text;
-}
+std::string databaseProblem();
 
-// The body as the client sends it, within the size and the time the board allows: 0 when it is
-// read whole, else the status that refuses it.
-int readBody(const httplib::ContentReader& reader, std::string& body) {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(bodySeconds);
-    int status = 0;
-    const bool read = reader([&](const char* bytes, size_t size) {
-        if (std::chrono::steady_clock::now() > deadline) status = 408;
-        else if (body.size() + size > largestBody) status = 413;
-        else body.append(bytes, size);
-        return status == 0;
-    });
-    return status != 0 ? status : read ? 0 : 408;
+// The SHA-256 of the player's key the game was sent with, or empty when it came with none; false
+// when the Authorization field is there but holds no key (or is there twice).
+bool keyHashOf(const Asked& asked, std::string& keyHash) {
+    keyHash.clear();
+    if (asked.authorizations == 0) return true;
+    return asked.authorizations == 1 && keyHashOfAuthorization(asked.authorization, keyHash);
 }
 
 std::string takenJson(int64_t id, const Verdict& verdict, int64_t rank) {
@@ -89,46 +110,50 @@ std::string copyJson(const AddedGame& original) {
            ",\"rank\":" + std::to_string(original.rank) + "}";
 }
 
-void keepGame(Store& store, const std::string& name, const std::string& keyHash, const std::string& body,
-              httplib::Response& response) {
+// Judged in a worker, then kept, unless the database is known not to keep it: a file deleted would
+// take the game and lose it at the next start. The store tells a copy of a game already on the
+// board (by what its replay read) and a name another player's key holds.
+Answer judgeAndKeep(const Asked& asked, const std::string& body) {
     const Verdict verdict = verifyInWorker(body);
-    if (verdict.status != 201) return refuse(response, verdict.status, verdict.error);
-    const StoredGame game{verdict.day, name,  verdict.gold,      verdict.fights, verdict.turns, verdict.outcome,
-                          nowUtc(),    body,  verdict.replayKey, keyHash};
-    AddedGame added;
-    if (!store.addGame(game, added)) return refuse(response, 503, "the board's database does not answer");
-    if (added.as == Added::copy) return answer(response, 409, copyJson(added));
-    if (added.as == Added::nameTaken) return refuse(response, 403, "this name is taken");
-    answer(response, 201, takenJson(added.id, verdict, added.rank));
-}
-
-bool tooLarge(const httplib::Request& request) {
-    if (!request.has_header("Content-Length")) return false;
-    const std::string length = request.get_header_value("Content-Length");
-    size_t bytes = 0;
-    const auto [end, error] = std::from_chars(length.data(), length.data() + length.size(), bytes);
-    return error != std::errc{} || end != length.data() + length.size() || bytes > largestBody;
-}
-
-void sendGame(Store& store, const httplib::Request& request, httplib::Response& response, const httplib::ContentReader& reader) {
-    const std::string name = request.get_param_value("name");
-    if (tooLarge(request)) return refuseUnread(response, 413, "the recording is larger than 256 KiB");
-    if (!takeGameOf(request.remote_addr))
-        return refuseDrained(response, reader, 429, "too many games from this address; send again in a minute");
-    if (!isPlayerName(name)) return refuseDrained(response, reader, 400, "the name must be 1 to 24 printable characters");
+    if (verdict.status != 201) return refusedGame(asked, verdict.status, verdict.error);
+    if (const std::string problem = databaseProblem(); !problem.empty()) return refusedGame(asked, 503, problem);
     std::string keyHash;
-    const size_t keys = request.get_header_value_count("Authorization");
-    if (keys > 1 || (keys == 1 && !keyHashOfAuthorization(request.get_header_value("Authorization"), keyHash)))
-        return refuseDrained(response, reader, 400, "a player's key is sent as Authorization: Bearer and 32 to 128 hexadecimal digits");
-    if (request.is_multipart_form_data()) return refuseUnread(response, 415, "send the recording itself as the body");
-    if (!startBodyOf(request.remote_addr))
-        return refuseDrained(response, reader, 429, "too many games being sent from this address at once");
-    std::string body;
-    const int read = readBody(reader, body);
-    endBodyOf(request.remote_addr);
-    if (read == 413) return refuseUnread(response, 413, "the recording is larger than 256 KiB");
-    if (read == 408) return refuseUnread(response, 408, "the recording did not arrive in time");
-    keepGame(store, name, keyHash, body, response);
+    keyHashOf(asked, keyHash);  // its form was checked before the body was read
+    const StoredGame game{verdict.day, nameOf(asked), verdict.gold,      verdict.fights, verdict.turns, verdict.outcome,
+                          nowUtc(),    body,          verdict.replayKey, keyHash};
+    AddedGame added;
+    if (!board.store->addGame(game, added)) return refusedGame(asked, 503, "the board's database does not answer");
+    if (added.as == Added::copy) {
+        logLine("game refused from " + logText(asked.address) + ", name \"" + logText(nameOf(asked)) + "\": 409 a copy of game " +
+                std::to_string(added.id));
+        return json(409, copyJson(added));
+    }
+    if (added.as == Added::nameTaken) return refusedGame(asked, 403, "this name is taken");
+    return json(201, takenJson(added.id, verdict, added.rank));
+}
+
+// A game the board cannot judge yet is asked again in a second, and does not count against its
+// address's share of the minute.
+Answer notYet(const Asked& asked, int status, const std::string& reason) {
+    giveBackGameOf(asked.address);
+    return refusedGame(asked, status, reason, 1);
+}
+
+// One worker is always left for the other addresses: one address has at most all but one of
+// them, and at least one.
+Answer replayedGame(const Asked& asked, const std::string& body) {
+    if (!startReplayOf(asked.address, std::max(1, board.workers - 1)))
+        return notYet(asked, 429, "too many games from this address are being verified; send again in a moment");
+    const int most = board.workers * (1 + waitingGamesPerWorker);
+    if (gamesInReplay.fetch_add(1) >= most) {
+        gamesInReplay.fetch_sub(1);
+        endReplayOf(asked.address);
+        return notYet(asked, 503, "the board is verifying as many games as it can; send again in a moment");
+    }
+    Answer answer = judgeAndKeep(asked, body);
+    gamesInReplay.fetch_sub(1);
+    endReplayOf(asked.address);
+    return answer;
 }
 
 std::string entryJson(const BoardEntry& entry) {
@@ -137,75 +162,167 @@ std::string entryJson(const BoardEntry& entry) {
            ",\"turns\":" + std::to_string(entry.turns) + ",\"outcome\":" + jsonText(entry.outcome) + ",\"at\":" + jsonText(entry.at) + "}";
 }
 
-// ?from=RANK gives the page of entries from that rank on.
-void showBoard(Store& store, const httplib::Request& request, httplib::Response& response) {
-    Day day;
-    if (!dayOfText(request.matches[1].str(), day)) return refuse(response, 400, "no such day");
-    int64_t from = 1;
-    if (request.has_param("from")) {
-        const std::string given = request.get_param_value("from");
-        const auto [end, error] = std::from_chars(given.data(), given.data() + given.size(), from);
-        if (error != std::errc{} || end != given.data() + given.size() || from < 1 || from > 1'000'000'000)
-            return refuse(response, 400, "from is a rank, a whole number from 1");
-    }
-    std::vector<BoardEntry> entries;
-    if (!store.readBoard(dayText(day), from, boardPage, entries)) return refuse(response, 503, "the board's database does not answer");
-    std::string json = "[";
-    for (const BoardEntry& entry : entries) json += (json.size() > 1 ? "," : "") + entryJson(entry);
-    answer(response, 200, json + "]");
+template <typename Number>
+bool wholeNumber(std::string_view text, Number& number) {
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), number);
+    return error == std::errc{} && end == text.data() + text.size() && !text.empty();
 }
 
-void sendRecording(Store& store, const httplib::Request& request, httplib::Response& response) {
-    const std::string digits = request.matches[1].str();
+// /api/board/YYYY-MM-DD, and ?from=RANK for the page of entries from that rank on.
+Answer showBoard(const Asked& asked, std::string_view dayGiven) {
+    Day day;
+    if (!dayOfText(std::string(dayGiven), day)) return refusal(400, "no such day");
+    int64_t from = 1;
+    if (const auto given = queryValue(asked.query, "from"); given && (!wholeNumber(*given, from) || from < 1 || from > 1'000'000'000))
+        return refusal(400, "from is a rank, a whole number from 1");
+    std::vector<BoardEntry> entries;
+    if (!board.store->readBoard(dayText(day), from, boardPage, entries)) return refusal(503, "the board's database does not answer");
+    std::string body = "[";
+    for (const BoardEntry& entry : entries) body += (body.size() > 1 ? "," : "") + entryJson(entry);
+    return json(200, body + "]");
+}
+
+// /api/games/ID.vrr
+Answer sendRecording(const Asked&, std::string_view file) {
     int64_t id = 0;
-    const auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), id);
+    const size_t dot = file.size() >= 4 ? file.size() - 4 : 0;
+    if (file.substr(dot) != ".vrr" || dot == 0 || dot > 18 || !wholeNumber(file.substr(0, dot), id) || id < 0)
+        return refusal(404, "no such game");
     bool found = false;
     std::string recording;
-    if (error != std::errc{} || end != digits.data() + digits.size()) return refuse(response, 404, "no such game");
-    if (!store.readRecording(id, found, recording)) return refuse(response, 503, "the board's database does not answer");
-    if (!found) return refuse(response, 404, "no such game");
-    response.status = 200;
-    response.set_content(recording, "application/octet-stream");
+    if (!board.store->readRecording(id, found, recording)) return refusal(503, "the board's database does not answer");
+    if (!found) return refusal(404, "no such game");
+    return Answer{200, "application/octet-stream", recording};
+}
+
+// The write probe is made at most once a healthProbeMs, and its verdict told in between, so that a
+// client asking often costs the database nothing more. Empty when the database can keep games.
+std::string databaseProblem() {
+    static std::mutex guard;
+    static std::chrono::steady_clock::time_point probed;
+    static bool writable = false;
+    static std::string problem;
+    const std::lock_guard<std::mutex> lock(guard);
+    const auto now = std::chrono::steady_clock::now();
+    if (probed == std::chrono::steady_clock::time_point{} || now - probed >= std::chrono::milliseconds(healthProbeMs)) {
+        problem.clear();
+        writable = board.store->writable(problem);
+        if (!writable) logDatabaseError(problem);
+        probed = now;
+    }
+    return writable ? "" : "the board's database cannot keep games: " + problem;
+}
+
+Answer showHealth(const Asked&, std::string_view) {
+    const std::string problem = databaseProblem();
+    return problem.empty() ? json(200, "{\"status\":\"ok\"}") : refusal(503, problem);
+}
+
+// The board's history, each route given its query's fields decoded (empty when not given).
+Answer showDays(const Asked& asked, std::string_view) { return listDays(*board.store, queryValue(asked.query, "before").value_or("")); }
+Answer showPlayerPage(const Asked& asked, std::string_view) { return showPlayer(*board.store, nameOf(asked)); }
+Answer showBoardFeed(const Asked&, std::string_view) { return showFeed(*board.store, board.boardName); }
+Answer showGamesOfDay(const Asked& asked, std::string_view) {
+    return listGamesOfDay(*board.store, queryValue(asked.query, "day").value_or(""));
+}
+
+// A route is a path, or a folder of paths when it ends in '/', and the procedure that answers it,
+// given what follows the folder.
+struct Route {
+    std::string_view path;
+    Answer (*answer)(const Asked& asked, std::string_view rest);
+};
+
+constexpr Route getRoutes[] = {
+    {"/api/board/", showBoard},
+    {"/api/games/", sendRecording},
+    {"/api/health", showHealth},
+    {"/api/days", showDays},
+    {"/api/players", showPlayerPage},
+    {"/api/feed.atom", showBoardFeed},
+    {"/api/games.jsonl", showGamesOfDay},
+};
+
+std::string_view contentTypeOf(std::string_view path) {
+    static constexpr std::pair<std::string_view, std::string_view> types[] = {
+        {".html", "text/html"},         {".js", "text/javascript"},    {".mjs", "text/javascript"},
+        {".css", "text/css"},           {".wasm", "application/wasm"}, {".json", "application/json"},
+        {".webmanifest", "application/manifest+json"},                 {".svg", "image/svg+xml"},
+        {".png", "image/png"},          {".ico", "image/x-icon"},      {".txt", "text/plain"},
+        {".woff2", "font/woff2"},       {".xml", "application/xml"},
+    };
+    for (const auto& [extension, type] : types)
+        if (path.size() > extension.size() && path.substr(path.size() - extension.size()) == extension) return type;
+    return "application/octet-stream";
+}
+
+// A file of the site: only one whose real path, links followed, lies inside the site's folder, so a
+// link out of it is not followed; a folder gives its index.html.
+Answer siteFile(const Asked& asked) {
+    const std::string path = decoded(asked.path, false);
+    if (path.find('\0') != std::string::npos) return refusal(400, "no such file");
+    if (path.empty() || path[0] != '/' || path.find("/../") != std::string::npos || path.find("\\") != std::string::npos ||
+        (path.size() >= 3 && path.substr(path.size() - 3) == "/.."))
+        return refusal(404, "no such file");
+    std::string wanted = board.siteFolder + path;
+    if (wanted.back() == '/') wanted += "index.html";
+    char real[PATH_MAX];
+    struct stat file {};
+    if (realpath(wanted.c_str(), real) == nullptr || std::string_view(real).rfind(board.siteFolder + "/", 0) != 0 ||
+        stat(real, &file) != 0 || !S_ISREG(file.st_mode))
+        return refusal(404, "no such file");
+    std::ifstream in(real, std::ios::binary);
+    std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    if (!in.good() && !in.eof()) return refusal(404, "no such file");
+    return Answer{200, std::string(contentTypeOf(real)), bytes};
+}
+
+Answer answerGet(const Asked& asked) {
+    for (const Route& route : getRoutes) {
+        const bool folder = route.path.back() == '/';
+        if (folder ? asked.path.rfind(route.path, 0) == 0 : asked.path == route.path)
+            return route.answer(asked, std::string_view(asked.path).substr(route.path.size()));
+    }
+    if (asked.path.rfind("/api/", 0) == 0 || board.siteFolder.empty()) return refusal(404, "no such thing");
+    return siteFile(asked);
 }
 
 }  // namespace
 
-bool serveBoard(httplib::Server& server, Store& store, const std::string& siteFolder, const std::string& boardName,
-                std::string& problem) {
-    server.new_task_queue = [] { return new httplib::ThreadPool(httpThreads); };
-    server.set_tcp_nodelay(true);  // an answer in two writes would otherwise wait for the client's delayed ack
-    server.set_read_timeout(readSeconds);
-    server.set_write_timeout(readSeconds);
-    server.set_payload_max_length(largestBody);
-    server.Post("/api/games", [&store](const httplib::Request& request, httplib::Response& response,
-                                       const httplib::ContentReader& reader) { sendGame(store, request, response, reader); });
-    server.Get(R"(/api/board/([0-9]{4}-[0-9]{2}-[0-9]{2}))",
-               [&store](const httplib::Request& request, httplib::Response& response) { showBoard(store, request, response); });
-    server.Get(R"(/api/games/([0-9]{1,18})\.vrr)",
-               [&store](const httplib::Request& request, httplib::Response& response) { sendRecording(store, request, response); });
-    server.Get("/api/days", [&store](const httplib::Request& request, httplib::Response& response) {
-        give(response, listDays(store, request.get_param_value("before")));
-    });
-    server.Get("/api/players", [&store](const httplib::Request& request, httplib::Response& response) {
-        give(response, showPlayer(store, request.get_param_value("name")));
-    });
-    server.Get("/api/feed.atom", [&store, boardName](const httplib::Request&, httplib::Response& response) {
-        give(response, showFeed(store, boardName));
-    });
-    server.Get("/api/games.jsonl", [&store](const httplib::Request& request, httplib::Response& response) {
-        give(response, listGamesOfDay(store, request.get_param_value("day")));
-    });
-    server.Get("/api/health", [&store](const httplib::Request&, httplib::Response& response) {
-        if (store.answers()) answer(response, 200, "{\"status\":\"ok\"}");
-        else refuse(response, 503, "the board's database does not answer");
-    });
-    server.set_error_handler([](const httplib::Request& request, httplib::Response& response) {
-        if (request.path.rfind("/api/", 0) == 0 && response.body.empty())
-            refuse(response, response.status, response.status == 404 ? "no such thing" : "not understood");
-    });
-    if (!siteFolder.empty() && !server.set_mount_point("/", siteFolder)) {
+bool openBoard(Store& store, int workers, const std::string& siteFolder, const std::string& boardName, std::string& problem) {
+    board.store = &store;
+    board.workers = workers;
+    board.boardName = boardName;
+    if (siteFolder.empty()) return true;
+    char real[PATH_MAX];
+    struct stat folder {};
+    if (realpath(siteFolder.c_str(), real) == nullptr || stat(real, &folder) != 0 || !S_ISDIR(folder.st_mode)) {
         problem = "no site folder " + siteFolder;
         return false;
     }
+    board.siteFolder = real;
     return true;
+}
+
+Answer refusal(int status, const std::string& error) { return json(status, jsonError(error)); }
+
+bool sendsGame(const Asked& asked) { return asked.method == "POST" && asked.path == "/api/games"; }
+
+Answer refusalBeforeBody(const Asked& asked, std::optional<uint64_t> bodyBytes) {
+    if (bodyBytes && *bodyBytes > largestBody) return refusedGame(asked, 413, "the recording is larger than 256 KiB");
+    if (!takeGameOf(asked.address)) return refusedGame(asked, 429, "too many games from this address; send again in a minute");
+    if (!isPlayerName(nameOf(asked))) return refusedGame(asked, 400, "the name must be 1 to 24 printable characters");
+    if (std::string keyHash; !keyHashOf(asked, keyHash))
+        return refusedGame(asked, 400, "a player's key is sent as Authorization: Bearer and 32 to 128 hexadecimal digits");
+    if (asked.contentType.rfind("multipart/form-data", 0) == 0) return refusedGame(asked, 415, "send the recording itself as the body");
+    if (!startBodyOf(asked.address)) return notYet(asked, 429, "too many games being sent from this address at once");
+    return Answer{0, "", ""};
+}
+
+void bodyRead(const Asked& asked) { endBodyOf(asked.address); }
+
+Answer answerOf(const Asked& asked, const std::string& body) {
+    if (sendsGame(asked)) return replayedGame(asked, body);
+    if (asked.method == "GET" || asked.method == "HEAD") return answerGet(asked);
+    return refusal(asked.path.rfind("/api/", 0) == 0 ? 405 : 404, "no such thing");
 }

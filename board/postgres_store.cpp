@@ -8,6 +8,7 @@
 #include <mutex>
 #include <vector>
 
+#include "board/server_log.h"
 #include "board/store.h"
 
 namespace {
@@ -136,9 +137,15 @@ public:
         return true;
     }
 
-    bool answers() override {
+    // A transaction's id is given only to one that may write: a server that is down, read-only or
+    // in recovery refuses it.
+    bool writable(std::string& problem) override {
         Lease lease(*this);
-        return (lease.connection != nullptr && ran(lease.connection, "SELECT 1", PGRES_TUPLES_OK)) || lease.broke();
+        if (lease.connection != nullptr && ran(lease.connection, "SELECT txid_current()", PGRES_TUPLES_OK)) return true;
+        // The server's own words go to the log, not to whoever asks for the board's health.
+        const bool answering = lease.connection != nullptr && PQstatus(lease.connection) == CONNECTION_OK;
+        problem = answering ? "the database server does not take a write" : "the database server does not answer";
+        return lease.drop();
     }
 
     bool keepClosedDays(const std::string& day) override {
@@ -275,8 +282,9 @@ private:
                 PQfinish(connection);
                 connection = nullptr;
             }
-            std::string ignored;
-            if (connection == nullptr) connection = store.connect(ignored);
+            std::string problem;
+            if (connection == nullptr) connection = store.connect(problem);
+            if (connection == nullptr) logDatabaseError(problem);
         }
         ~Lease() {
             {
@@ -289,7 +297,12 @@ private:
             ran(connection, "ROLLBACK");
             return broke();
         }
+        // Every failure is logged, in the words of the connection that had it.
         bool broke() {
+            if (connection != nullptr) logDatabaseError(PQerrorMessage(connection));
+            return drop();
+        }
+        bool drop() {
             if (connection != nullptr && PQstatus(connection) != CONNECTION_OK) {
                 PQfinish(connection);
                 connection = nullptr;

@@ -5,6 +5,7 @@
 #include "board/settings.h"
 
 #include <arpa/inet.h>
+#include <sched.h>
 
 #include <charconv>
 #include <string_view>
@@ -104,6 +105,13 @@ bool stateDatabase(const char* stateFolders, Options& options) {
 }
 
 }  // namespace
+
+int coresToUse() {
+    cpu_set_t cores;
+    CPU_ZERO(&cores);
+    if (sched_getaffinity(0, sizeof cores, &cores) == 0) return std::max(1, CPU_COUNT(&cores));
+    return static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
+}
 
 Settings settingsOf(int argc, const char* const* argv, const EnvironmentLookup& environment) {
     Settings result;

@@ -9,12 +9,15 @@
 
 #include "board/limits.h"
 
+// The cores this process may run on, which a container or a CPU set makes fewer than the machine's.
+int coresToUse();
+
 struct Options {
     std::string host = "127.0.0.1";
     int port = 8080;
     std::string site;
     std::string database = "sqlite:vaultrun-board.sqlite";
-    int workers = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
+    int workers = coresToUse();
     int rate = defaultGamesPerMinute;
     std::string trustProxy;  // the address of a proxy whose forwarded addresses count; empty: none
     std::string boardName;   // the board's name in its feed's ids; empty: the host it listens on

@@ -1,9 +1,12 @@
 // The board in an SQLite file: one connection, one call at a time, the log written ahead (WAL) and
 // synced at every game taken, so that a game answered 201 outlives a crash of the server.
 #include <sqlite3.h>
+#include <sys/stat.h>
+#include <sys/statvfs.h>
 
 #include <mutex>
 
+#include "board/server_log.h"
 #include "board/store.h"
 
 namespace {
@@ -15,11 +18,16 @@ constexpr const char* schema =
     "  id INTEGER PRIMARY KEY AUTOINCREMENT,"
     "  day TEXT NOT NULL, name TEXT NOT NULL, gold INTEGER NOT NULL, fights INTEGER NOT NULL,"
     "  turns INTEGER NOT NULL, outcome TEXT NOT NULL, lost INTEGER NOT NULL, at TEXT NOT NULL,"
-    "  recording BLOB NOT NULL, replay_key TEXT);";
+    "  recording BLOB NOT NULL, replay_key TEXT);"
+    "CREATE TABLE IF NOT EXISTS probe (id INTEGER PRIMARY KEY, at INTEGER NOT NULL);";
 
 // A board made before games had replay keys gets the column, its games keeping none.
 constexpr const char* hasReplayKey = "SELECT COUNT(*) FROM pragma_table_info('games') WHERE name = 'replay_key'";
 constexpr const char* addReplayKey = "ALTER TABLE games ADD COLUMN replay_key TEXT";
+
+// Below this much free room on its disk, the board says it cannot keep games: the log written
+// ahead reuses its pages, so a write probe alone can pass on a disk already full.
+constexpr unsigned long long leastFreeBytes = 1024 * 1024;
 
 std::string textOf(sqlite3_stmt* statement, int column) {
     const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(statement, column));
@@ -44,7 +52,7 @@ void bindTextOrNull(sqlite3_stmt* statement, int number, const std::string& text
 class SqliteStore final : public Store {
 public:
     ~SqliteStore() override {
-        for (sqlite3_stmt* statement : {add, before, board, recording, copied, claim, claimant, begin, commit, rollback, ping,
+        for (sqlite3_stmt* statement : {add, before, board, recording, copied, claim, claimant, begin, commit, rollback, probe,
                                         keepRanks, keepDays, keptDays, dayCount, playerCount, playerDays, playerBest,
                                         playerRecent})
             sqlite3_finalize(statement);
@@ -52,6 +60,7 @@ public:
     }
 
     bool open(const std::string& path, std::string& problem) {
+        file = path;
         if (sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_FULLMUTEX, nullptr) !=
             SQLITE_OK)
             return failed(problem);
@@ -68,10 +77,13 @@ public:
         return prepare(addQuery, add) && prepare(gamesBeforeQuery, before) && prepare(boardQuery, board) &&
                        prepare(recordingQuery, recording) && prepare(copiedQuery, copied) && prepare(claimQuery, claim) &&
                        prepare(claimantQuery, claimant) && prepare("BEGIN IMMEDIATE", begin) && prepare("COMMIT", commit) &&
-                       prepare("ROLLBACK", rollback) && prepare("SELECT 1", ping) && prepare(keepRanksQuery, keepRanks) &&
-                       prepare(keepDaysQuery, keepDays) && prepare(keptDaysQuery, keptDays) && prepare(dayCountQuery, dayCount) &&
+                       prepare("ROLLBACK", rollback) &&
+                       prepare("INSERT OR REPLACE INTO probe (id, at) VALUES (1, strftime('%s','now'))", probe) &&
+                       prepare(keepRanksQuery, keepRanks) && prepare(keepDaysQuery, keepDays) &&
+                       prepare(keptDaysQuery, keptDays) && prepare(dayCountQuery, dayCount) &&
                        prepare(playerCountQuery, playerCount) && prepare(playerDaysQuery, playerDays) &&
-                       prepare(playerBestQuery, playerBest) && prepare(playerRecentQuery, playerRecent)
+                       prepare(playerBestQuery, playerBest) && prepare(playerRecentQuery, playerRecent) &&
+                       stat(path.c_str(), &opened) == 0
                    ? true
                    : failed(problem);
     }
@@ -85,6 +97,7 @@ public:
         if (good && added.as == Added::taken) good = rankOf(game.day, game.gold, game.outcome == "lost", game.turns, added.id, added.rank);
         const bool kept = good && added.as == Added::taken;
         if (kept && step(commit)) return true;
+        if (!good) logged();
         step(rollback);
         return good && !kept;
     }
@@ -109,7 +122,7 @@ public:
             entries.push_back(std::move(entry));
         }
         sqlite3_reset(board);
-        return result == SQLITE_DONE;
+        return result == SQLITE_DONE || logged();
     }
 
     bool readRecording(int64_t id, bool& found, std::string& bytes) override {
@@ -122,12 +135,27 @@ public:
             bytes.assign(blob == nullptr ? "" : blob, static_cast<size_t>(sqlite3_column_bytes(recording, 0)));
         }
         sqlite3_reset(recording);
-        return result == SQLITE_ROW || result == SQLITE_DONE;
+        return result == SQLITE_ROW || result == SQLITE_DONE || logged();
     }
 
-    bool answers() override {
+    // The file must still be the one opened (deleted, or another put in its place, it keeps games
+    // that are lost at the next start), writable, on a disk with room, and take a write. Its caller
+    // logs what it finds.
+    bool writable(std::string& problem) override {
         const std::lock_guard<std::mutex> lock(guard);
-        return step(ping);
+        struct stat now {};
+        struct statvfs disk {};
+        if (stat(file.c_str(), &now) != 0 || now.st_ino != opened.st_ino || now.st_dev != opened.st_dev)
+            problem = "its file was deleted or replaced";
+        else if ((now.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0) problem = "its file is read-only";
+        else if (statvfs(file.c_str(), &disk) == 0 && (disk.f_flag & ST_RDONLY) != 0) problem = "its disk is read-only";
+        else if (statvfs(file.c_str(), &disk) == 0 && static_cast<unsigned long long>(disk.f_bavail) * disk.f_frsize < leastFreeBytes)
+            problem = "its disk is full";
+        if (!problem.empty()) return false;
+        if (ran(begin) && ran(probe) && ran(commit)) return true;
+        problem = sqlite3_errmsg(db);
+        ran(rollback);
+        return false;
     }
 
     bool keepClosedDays(const std::string& day) override {
@@ -317,10 +345,18 @@ private:
     }
 
     // Runs a statement of no rows, or of one row that is not wanted.
-    static bool step(sqlite3_stmt* statement) {
+    bool step(sqlite3_stmt* statement) { return ran(statement) || logged(); }
+
+    static bool ran(sqlite3_stmt* statement) {
         const int result = sqlite3_step(statement);
         sqlite3_reset(statement);
         return result == SQLITE_DONE || result == SQLITE_ROW;
+    }
+
+    // Every error of the database goes to the log; false, for the caller to give.
+    bool logged() {
+        logDatabaseError(sqlite3_errmsg(db));
+        return false;
     }
 
     sqlite3* db = nullptr;
@@ -334,7 +370,6 @@ private:
     sqlite3_stmt* begin = nullptr;
     sqlite3_stmt* commit = nullptr;
     sqlite3_stmt* rollback = nullptr;
-    sqlite3_stmt* ping = nullptr;
     sqlite3_stmt* keepRanks = nullptr;
     sqlite3_stmt* keepDays = nullptr;
     sqlite3_stmt* keptDays = nullptr;
@@ -343,6 +378,9 @@ private:
     sqlite3_stmt* playerDays = nullptr;
     sqlite3_stmt* playerBest = nullptr;
     sqlite3_stmt* playerRecent = nullptr;
+    sqlite3_stmt* probe = nullptr;
+    std::string file;
+    struct stat opened {};
     std::mutex guard;
 };
 

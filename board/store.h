@@ -79,7 +79,9 @@ public:
     virtual bool readBoard(const std::string& day, int64_t fromRank, int count, std::vector<BoardEntry>& entries) = 0;
     // The recording as it was sent; found false when there is no such game.
     virtual bool readRecording(int64_t id, bool& found, std::string& recording) = 0;
-    virtual bool answers() = 0;
+    // Whether the database can keep a game now, by a small write; false with the reason (a file
+    // deleted or read-only, a disk full, a server that does not answer).
+    virtual bool writable(std::string& problem) = 0;
     // A closed day's figures and its games' ranks never change, so they are kept once in tables
     // of their own: this keeps those of every day before this one that are not kept yet.
     virtual bool keepClosedDays(const std::string& before) = 0;

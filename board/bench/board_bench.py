@@ -9,13 +9,21 @@
   with a worker for each core,
 - games a second with 200 clients sending at once,
 - the board's latency (median, 99th percentile) with 100,000 games stored on the day read,
-on SQLite, and on PostgreSQL when a server URL is given. Every loop is bounded in count.
+on SQLite, and on PostgreSQL when a server URL is given; and on SQLite, the server on an open
+network:
+- its peak memory before and after the head attacks (40,000 header fields of 4 KB, a 64 MB header
+  line, a 64 MB chunk-size line),
+- /api/health's latency from another address while 50 connections from one trickle their heads,
+- a 3-minute game's latency from another address while one sends 100 of the longest games.
+Clients send from many loopback addresses, four an address, as players would, and send again
+when the board says when (Retry-After). Every loop is bounded in count.
 """
 import http.client
 import json
 import os
 import random
 import re
+import socket
 import statistics
 import subprocess
 import sys
@@ -40,7 +48,8 @@ def games(count, seconds):
 def start(database, workers):
     process = subprocess.Popen([server_binary, "--listen", "127.0.0.1:0", "--database", database,
                                 "--workers", str(workers), "--rate", "0"],
-                               stdout=subprocess.PIPE, env=dict(os.environ, VAULTRUN_TODAY=TODAY), text=True)
+                               stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, env=dict(os.environ, VAULTRUN_TODAY=TODAY),
+                               text=True)
     port = int(re.search(r":(\d+)$", process.stdout.readline().strip()).group(1))
     return process, port
 
@@ -50,12 +59,17 @@ def stop(process):
     process.wait(timeout=60)
 
 
-def send(port, body):
-    connection = http.client.HTTPConnection("127.0.0.1", port, timeout=120)
-    connection.request("POST", "/api/games?name=bench", body=body)
-    response = connection.getresponse()
-    response.read()
-    connection.close()
+def send(port, body, source="127.0.0.1"):
+    """The game's status, sent again while the board answers with Retry-After (200 times at most)."""
+    for _ in range(200):
+        connection = http.client.HTTPConnection("127.0.0.1", port, timeout=120, source_address=(source, 0))
+        connection.request("POST", "/api/games?name=bench", body=body)
+        response = connection.getresponse()
+        response.read()
+        connection.close()
+        if response.getheader("Retry-After") is None:
+            return response.status
+        time.sleep(0.05)
     return response.status
 
 
@@ -64,17 +78,17 @@ def at_once(port, bodies, clients):
     replayed whole before the board finds it is a copy (409), so it counts as verified too."""
     queue, lock, taken = list(bodies), threading.Lock(), []
 
-    def client():
+    def client(number):
         while True:
             with lock:
                 if not queue:
                     return
                 body = queue.pop()
-            if send(port, body) in (201, 409):
+            if send(port, body, f"127.0.6.{number // 4 + 1}") in (201, 409):
                 with lock:
                     taken.append(1)
 
-    threads = [threading.Thread(target=client) for _ in range(clients)]
+    threads = [threading.Thread(target=client, args=(n,)) for n in range(clients)]
     started = time.monotonic()
     for thread in threads:
         thread.start()
@@ -94,6 +108,82 @@ def longest_game(game):
             check = ((check ^ byte) * 16777619) & 0xFFFFFFFF
         text += b"#%08x\n" % check
     return text
+
+
+def peak_kib(process):
+    with open(f"/proc/{process.pid}/status") as status:
+        return int(re.search(r"VmHWM:\s+(\d+)", status.read()).group(1))
+
+
+def attack(port, source, head, piece, times):
+    """Sends the head, then the piece so many times, until the server closes."""
+    with socket.create_connection(("127.0.0.1", port), timeout=30, source_address=(source, 0)) as connection:
+        try:
+            connection.sendall(head)
+            for _ in range(times):
+                connection.sendall(piece)
+        except OSError:
+            pass
+
+
+def open_network(database):
+    process, port = start(database, 2)
+    before = peak_kib(process)
+    attacks = [(b"GET /api/health HTTP/1.1\r\n", b"X-Field: " + b"a" * 4000 + b"\r\n", 40_000),
+               (b"GET /api/health HTTP/1.1\r\nX-Field: ", b"a" * 1024 * 1024, 64),
+               (b"POST /api/games?name=x HTTP/1.1\r\nTransfer-Encoding: chunked\r\n\r\n", b"1" * 1024 * 1024, 64)]
+    threads = [threading.Thread(target=attack, args=(port, f"127.0.9.{n + 1}", *a)) for n, a in enumerate(attacks) for _ in range(8)]
+    for thread in threads:
+        thread.start()
+    for thread in threads:
+        thread.join(timeout=120)
+    after = peak_kib(process)
+    trickling = []
+    for _ in range(50):
+        try:
+            connection = socket.create_connection(("127.0.0.1", port), timeout=30, source_address=("127.0.7.1", 0))
+            connection.sendall(b"GET /api/health HTTP/1.1\r\nX-Slow: ")
+            trickling.append(connection)
+        except OSError:
+            pass
+    health = []
+    for _ in range(20):
+        started = time.perf_counter()
+        connection = http.client.HTTPConnection("127.0.0.1", port, timeout=30, source_address=("127.0.7.2", 0))
+        connection.request("GET", "/api/health")
+        connection.getresponse().read()
+        connection.close()
+        health.append((time.perf_counter() - started) * 1000)
+    for connection in trickling:
+        connection.close()
+    stop(process)
+    print(f"sqlite: peak memory {before} KiB, after 24 head attacks at once {after} KiB (+{after - before} KiB)")
+    print(f"sqlite: /api/health while 50 connections trickle their heads: median {statistics.median(health):.1f} ms, "
+          f"worst {max(health):.1f} ms")
+
+
+def normal_during_flood(database, normal, longest):
+    process, port = start(database, 2)
+    sent = iter(range(100))
+
+    def flooder():
+        for _ in sent:
+            send(port, longest, "127.0.8.1")
+
+    flooders = [threading.Thread(target=flooder) for _ in range(7)]
+    for thread in flooders:
+        thread.start()
+    time.sleep(0.5)
+    times = []
+    for body in normal[:10]:
+        started = time.perf_counter()
+        assert send(port, body, "127.0.8.2") == 201
+        times.append((time.perf_counter() - started) * 1000)
+    for thread in flooders:
+        thread.join()
+    stop(process)
+    print(f"sqlite: a 3-minute game from another address while one sends 100 of the longest: median "
+          f"{statistics.median(times):.1f} ms, worst {max(times):.1f} ms (2 workers)")
 
 
 def fill_sqlite(path, count, recording):
@@ -180,6 +270,9 @@ def measure(kind, database_of):
 
 
 print(f"{os.cpu_count()} cores")
+open_network("sqlite:" + os.path.join(scratch, "attacks.sqlite"))
+flood_games = games(10, 180)
+normal_during_flood("sqlite:" + os.path.join(scratch, "flood.sqlite"), flood_games, longest_game(flood_games[0]))
 measure("sqlite", lambda name: "sqlite:" + os.path.join(scratch, name + ".sqlite"))
 if postgres:
     measure("postgresql", fresh_postgres)

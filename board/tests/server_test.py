@@ -7,11 +7,11 @@ api       games taken with the replay's figures and ranks, the board, recordings
           refusal: damaged (400), another day or dungeon, cut off or not as recorded (422), too
           large (413), names and players' keys (400), a name another key holds (403), a copy of a
           game on the board (409), too many from one address (429); SIGTERM answers what is in flight
-load      200 clients sending at once: nothing but 201 or 429, every game taken on the board, the
-          server's memory bounded
+load      200 clients from 50 addresses sending at once, again when told to (Retry-After): nothing
+          but 201 or 429, every game taken on the board, the server's memory bounded
 crash     kill -9 while games arrive: every game answered 201 is there after a restart, and the
           database passes its own integrity check (SQLite, and PostgreSQL when given)
-slow      clients that trickle their bodies are cut off in time and cannot hold the server's threads
+slow      clients that trickle their bodies are cut off in time (408) and cannot hold the server
 shared    two servers on one PostgreSQL give one board, and one name claimed through both at once
           has one holder (VAULTRUN_TEST_POSTGRES)
 outage    PostgreSQL stopped: 503 and no crash; started again: the board is back (a cluster of its own)
@@ -19,6 +19,15 @@ terminal  a game of vaultrun --daily --record played in tmux, sent with the docs
           the player's key of vaultrun --board-header
 history   games on several days (the server's day moved): the days, a player's streaks, the feed
           parsed as Atom, every game of a day as JSON lines; a board of the first schema migrated
+edges     a table of raw requests at the network's edge: heads and chunk lines too long (431, 414,
+          400) with peak memory bounded, framing (411, 400, pipelining, 415), deadlines on heads,
+          bodies and idle connections; 8 connections an address; one server a port
+health    the SQLite file deleted, read-only, or on a full disk (tmpfs, as root): health 503 and
+          why; no start on a file it cannot write (73)
+replays   100 of the longest games from one address: another's answered first; 429 and 503 with
+          Retry-After; workers killed leave no folders; workers by the cores allowed
+proxied   --trust-proxy: players counted by X-Forwarded-For; the log's lines, escaped
+site      --site serves only its own files: no NUL, no '..', no link out; nosniff
 
 The games are played on the scripted console by DAILY_GAMES on the daily dungeons of a fixed day
 (VAULTRUN_TODAY). Every loop is bounded in count and in time. Exit 77: skipped (no PostgreSQL),
@@ -143,18 +152,24 @@ class Server:
             raise RuntimeError("the server did not start: " + line + open(self.log).read())
         self.port = int(match.group(1))
 
-    def request(self, method, path, body=None, timeout=60, headers=None):
-        connection = http.client.HTTPConnection("127.0.0.1", self.port, timeout=timeout)
+    def exchange(self, method, path, body=None, timeout=60, headers=None, source="127.0.0.1"):
+        """The status, the fields and the body of the answer, sent from that loopback address."""
+        connection = http.client.HTTPConnection("127.0.0.1", self.port, timeout=timeout, source_address=(source, 0))
         try:
             connection.request(method, path, body=body, headers=headers or {})
             response = connection.getresponse()
-            return response.status, response.read()
+            return response.status, dict(response.getheaders()), response.read()
         finally:
             connection.close()
 
-    def send(self, game_body, name="player", key=None):
-        headers = {"Authorization": key if key.startswith("Bearer") else "Bearer " + key} if key else None
-        status, answer = self.request("POST", "/api/games?name=" + urllib.parse.quote(name), game_body, headers=headers)
+    def request(self, method, path, body=None, timeout=60, headers=None, source="127.0.0.1"):
+        status, _, answer = self.exchange(method, path, body, timeout, headers, source)
+        return status, answer
+
+    def send(self, game_body, name="player", key=None, source="127.0.0.1", headers=None):
+        if key:
+            headers = dict(headers or {}, Authorization=key if key.startswith("Bearer") else "Bearer " + key)
+        status, answer = self.request("POST", "/api/games?name=" + urllib.parse.quote(name), game_body, source=source, headers=headers)
         return status, json.loads(answer)
 
     def board(self, day=TODAY, start=1):
@@ -210,6 +225,19 @@ def postgres_database(name, server_url=None):
 
 
 # --- the scenarios ---
+
+drain_seconds = 1.5  # a little more than the server takes to drop what a refused client still sends
+
+
+def health_within(server, status, seconds):
+    """Whether /api/health answers that status within so many seconds (its probe is cached a second)."""
+    deadline = time.monotonic() + seconds
+    while time.monotonic() < deadline:
+        if server.request("GET", "/api/health")[0] == status:
+            return True
+        time.sleep(0.2)
+    return False
+
 
 def refusal(server, body, status, words, name="player", key=None):
     got, answer = server.send(body, name, key)
@@ -390,14 +418,26 @@ def in_flight_answered(server, body):
     check(server.process.wait(timeout=30) == 0, "the server then ends with 0")
 
 
+def send_retrying(server, body, name, source, deadline):
+    """A game sent again while the board says when to (Retry-After: its workers busy), until the
+    deadline; the last answer."""
+    for _ in range(200):
+        status, fields, answer = server.exchange("POST", "/api/games?name=" + urllib.parse.quote(name), body, source=source)
+        if "Retry-After" not in fields or time.monotonic() > deadline:
+            return status, json.loads(answer)
+        time.sleep(float(fields["Retry-After"]) * 0.2)
+    return status, json.loads(answer)
+
+
 def send_all(server, games, names, results, deadline):
-    """Each game sent by a client of its own, all at once; each answer kept."""
+    """Each game sent by a client of its own, all at once, four clients an address as players
+    behind one home router would be; each answer kept."""
     start = threading.Barrier(len(games))
 
     def client(number):
         start.wait(timeout=30)
         try:
-            results[number] = server.send(games[number]["body"], names[number])
+            results[number] = send_retrying(server, games[number]["body"], names[number], f"127.0.1.{number // 4 + 1}", deadline)
         except Exception as error:  # a refused connection or a timeout is an answer too
             results[number] = (0, {"error": str(error)})
 
@@ -412,12 +452,15 @@ def send_all(server, games, names, results, deadline):
 def load():
     clients = 200
     games = games_of(TODAY, 2 * clients, 20)  # a round each: a game sent twice is a copy
-    # One address sends them all, against its share of 300 a minute.
+    # 50 addresses send 8 games each against their share of 6 a minute: some are refused 429 by
+    # it; those refused only while the workers are busy (Retry-After) are sent again.
     # Under the address sanitizer freed memory is held back in its quarantine, which is kept small
-    # here so that the server's own growth shows.
+    # here, and each thread gets fake stacks of several MB to catch uses after return, which are
+    # left out here, so that the server's own growth shows.
     sanitizer = os.environ.get("ASAN_OPTIONS")
-    env = {"ASAN_OPTIONS": sanitizer + ":quarantine_size_mb=4:thread_local_quarantine_size_kb=64"} if sanitizer else None
-    server = Server("sqlite:" + sqlite_database("load"), "--rate", "300", env=env)
+    env = {"ASAN_OPTIONS": sanitizer + ":quarantine_size_mb=4:thread_local_quarantine_size_kb=64:detect_stack_use_after_return=0"} \
+        if sanitizer else None
+    server = Server("sqlite:" + sqlite_database("load"), "--rate", "6", env=env)
     before = server.memory_kib()
     figures, refused = {}, 0
     for round_number in range(2):
@@ -437,12 +480,467 @@ def load():
         refused += statuses.count(429)
         print(f"round {round_number}: {len(taken)} taken, {statuses.count(429)} refused 429, "
               f"{len(taken) / seconds:.1f} games/s, {figures[round_number][2]} KiB")
-    # 400 games from one address against its share of 300 a minute: some are refused, whichever
-    # of its bounds (its share, or its bodies at once) refuses them.
-    check(figures[0][0] > 0 and refused >= 2 * clients - 300 - 50, f"games taken, then 429: {figures}, {refused} refused")
+    # 8 games from each address against its share of 6 a minute: about 2 of them refused.
+    check(figures[0][0] == clients and 100 - 20 <= refused <= 100 + 20, f"games taken, then 429: {figures}, {refused} refused")
     check(figures[1][2] < before + 64 * 1024, f"memory bounded: {before} KiB, then {figures[1][2]} KiB")
     check(figures[1][2] < figures[0][2] + 16 * 1024, "a second round of 200 clients grows it by little")
     server.stop()
+
+
+# --- the database's health ---
+
+def health_reason(server):
+    status, answer = server.request("GET", "/api/health")
+    return status, json.loads(answer).get("error", "")
+
+
+def health():
+    """/api/health says 503, and why, when the SQLite file cannot keep games: deleted, read-only,
+    or on a full disk; a game is then refused 503 rather than taken and lost; the error is logged.
+    A server refuses to start on a file it cannot write."""
+    game = games_of(TODAY, 1)[0]["body"]
+    path = sqlite_database("health-deleted")
+    server = Server("sqlite:" + path)
+    check(server.request("GET", "/api/health")[0] == 200, "health 200 at first")
+    os.remove(path)
+    check(health_within(server, 503, 5), "the file deleted: health 503")
+    check("deleted" in health_reason(server)[1], f"saying so: {health_reason(server)}")
+    check(server.send(game)[0] == 503, "and a game is not taken to be lost")
+    server.stop()
+    check(re.search(r"^\S+ database error: its file was deleted or replaced$", open(server.log).read(), re.M),
+          "the database's error in one line of the log")
+
+    path = sqlite_database("health-read-only")
+    server = Server("sqlite:" + path)
+    os.chmod(path, 0o444)
+    check(health_within(server, 503, 5) and "read-only" in health_reason(server)[1], f"made read-only: {health_reason(server)}")
+    server.stop()
+    done = subprocess.run([server_binary, "--listen", "127.0.0.1:0", "--database", "sqlite:" + path], capture_output=True, text=True,
+                          timeout=30, env=dict(os.environ, VAULTRUN_TODAY=TODAY))
+    lines = done.stderr.strip().splitlines()
+    check(done.returncode == 73 and len(lines) == 1 and "cannot write the database" in lines[0],
+          f"no start on a read-only file: {done.returncode} {done.stderr!r}")
+    full_disk(game)
+
+
+def full_disk(game):
+    disk = os.path.join(scratch, "small-disk")
+    os.makedirs(disk, exist_ok=True)
+    if subprocess.run(["mount", "-t", "tmpfs", "-o", "size=4m", "tmpfs", disk], capture_output=True).returncode != 0:
+        print("no tmpfs to fill (mount needs root): the full disk's case not run")
+        return
+    try:
+        server = Server("sqlite:" + os.path.join(disk, "board.sqlite"))
+        check(server.send(game)[0] == 201, "a game taken on the small disk")
+        with open(os.path.join(disk, "filler"), "wb") as filler:
+            try:
+                for _ in range(8):
+                    filler.write(b"\0" * 1024 * 1024)
+                    filler.flush()
+            except OSError:
+                pass
+        check(health_within(server, 503, 5) and "full" in health_reason(server)[1], f"the disk full: {health_reason(server)}")
+        os.remove(os.path.join(disk, "filler"))
+        check(health_within(server, 200, 5), "room again: health 200")
+        server.stop()
+    finally:
+        subprocess.run(["umount", disk], capture_output=True)
+
+
+# --- the replays: bounded, fair, and leaving no files ---
+
+def longest_game(game):
+    """The game's moves, then its quit key at the last step the board takes: the most a replay can
+    cost. The moves are the keys before the first Enter of its quitting."""
+    entries = entries_of(game)
+    first_enter = next(n for n, e in enumerate(entries) if re.fullmatch(rb"key \d+ 13 0", e))
+    return rechecked(entries[:first_enter] + [b"key 199999 113 0", b"end 0"])
+
+
+def replays():
+    """While one address sends 100 of the longest games, a game from another is answered before
+    them; that address has one game in replay at a time on two workers (429 past it), and at most 4
+    games a worker wait (503 and Retry-After past it). A worker killed in a replay leaves nothing in
+    the temporary folder. Workers default to the cores the server may use."""
+    # Each of the longest games is made of another game's moves: one sent again would be a copy.
+    games = [g["body"] for g in games_of(TODAY, 160, 10)]
+    game = games[0]
+    quitting = [body for body in games[1:] if re.search(rb"key \d+ 13 0 #", body)]  # not broken off
+    longest, *others = [longest_game(body) for body in quitting[:116]]
+    check(len(others) == 115, f"115 games to flood with: {len(others)}")
+    temporary = os.path.join(scratch, "tmp")
+    os.makedirs(temporary, exist_ok=True)
+    server = Server("sqlite:" + sqlite_database("replays"), "--rate", "0", env={"TMPDIR": temporary})
+    status, answer = server.send(longest, "longest")
+    check(status == 201, f"the longest game is taken: {status} {answer}")
+    flood_answers, flood_lock, sent = [], threading.Lock(), iter(others[:100])
+
+    def flooder():
+        for flood_game in sent:
+            try:
+                status, fields, _ = server.exchange("POST", "/api/games?name=flood", flood_game)
+                with flood_lock:
+                    flood_answers.append((status, "Retry-After" in fields, time.monotonic()))
+            except OSError:
+                pass
+
+    flooders = [threading.Thread(target=flooder) for _ in range(7)]
+    for thread in flooders:
+        thread.start()
+    time.sleep(0.5)
+    status, _ = server.send(game, "another", source="127.0.0.2")
+    answered = time.monotonic()
+    with flood_lock:
+        flood_taken_before = sum(1 for s, _, at in flood_answers if s == 201 and at < answered)
+    check(status == 201 and flood_taken_before <= 2, f"the other address answered before the flood's games: {status}, "
+                                                     f"{flood_taken_before} of them taken before it")
+    workers_killed_mid_replay(server, others[100], temporary)
+    for thread in flooders:
+        thread.join(timeout=120)
+    statuses = {s for s, _, _ in flood_answers}
+    check(201 in statuses and 429 in statuses, f"the flood: some taken, the rest 429: {statuses}")
+    check(all(retry for s, retry, _ in flood_answers if s == 429), "each with Retry-After")
+    queue_bounded(server, others[101:115])
+    server.stop()
+    check(os.listdir(temporary) == [], f"nothing left in the temporary folder: {os.listdir(temporary)}")
+    workers_by_affinity()
+
+
+def workers_killed_mid_replay(server, longest, temporary):
+    answers = []
+    sender = threading.Thread(target=lambda: answers.append(server.send(longest, "killed", source="127.0.0.3")[0]))
+    sender.start()
+    time.sleep(0.3)
+    for pid in workers_of(server):
+        os.kill(pid, signal.SIGKILL)
+    sender.join(timeout=60)
+    time.sleep(0.5)
+    left = [name for name in os.listdir(temporary) if name.startswith("vaultrun-replay-")]
+    check(not left, f"workers killed in their replays leave no replay folders: {left}")
+    workers_folders = [name for name in os.listdir(temporary) if name.startswith("vaultrun-worker-")]
+    check(len(workers_folders) == 2, f"a folder for each live worker only: {workers_folders}")
+
+
+def queue_bounded(server, games):
+    """Two workers: 10 games at most in replay or waiting; 14 addresses at once get some 503."""
+    results = []
+
+    def one(number):
+        status, fields, _ = server.exchange("POST", "/api/games?name=q", games[number], source=f"127.0.4.{number + 1}")
+        results.append((status, fields.get("Retry-After")))
+
+    threads = [threading.Thread(target=one, args=(n,)) for n in range(14)]
+    for thread in threads:
+        thread.start()
+    for thread in threads:
+        thread.join(timeout=120)
+    busy = [r for r in results if r[0] == 503]
+    check(len(busy) >= 4 and all(retry == "1" for _, retry in busy) and {s for s, _ in results} <= {201, 503},
+          f"past 4 games a worker: 503 with Retry-After: {sorted(results, key=str)}")
+
+
+def workers_by_affinity():
+    if not shutil.which("taskset"):
+        print("no taskset: the workers' default not checked")
+        return
+    env = dict(os.environ, VAULTRUN_TODAY=TODAY)
+    process = subprocess.Popen(["taskset", "-c", "0-2", server_binary, "--listen", "127.0.0.1:0", "--database",
+                                "sqlite:" + sqlite_database("affinity")], stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, env=env,
+                               text=True)
+    Server.every.append(process)
+    process.stdout.readline()
+    children = set()
+    for task in os.listdir(f"/proc/{process.pid}/task"):
+        with open(f"/proc/{process.pid}/task/{task}/children") as listed:
+            children |= set(listed.read().split())
+    check(len(children) == 3, f"on 3 cores of the machine's {os.cpu_count()}: {len(children)} workers")
+    process.terminate()
+    process.wait(timeout=30)
+
+
+# --- behind a proxy, the log and the site ---
+
+LOG_LINE = re.compile(r"^\d{4}-\d\d-\d\dT\d\d:\d\d:\d\dZ (\S+) (\S+) (\S+) (\d{3}) (\d+) ms (\d+) bytes$")
+
+
+def proxied():
+    """--trust-proxy: the last X-Forwarded-For entry is the player, only on the proxy's connections;
+    the rate and the connections an address count players. Without it the field is ignored. Each
+    request is a line of the log, each refused game another with its reason, and nothing a client
+    sends puts a control character in it."""
+    games = [g["body"] for g in games_of(TODAY, 8)]  # each game sent once: a game sent again is a copy
+    game = games[0]
+    server = Server("sqlite:" + sqlite_database("proxied"), "--rate", "2", "--trust-proxy", "127.0.0.1")
+    via = lambda player: {"X-Forwarded-For": f"203.0.113.9, {player}"}
+    answers = [server.send(games[n], "ann", headers=via("198.51.100.1"))[0] for n in range(3)]
+    check(answers == [201, 201, 429], f"one player behind the proxy has its share: {answers}")
+    check(server.send(games[3], "bob", headers=via("198.51.100.2"))[0] == 201, "another player behind it has his own")
+    check(server.send(games[4], "cy", headers=via("198.51.100.1"), source="127.0.0.2")[0] == 201,
+          "the field is ignored from any other address")
+    held = [socket.create_connection(("127.0.0.1", server.port), timeout=30) for _ in range(12)]
+    for number, connection in enumerate(held):
+        connection.sendall(b"GET /api/health HTTP/1.1\r\nHost: x\r\nX-Forwarded-For: 198.51.100.%d\r\n\r\n" % (number + 10))
+    statuses = [answers_in(connection.recv(65536))[0][0] for connection in held]
+    check(statuses == [200] * 12, f"the proxy holds more than 8 connections, for players each: {statuses}")
+    for connection in held:
+        connection.close()
+    status, _ = server.request("POST", "/api/games?name=" + urllib.parse.quote("\x1b[2J\r\nforged line"), game, headers=via("198.51.100.3"))
+    check(status == 400, f"a name of control characters refused: {status}")
+    server.stop()
+    proxy_unset(games[5:8])
+    log = open(server.log, encoding="utf-8", errors="strict").read()
+    lines = log.splitlines()
+    check(not re.search(r"[\x00-\x09\x0b-\x1f\x7f]", log), "no control character in the log")
+    requests = [LOG_LINE.match(line) for line in lines if LOG_LINE.match(line)]
+    check(any(m.group(1) == "198.51.100.1" and m.group(2) == "POST" and m.group(3) == "/api/games" and m.group(4) == "429"
+              for m in requests), "a request's line: its time, the player's address, method, path, status, ms and bytes")
+    refused = [line for line in lines if " game refused from " in line]
+    check(any("198.51.100.1" in line and "429" in line and "send again in a minute" in line for line in refused),
+          f"the refused game's line, with its reason: {refused}")
+    check(any("\\x1b[2J\\x0d\\x0aforged line" in line for line in refused), f"its name escaped: {refused}")
+
+
+def proxy_unset(games):
+    server = Server("sqlite:" + sqlite_database("no-proxy"), "--rate", "2")
+    answers = [server.send(games[n], "ann", headers={"X-Forwarded-For": f"198.51.100.{n}"})[0] for n in range(3)]
+    check(answers == [201, 201, 429], f"without --trust-proxy, forwarded addresses are no players: {answers}")
+    server.stop()
+
+
+def site():
+    """Only the site's own files, each with the type of its extension and nosniff: no NUL, no
+    '..', no link out of the folder."""
+    folder = os.path.join(scratch, "site-folder")
+    os.makedirs(os.path.join(folder, "sub"), exist_ok=True)
+    outside = os.path.join(scratch, "secret.txt")
+    for path, text in ((os.path.join(folder, "index.html"), "<p>page</p>"), (os.path.join(folder, "a.txt"), "text"),
+                       (os.path.join(folder, "sub", "b.js"), "let b;"), (outside, "secret")):
+        with open(path, "w") as file:
+            file.write(text)
+    for link, target in (("out.txt", outside), ("sub/up", "..")):
+        if not os.path.lexists(os.path.join(folder, link)):
+            os.symlink(target, os.path.join(folder, link))
+    server = Server("sqlite:" + sqlite_database("site"), "--site", folder)
+    cases = [
+        ("/", 200, "text/html", b"<p>page</p>"),
+        ("/a.txt", 200, "text/plain", b"text"),
+        ("/sub/b.js", 200, "text/javascript", b"let b;"),
+        ("/sub/up/a.txt", 200, "text/plain", b"text"),  # a link that stays inside
+        ("/a.txt%00.html", 400, "application/json", None),
+        ("/sub/..%2f..%2fsecret.txt", 404, "application/json", None),
+        ("/%2e%2e/secret.txt", 404, "application/json", None),
+        ("/out.txt", 404, "application/json", None),
+        ("/nothing.html", 404, "application/json", None),
+        ("/api/health", 200, "application/json", None),
+    ]
+    for path, status, kind, body in cases:
+        got, fields, answer = server.exchange("GET", path)
+        check(got == status and fields.get("Content-Type") == kind and (body is None or answer == body),
+              f"{path}: {got} {fields.get('Content-Type')} {answer[:40]!r}")
+        check(fields.get("X-Content-Type-Options") == "nosniff", f"{path}: nosniff")
+    got, fields, answer = server.exchange("HEAD", "/a.txt")
+    check(got == 200 and fields.get("Content-Length") == "4" and answer == b"", f"HEAD: the length, no body: {got} {fields}")
+    server.stop()
+
+
+# --- the network's edge: raw requests ---
+
+def raw(port, parts, source="127.0.0.1", pause=0.0, half_close=False, seconds=30):
+    """Sends the parts (bytes, or an iterable of them), `pause` seconds apart, while reading what
+    comes back, until the server closes or `seconds` pass; what was read, when it ended, and
+    whether the server closed."""
+    connection = socket.create_connection(("127.0.0.1", port), timeout=seconds, source_address=(source, 0))
+    started, answer, closed = time.monotonic(), b"", False
+
+    def sender():
+        try:
+            for part in ([parts] if isinstance(parts, bytes) else parts):
+                connection.sendall(part)
+                if pause:
+                    time.sleep(pause)
+                if time.monotonic() - started > seconds:
+                    return
+            if half_close:
+                connection.shutdown(socket.SHUT_WR)
+        except OSError:
+            pass  # the server closed: what it said is read below
+
+    thread = threading.Thread(target=sender, daemon=True)
+    thread.start()
+    try:
+        while time.monotonic() - started < seconds:
+            connection.settimeout(max(0.1, seconds - (time.monotonic() - started)))
+            got = connection.recv(65536)
+            if not got:
+                closed = True
+                break
+            answer += got
+    except (socket.timeout, ConnectionResetError):
+        pass
+    ended = time.monotonic() - started
+    connection.close()
+    return answer, ended, closed
+
+
+def answers_in(data):
+    """The answers in what a connection read: (status, body) each, in order."""
+    found = []
+    while data.startswith(b"HTTP/1.1 "):
+        head, _, rest = data.partition(b"\r\n\r\n")
+        length = int(re.search(rb"(?i)content-length: *(\d+)", head).group(1))
+        found.append((int(head[9:12]), rest[:length]))
+        data = rest[length:]
+    return found
+
+
+def repeated(piece, times, start=b"", end=b""):
+    """A long request made as it is sent, a piece at a time."""
+    yield start
+    for _ in range(times):
+        yield piece
+    yield end
+
+
+def peak_memory_kib(process):
+    with open(f"/proc/{process.pid}/status") as status:
+        return int(re.search(r"VmHWM:\s+(\d+)", status.read()).group(1))
+
+
+def edge_case(server, case, number):
+    name, parts, options, wanted = case
+    answer, seconds, closed = raw(server.port, parts, source=f"127.0.2.{number + 1}", **options)
+    got = answers_in(answer)
+    statuses = [status for status, _ in got]
+    return name, statuses, got, seconds, closed, wanted
+
+
+def edges():
+    """Each row: what a client sends, and what it must get: its statuses in order, whether the
+    connection is then closed, and within how long (generous: the bounds are 10 s and 5 s)."""
+    server = Server("sqlite:" + sqlite_database("edges"), "--rate", "0")
+    # The games taken are each another game: one sent again would be a copy (409).
+    game, chunked_game, continued_game = [g["body"] for g in games_of(TODAY, 3)]
+    post = b"POST /api/games?name=edge HTTP/1.1\r\nHost: x\r\n"
+    chunked = post + b"Transfer-Encoding: chunked\r\n\r\n"
+    health = b"GET /api/health HTTP/1.1\r\nHost: x\r\n\r\n"
+    mib = 1024 * 1024
+    # name, what is sent, how, (statuses, closed, most seconds)
+    cases = [
+        ("40,000 header fields of 4 KB", repeated(b"X-Field: " + b"a" * 4000 + b"\r\n", 40_000, b"GET /api/health HTTP/1.1\r\n"), {},
+         ([431], True, 20)),
+        ("a 64 MB header line", repeated(b"a" * mib, 64, b"GET /api/health HTTP/1.1\r\nX-Field: "), {}, ([431], True, 20)),
+        ("a 64 MB request line", repeated(b"a" * mib, 64, b"GET /"), {}, ([414], True, 20)),
+        ("a 9 KB URL", b"GET /api/board/" + b"a" * 9000 + b" HTTP/1.1\r\nHost: x\r\n\r\n", {}, ([414], True, 20)),
+        ("a 64 MB chunk-size line", repeated(b"1" * mib, 64, chunked), {}, ([400], True, 20)),
+        ("a chunk-size line of 2 KB", chunked + b"5;" + b"e" * 2000 + b"\r\nhello\r\n0\r\n\r\n", {}, ([400], True, 20)),
+        ("a malformed chunk", chunked + b"zz\r\nhello\r\n0\r\n\r\n", {}, ([400], True, 20)),
+        ("a POST with neither Content-Length nor chunks, half-closed", post + b"\r\n" + game, {"half_close": True}, ([411], True, 20)),
+        ("two Content-Lengths that differ", post + b"Content-Length: %d\r\nContent-Length: 5\r\n\r\n" % len(game) + game, {},
+         ([400], True, 20)),
+        ("Content-Length with chunks", post + b"Content-Length: 5\r\nTransfer-Encoding: chunked\r\n\r\n5\r\nhello\r\n0\r\n\r\n", {},
+         ([400], True, 20)),
+        ("two equal Content-Lengths", post + b"Content-Length: %d\r\nContent-Length: %d\r\nConnection: close\r\n\r\n" %
+         (len(game), len(game)) + game, {}, ([201], True, 20)),
+        ("a game in chunks", chunked.replace(b"\r\n\r\n", b"\r\nConnection: close\r\n\r\n") +
+         b"%x\r\n" % len(chunked_game) + chunked_game + b"\r\n0\r\n\r\n", {}, ([201], True, 20)),
+        ("two requests pipelined", health + b"GET /api/nothing HTTP/1.1\r\nHost: x\r\nConnection: close\r\n\r\n", {},
+         ([200, 404], True, 20)),
+        ("Content-Encoding: br", post + b"Content-Encoding: br\r\nContent-Length: 5\r\n\r\nhello", {}, ([415], True, 20)),
+        ("a head trickled a byte a second", repeated(b"a", 60, b"GET /api/health HTTP/1.1\r\nX-Slow: "), {"pause": 1.0},
+         ([], True, 16)),
+        ("a chunk-size line trickled a byte every 2 s", repeated(b"1", 30, chunked), {"pause": 2.0}, ([408], True, 16)),
+        ("a kept-alive connection left idle", health, {}, ([200], True, 10)),
+    ]
+    before = peak_memory_kib(server.process)
+    board_before = len(server.whole_board())
+    results = [None] * len(cases)
+
+    def run(number):
+        results[number] = edge_case(server, cases[number], number)
+
+    threads = [threading.Thread(target=run, args=(n,)) for n in range(len(cases))]
+    for thread in threads:
+        thread.start()
+    for thread in threads:
+        thread.join(timeout=60)
+    for name, statuses, got, seconds, closed, (wanted, must_close, most_seconds) in filter(None, results):
+        check(statuses == wanted, f"{name}: statuses {statuses}, not {wanted}")
+        check(closed == must_close and seconds <= most_seconds, f"{name}: closed {closed} after {seconds:.1f} s")
+        for status, body in got:
+            check(status < 300 or "error" in json.loads(body), f"{name}: {status} says why in JSON: {body[:80]!r}")
+    check(len(results) == len(cases) and None not in results, "every row answered")
+    if not os.environ.get("ASAN_OPTIONS"):
+        grown = peak_memory_kib(server.process) - before
+        check(grown < 32 * 1024, f"the head attacks grew the server's peak memory by {grown} KiB")
+    check(len(server.whole_board()) == board_before + 2, "the two games well framed taken, nothing of the others")
+    check(b"X-Content-Type-Options: nosniff" in raw(server.port, health_request().replace(b"\r\n\r\n", b"\r\nConnection: close\r\n\r\n"),
+                                                      source="127.0.2.99")[0], "nosniff on the API's answers too")
+    told_to_continue(server, continued_game)
+    connections_per_address(server)
+    one_server_a_port(server)
+    server.stop()
+
+
+def told_to_continue(server, game):
+    """A client that asks to be told (Expect: 100-continue, as curl does) gets 100 once its head is
+    taken, and sends its body only then."""
+    with socket.create_connection(("127.0.0.1", server.port), timeout=30) as connection:
+        connection.sendall(b"POST /api/games?name=curl HTTP/1.1\r\nHost: x\r\nExpect: 100-continue\r\n"
+                           b"Content-Length: %d\r\n\r\n" % len(game))
+        going = connection.recv(4096)
+        check(going == b"HTTP/1.1 100 Continue\r\n\r\n", f"told to continue: {going!r}")
+        connection.sendall(game)
+        answer = connection.recv(65536)
+        check(answer.startswith(b"HTTP/1.1 201"), f"then taken: {answer[:40]!r}")
+
+
+def connections_per_address(server):
+    """Eight connections from one address are held; a ninth is refused at once. Fifty from one
+    address trickling their heads do not delay another address's health."""
+    held = [socket.create_connection(("127.0.0.1", server.port), timeout=30, source_address=("127.0.3.1", 0)) for _ in range(8)]
+    answer, seconds, closed = raw(server.port, health_request(), source="127.0.3.1", seconds=5)
+    got = answers_in(answer)
+    check(closed and seconds < 3 and [s for s, _ in got] in ([], [503]), f"a ninth connection from one address: {got} {seconds:.1f} s")
+    check(all(status < 300 or "error" in json.loads(body) for status, body in got), "its 503 in JSON")
+    for connection in held:
+        connection.close()
+    time.sleep(0.2)
+    kept = [socket.create_connection(("127.0.0.1", server.port), timeout=30, source_address=("127.0.3.4", 0)) for _ in range(8)]
+    for connection in kept:
+        connection.sendall(health_request())
+    check(all(connection.recv(65536).startswith(b"HTTP/1.1 200") for connection in kept), "eight kept-alive requests answered")
+    status, _ = server.request("GET", "/api/health", timeout=10, source="127.0.3.4")
+    check(status == 200, f"kept-alive connections between requests do not count against their address: {status}")
+    for connection in kept:
+        connection.close()
+    trickling = []
+    for _ in range(50):
+        try:
+            connection = socket.create_connection(("127.0.0.1", server.port), timeout=30, source_address=("127.0.3.2", 0))
+            connection.sendall(b"GET /api/health HTTP/1.1\r\nX-Slow: ")
+            trickling.append(connection)
+        except OSError:
+            pass
+    time.sleep(0.5)
+    started = time.monotonic()
+    status, _ = server.request("GET", "/api/health", timeout=10, source="127.0.3.3")
+    health_seconds = time.monotonic() - started
+    check(status == 200 and health_seconds < 1, f"health from another address while 50 trickle: {status} in {health_seconds:.2f} s")
+    for connection in trickling:
+        connection.close()
+
+
+def health_request():
+    return b"GET /api/health HTTP/1.1\r\nHost: x\r\n\r\n"
+
+
+def one_server_a_port(server):
+    done = subprocess.run([server_binary, "--listen", f"127.0.0.1:{server.port}", "--database", "sqlite:" + sqlite_database("second")],
+                          capture_output=True, text=True, timeout=30, env=server.env)
+    lines = done.stderr.strip().splitlines()
+    check(done.returncode != 0 and len(lines) == 1 and "address in use" in lines[0],
+          f"a second server on a taken port: {done.returncode} {done.stderr!r}")
+    check(server.request("GET", "/api/health")[0] == 200, "and the first still serves")
 
 
 def crash_on(database, integrity):
@@ -508,7 +1006,7 @@ def crash():
 
 
 def trickle(port, results, number):
-    """A client that sends its headers, then a byte of its body every half second, until it is
+    """A client that sends its head, then a byte of its body every half second, until it is
     answered or cut off (30 s at most); what it got and when."""
     started = time.monotonic()
     answer = b""
@@ -529,17 +1027,18 @@ def trickle(port, results, number):
 
 def slow():
     server = Server("sqlite:" + sqlite_database("slow"), "--rate", "0")
-    slow_clients = 40
+    slow_clients = 7  # within the 8 connections of one address, leaving one for its next game
     results = [None] * slow_clients
     threads = [threading.Thread(target=trickle, args=(server.port, results, n)) for n in range(slow_clients)]
     for thread in threads:
         thread.start()
     time.sleep(1)
     started = time.monotonic()
-    status, _ = server.request("GET", "/api/health", timeout=10)
+    status, _ = server.request("GET", "/api/health", timeout=10, source="127.0.0.2")
     health_seconds = time.monotonic() - started
     check(status == 200 and health_seconds < 2, f"health answers while {slow_clients} clients trickle: {health_seconds:.2f} s")
     game = games_of(TODAY, 1)[0]
+    time.sleep(drain_seconds)  # the connections refused at once are let go
     status, answer = server.send(game["body"], "prompt")
     check(status == 429, f"while its address trickles bodies, another game from it waits its turn: {status}")
     for thread in threads:
@@ -601,12 +1100,14 @@ def outage():
         games = games_of(TODAY, 3)
         check(server.send(games[0]["body"])[0] == 201, "a game taken")
         subprocess.run([cluster_script, "stop", cluster], check=True, timeout=60)
-        check(server.request("GET", "/api/health")[0] == 503, "database stopped: health 503")
+        check(health_within(server, 503, 10), "database stopped: health 503")
+        status, answer = server.request("GET", "/api/health")
+        check(status == 503 and "does not answer" in json.loads(answer)["error"], f"with the reason: {answer}")
         check(server.send(games[1]["body"])[0] == 503, "a game sent: 503")
         check(server.request("GET", f"/api/board/{TODAY}")[0] == 503, "the board: 503")
         check(server.process.poll() is None, "the server still runs")
         subprocess.run([cluster_script, "restart", cluster], check=True, timeout=60)
-        check(server.request("GET", "/api/health")[0] == 200, "database back: health 200")
+        check(health_within(server, 200, 10), "database back: health 200 (its probe is made at most once a second)")
         check(server.send(games[2]["body"])[0] == 201, "a game taken again")
         check(len(server.whole_board()) == 2, "the board holds the games taken")
         server.stop()
@@ -842,7 +1343,8 @@ def board_header(url):
 
 
 {"api": api, "load": load, "crash": crash, "slow": slow, "shared": shared, "outage": outage,
- "terminal": terminal, "history": history}[scenario]()
+ "terminal": terminal, "history": history, "edges": edges, "health": health,
+ "replays": replays, "proxied": proxied, "site": site}[scenario]()
 if failures:
     print(f"{len(failures)} failures")
     sys.exit(1)

@@ -130,7 +130,8 @@ TEST_P(StoreTest, KeepsNamesAndRecordingsAsSent) {
     std::string read;
     ASSERT_TRUE(store->readRecording(987654, found, read));
     EXPECT_FALSE(found);
-    EXPECT_TRUE(store->answers());
+    std::string problem;
+    EXPECT_TRUE(store->writable(problem)) << problem;
 }
 
 // A closed day is counted once and then read from what was kept, even after more games of it

@@ -18,7 +18,7 @@ const binaries = dirname(levelTool);
 const serverBinary = process.env.VAULTRUN_SERVER || join(binaries, "vaultrun-server");
 // The server is built only where its libraries are; under CI they always are.
 const noServer = !existsSync(serverBinary) && !process.env.CI &&
-  "vaultrun-server is not built here (it needs libcpp-httplib-dev, libsqlite3-dev, libpq-dev and libssl-dev)";
+  "vaultrun-server is not built here (it needs libboost-dev, libsqlite3-dev, libpq-dev, libssl-dev and libsystemd-dev)";
 // The board takes 24 characters, four fewer than "<img src=x onerror=alert(1)>".
 const hostileName = "<svg onload=alert(1)>";
 const sqlName = "'); DROP TABLE games; --";
