@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <random>
 
+#include "shell/console/console.h"
 #include "shell/console/host_files.h"
 #include "shell/console/recording.h"
 
