@@ -6,6 +6,8 @@
 #include <string>
 #include <string_view>
 
+#include "shell/console/day.h"
+
 // The two level files' bytes, as walls1.dat and pieces1.dat hold them (23 lines of 33 numbers,
 // each line ended by a carriage return and a line feed).
 struct GeneratedLevel {
@@ -20,5 +22,10 @@ bool generateLevel(uint32_t seed, GeneratedLevel& level, std::string& problem);
 // The seed of a day's dungeon: the date as the number YYYYMMDD (20261225 for 25 December 2026).
 uint32_t dailySeed(int year, int month, int day);
 
-// A real date written YYYY-MM-DD (years 1 to 9999, leap years counted).
-bool parseDay(std::string_view text, int& year, int& month, int& day);
+// A real date written YYYY-MM-DD, as its parts: the board's daily games tool still takes them so.
+inline bool parseDay(std::string_view text, int& year, int& month, int& day) {
+    Day read;
+    if (!dayOfText(text, read)) return false;
+    year = read.year, month = read.month, day = read.day;
+    return true;
+}

@@ -108,11 +108,7 @@ bool numberOf(std::string_view field, Number& number) {
 
 std::string seedDungeonName(uint32_t seed) { return "seed " + std::to_string(seed); }
 
-std::string dailyDungeonName(int year, int month, int day) {
-    char name[32];
-    std::snprintf(name, sizeof name, "daily %04d-%02d-%02d", year, month, day);
-    return name;
-}
+std::string dailyDungeonName(const Day& day) { return "daily " + dayText(day); }
 
 bool rankedBefore(const KeptGame& a, const KeptGame& b) {
     if (a.gold != b.gold) return a.gold > b.gold;

@@ -9,6 +9,7 @@
 #include <string_view>
 #include <vector>
 
+#include "shell/console/day.h"
 #include "shell/program.h"
 
 // One game kept, as its recording's replay tells it.
@@ -25,7 +26,7 @@ struct KeptGame {
 
 // The names of a generated dungeon: "seed 42", and "daily 2026-12-25" for a day's.
 std::string seedDungeonName(uint32_t seed);
-std::string dailyDungeonName(int year, int month, int day);
+std::string dailyDungeonName(const Day& day);
 
 // Most gold first; then a hero alive at the end (quit, or broken off) before one who lost a fight;
 // then fewer turns; then the earlier game.

@@ -170,10 +170,10 @@ std::string generatedDungeonOf(const Recording& recording, const std::string& wa
     if (!recording.seeded || !generateLevel(recording.seed, level, problem) || level.walls != walls || level.pieces != pieces)
         return "";
     const std::string digits = std::to_string(recording.seed);
-    int year = 0, month = 0, day = 0;
-    if (digits.size() == 8 && parseDay(digits.substr(0, 4) + "-" + digits.substr(4, 2) + "-" + digits.substr(6, 2), year, month, day) &&
-        dailySeed(year, month, day) == recording.seed)
-        return dailyDungeonName(year, month, day);
+    Day day;
+    if (digits.size() == 8 && dayOfText(digits.substr(0, 4) + "-" + digits.substr(4, 2) + "-" + digits.substr(6, 2), day) &&
+        dailySeed(day.year, day.month, day.day) == recording.seed)
+        return dailyDungeonName(day);
     return seedDungeonName(recording.seed);
 }
 

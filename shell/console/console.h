@@ -44,8 +44,6 @@ void seedRandomFromClock();
 // The seed that --seed or --daily chose for the run's dice: taken (and recorded) in place of the
 // clock's; startConsole keeps it. Not chosen: the clock's again.
 void chooseDiceSeed(bool chosen, uint32_t seed = 0);
-// Today's date in UTC, as the host's clock tells it.
-void todayInUtc(int& year, int& month, int& day);
 
 // Level files, at paths of the form "c:\games\vaultrun\name.dat".
 void openForReading(std::string_view dosPath);

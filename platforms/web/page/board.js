@@ -8,6 +8,7 @@
 // that just ended, knowing it was the daily dungeon of a day, dispatches on window
 //     new CustomEvent("vaultrun-daily-game-ended", { detail: { day: "YYYY-MM-DD", recording } })
 // with the recording's bytes (a Uint8Array) once the game has ended.
+import { today as todayInUtc } from "./day.js";
 import { replayRecording } from "./recordings.js";
 
 export const dailyGameEnded = "vaultrun-daily-game-ended";
@@ -18,9 +19,6 @@ const element = (id) => document.getElementById(id);
 let served = false;   // the page's own server keeps a board
 let shownDay = "";    // the day whose board is listed
 let sending = null;   // the daily game offered for sending: its day and bytes
-
-// Today as the daily dungeon counts it: the day in UTC.
-const todayInUtc = () => new Date().toISOString().slice(0, 10);
 
 // A static host answers 404 here, or its page for any path; only the board's own answer counts.
 async function boardServes() {
