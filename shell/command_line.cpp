@@ -3,7 +3,6 @@
 // else.
 #include "shell/command_line.h"
 
-#include <charconv>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -127,8 +126,7 @@ struct Request {
 };
 
 bool speedOf(std::string_view written, int& speed) {
-    const auto [end, error] = std::from_chars(written.data(), written.data() + written.size(), speed);
-    return error == std::errc{} && end == written.data() + written.size() && speed >= 1 && speed <= 100;
+    return wholeNumberOf(written, speed) && speed >= 1 && speed <= 100;
 }
 
 // Each option once, each with its value; --speed only with --replay, and --record not with it; one
@@ -245,8 +243,7 @@ bool scoresFilterOf(const std::vector<std::string_view>& arguments, std::string&
         const std::string_view option = arguments[1];
         const std::string_view value = arguments.size() > 2 ? arguments[2] : "";
         uint32_t seed = 0;
-        const auto [end, error] = std::from_chars(value.data(), value.data() + value.size(), seed);
-        const bool seedGiven = error == std::errc{} && end == value.data() + value.size() && !value.empty();
+        const bool seedGiven = wholeNumberOf(value, seed);
         Day day;
         if (option == "--daily") {
             if (!today(day, why)) return false;

@@ -2,9 +2,9 @@
 #include "shell/hall_of_fame.h"
 
 #include <algorithm>
-#include <charconv>
 #include <cstdio>
 
+#include "shell/console/outside_text.h"
 #include "shell/console/recording.h"
 
 namespace {
@@ -98,12 +98,6 @@ std::vector<std::string_view> wordsOf(std::string_view text, size_t most) {
     return words;
 }
 
-template <typename Number>
-bool numberOf(std::string_view field, Number& number) {
-    const auto [end, error] = std::from_chars(field.data(), field.data() + field.size(), number);
-    return error == std::errc{} && end == field.data() + field.size() && !field.empty();
-}
-
 }  // namespace
 
 std::string seedDungeonName(uint32_t seed) { return "seed " + std::to_string(seed); }
@@ -167,8 +161,8 @@ std::optional<KeptGame> gameOfIndexLine(std::string_view line, std::string& name
         return std::nullopt;
     const auto words = wordsOf(line.substr(0, mark), 8);
     KeptGame game;
-    if (words.size() != 8 || !endOfKey(words[2], game.end) || !numberOf(words[3], game.gold) ||
-        !numberOf(words[4], game.fightsWon) || !numberOf(words[5], game.turns) || !numberOf(words[6], game.playedMs))
+    if (words.size() != 8 || !endOfKey(words[2], game.end) || !wholeNumberOf(words[3], game.gold) ||
+        !wholeNumberOf(words[4], game.fightsWon) || !wholeNumberOf(words[5], game.turns) || !wholeNumberOf(words[6], game.playedMs))
         return std::nullopt;
     name = words[0];
     recordingCheck = words[1];

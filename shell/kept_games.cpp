@@ -12,6 +12,7 @@
 #include "shell/console/dungeons.h"
 #include "shell/console/game_folder.h"
 #include "shell/console/level_files.h"
+#include "shell/console/whole_files.h"
 
 namespace {
 

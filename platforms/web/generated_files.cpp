@@ -8,17 +8,7 @@
 
 #include "dungeon/generator.h"
 #include "dungeon/generator_tries.h"
-
-namespace {
-
-bool writeBytes(const std::string& path, const std::string& bytes) {
-    std::FILE* file = std::fopen(path.c_str(), "wb");
-    if (file == nullptr) return false;
-    const bool written = std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
-    return std::fclose(file) == 0 && written;
-}
-
-}  // namespace
+#include "shell/console/whole_files.h"
 
 std::string writeGeneratedFiles(uint32_t seed, const std::string& folder, int& monstersInReach) {
     GeneratedLevel level;
@@ -27,7 +17,7 @@ std::string writeGeneratedFiles(uint32_t seed, const std::string& folder, int& m
     while (attempt < generatorTries && !generateLevelTry(seed, attempt, level, figures)) ++attempt;
     if (attempt == generatorTries) return "no dungeon could be made from the seed " + std::to_string(seed);
     monstersInReach = figures.monsters;
-    if (!writeBytes(folder + "/walls1.dat", level.walls) || !writeBytes(folder + "/pieces1.dat", level.pieces))
+    if (!writeWholeFile(folder + "/walls1.dat", level.walls) || !writeWholeFile(folder + "/pieces1.dat", level.pieces))
         return "cannot write the level files in " + folder;
     return "";
 }

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "shell/console/game_folder.h"
+#include "shell/console/whole_files.h"
 #include "shell/kept_games.h"
 
 namespace {

@@ -2,8 +2,10 @@
 // terminal, and read as a whole number.
 #pragma once
 
+#include <charconv>
 #include <string>
 #include <string_view>
+#include <system_error>
 
 // The text with each control character as '?', so that showing it cannot move a terminal's cursor.
 inline std::string printable(std::string_view text) {
@@ -13,4 +15,12 @@ inline std::string printable(std::string_view text) {
         if (byte < ' ' || byte == 0x7f) c = '?';
     }
     return shown;
+}
+
+// The whole text as one number in decimal digits (a minus sign only for a signed type): false for
+// an empty text, anything after the digits, or a number the type cannot hold.
+template <typename Number>
+bool wholeNumberOf(std::string_view text, Number& number) {
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), number);
+    return error == std::errc{} && end == text.data() + text.size() && !text.empty();
 }
