@@ -735,6 +735,10 @@ bool generateLevelTry(uint32_t seed, int attempt, GeneratedLevel& level, Dungeon
 
 bool generateLevel(uint32_t seed, GeneratedLevel& level, std::string& problem) {
     DungeonFigures figures;
+    return generateLevel(seed, level, figures, problem);
+}
+
+bool generateLevel(uint32_t seed, GeneratedLevel& level, DungeonFigures& figures, std::string& problem) {
     for (int attempt = 0; attempt < generatorTries; ++attempt) {
         if (generateLevelTry(seed, attempt, level, figures)) return true;
     }
