@@ -22,12 +22,12 @@ std::string_view endWords(GameEnd end) {
     }
 }
 
-std::string_view endKey(GameEnd end) {
-    switch (end) {
-    case GameEnd::lost: return "lost";
-    case GameEnd::brokeOff: return "broke-off";
-    default: return "quit";
-    }
+// How the index writes the outcome: its word, with a hyphen for the space, as the index's fields
+// are parted by spaces ("broke-off").
+std::string endKey(GameEnd end) {
+    std::string key(outcomeWord(end));
+    std::replace(key.begin(), key.end(), ' ', '-');
+    return key;
 }
 
 bool endOfKey(std::string_view key, GameEnd& end) {
@@ -100,6 +100,14 @@ std::vector<std::string_view> wordsOf(std::string_view text, size_t most) {
 
 }  // namespace
 
+std::string_view outcomeWord(GameEnd end) {
+    switch (end) {
+    case GameEnd::lost: return "lost";
+    case GameEnd::brokeOff: return "broke off";
+    default: return "quit";
+    }
+}
+
 std::string seedDungeonName(uint32_t seed) { return "seed " + std::to_string(seed); }
 
 std::string dailyDungeonName(const Day& day) { return "daily " + dayText(day); }
@@ -140,7 +148,7 @@ std::string keptLine(const KeptGame& game, const std::vector<KeptGame>& games) {
         ++count;
         if (rankedBefore(other, game)) ++rank;
     }
-    const std::string how = game.end == GameEnd::lost ? "lost a fight, " : game.end == GameEnd::brokeOff ? "broke off, " : "";
+    const std::string how = game.end == GameEnd::lost || game.end == GameEnd::brokeOff ? std::string(endWords(game.end)) + ", " : "";
     const std::string stands = count <= 1 ? "your first game there"
                                : rank == 1 ? "your best of " + std::to_string(count) + " games there"
                                            : ordinal(rank) + " of your " + std::to_string(count) + " games there";
@@ -149,7 +157,7 @@ std::string keptLine(const KeptGame& game, const std::vector<KeptGame>& games) {
 }
 
 std::string indexLine(const std::string& name, const std::string& recordingCheck, const KeptGame& game) {
-    const std::string body = name + " " + recordingCheck + " " + std::string(endKey(game.end)) + " " + std::to_string(game.gold) +
+    const std::string body = name + " " + recordingCheck + " " + endKey(game.end) + " " + std::to_string(game.gold) +
                              " " + std::to_string(game.fightsWon) + " " + std::to_string(game.turns) + " " +
                              std::to_string(game.playedMs) + " " + game.dungeon;
     return body + std::string(separator) + hexOf(recordingCheckOf(body));

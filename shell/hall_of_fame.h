@@ -24,6 +24,9 @@ struct KeptGame {
     uint64_t playedMs = 0;
 };
 
+// How a game ended, in the fewest words a person reads: "quit", "lost" or "broke off".
+std::string_view outcomeWord(GameEnd end);
+
 // The names of a generated dungeon: "seed 42", and "daily 2026-12-25" for a day's.
 std::string seedDungeonName(uint32_t seed);
 std::string dailyDungeonName(const Day& day);
