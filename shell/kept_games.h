@@ -39,9 +39,9 @@ protected:
 void gatherGames(const std::vector<FolderEntry>& entries, KeptGames& games, KeptGameTeller& teller);
 
 // What the folder holds, listed by name. Every kept recording is read and checked; its figures
-// come from the index where it holds that very recording, else from its replay (or, for the game just played,
-// from the game itself), and the index is written anew when it lacked any. Beyond the most replays
-// allowed a game is left out. False, with the reason, when the folder cannot be listed.
+// come from the index where it holds that very recording, else from its replay (or, for the game
+// just played, from the game itself), and the index is written anew when it lacked any. Beyond the
+// most replays allowed a game is left out. False, with the reason, when the folder cannot be listed.
 bool gatherKeptGames(const std::string& folder, KeptGames& games, std::string& problem, const KeptGame* justPlayed = nullptr,
                      size_t mostReplays = SIZE_MAX);
 
