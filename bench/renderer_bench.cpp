@@ -24,6 +24,7 @@
 #include <vector>
 
 #include "dungeon/game_state.h"
+#include "shell/console/cp437.h"
 #include "shell/console/screen_grid.h"
 #include "platforms/headless/scripted_device.h"
 #include "escape_codes/frame_builder.h"

@@ -2,25 +2,12 @@
 // level files are the generator's for that seed, so the board makes them again and compares bytes.
 #include "board/daily.h"
 
-#include <chrono>
-#include <cstdio>
-#include <cstdlib>
 #include <map>
 #include <mutex>
 
 #include "dungeon/generator.h"
 
 namespace {
-
-std::chrono::year_month_day calendarDay(const Day& day) {
-    return std::chrono::year_month_day{std::chrono::year{day.year}, std::chrono::month{static_cast<unsigned>(day.month)},
-                                       std::chrono::day{static_cast<unsigned>(day.day)}};
-}
-
-Day dayOf(std::chrono::year_month_day date) {
-    return Day{static_cast<int>(date.year()), static_cast<int>(static_cast<unsigned>(date.month())),
-               static_cast<int>(static_cast<unsigned>(date.day()))};
-}
 
 uint32_t seedOf(const Day& day) { return dailySeed(day.year, day.month, day.day); }
 
@@ -58,28 +45,6 @@ bool sameLevels(const Recording& recording, const GeneratedLevel& level) {
 }
 
 }  // namespace
-
-std::string dayText(const Day& day) {
-    char text[16];
-    std::snprintf(text, sizeof text, "%04d-%02d-%02d", day.year, day.month, day.day);
-    return text;
-}
-
-bool dayOfText(std::string_view text, Day& day) { return parseDay(text, day.year, day.month, day.day); }
-
-bool today(Day& day, std::string& problem) {
-    if (const char* named = std::getenv("VAULTRUN_TODAY"); named != nullptr && *named != '\0') {
-        if (dayOfText(named, day)) return true;
-        problem = "VAULTRUN_TODAY is not a date written YYYY-MM-DD";
-        return false;
-    }
-    day = dayOf(std::chrono::year_month_day{std::chrono::floor<std::chrono::days>(std::chrono::system_clock::now())});
-    return true;
-}
-
-Day dayBefore(const Day& day) { return dayOf(std::chrono::sys_days{calendarDay(day)} - std::chrono::days{1}); }
-
-Day dayAfter(const Day& day) { return dayOf(std::chrono::sys_days{calendarDay(day)} + std::chrono::days{1}); }
 
 bool dailyDungeonOf(const Recording& recording, const Day& today, Day& played, std::string& problem) {
     const Day yesterday = dayBefore(today);

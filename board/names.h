@@ -5,8 +5,6 @@
 
 #include <string_view>
 
-bool isPlayerName(std::string_view name);
+#include "board/utf8.h"
 
-// The UTF-8 character at text[at] and its length in bytes; 0 when the bytes there are no
-// character in its shortest form (the length is then how far to skip: 1).
-char32_t utf8CharacterAt(std::string_view text, size_t at, size_t& length);
+bool isPlayerName(std::string_view name);

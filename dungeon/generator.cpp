@@ -723,22 +723,6 @@ bool makeLevel(Dice& dice, GeneratedLevel& files, DungeonFigures& figures) {
     return levelHolds(plan, files, monsters);
 }
 
-bool isLeapYear(int year) { return (year % 4 == 0 && year % 100 != 0) || year % 400 == 0; }
-
-int daysIn(int year, int month) {
-    constexpr int days[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-    return month == 2 && isLeapYear(year) ? 29 : days[month - 1];
-}
-
-bool digitsAt(std::string_view text, size_t at, size_t count, int& value) {
-    value = 0;
-    for (size_t i = at; i < at + count; ++i) {
-        if (text[i] < '0' || text[i] > '9') return false;
-        value = value * 10 + (text[i] - '0');
-    }
-    return true;
-}
-
 }  // namespace
 
 bool generateLevelTry(uint32_t seed, int attempt, GeneratedLevel& level, DungeonFigures& figures) {
@@ -751,6 +735,10 @@ bool generateLevelTry(uint32_t seed, int attempt, GeneratedLevel& level, Dungeon
 
 bool generateLevel(uint32_t seed, GeneratedLevel& level, std::string& problem) {
     DungeonFigures figures;
+    return generateLevel(seed, level, figures, problem);
+}
+
+bool generateLevel(uint32_t seed, GeneratedLevel& level, DungeonFigures& figures, std::string& problem) {
     for (int attempt = 0; attempt < generatorTries; ++attempt) {
         if (generateLevelTry(seed, attempt, level, figures)) return true;
     }
@@ -760,15 +748,4 @@ bool generateLevel(uint32_t seed, GeneratedLevel& level, std::string& problem) {
 
 uint32_t dailySeed(int year, int month, int day) {
     return static_cast<uint32_t>(year) * 10000u + static_cast<uint32_t>(month) * 100u + static_cast<uint32_t>(day);
-}
-
-bool parseDay(std::string_view text, int& year, int& month, int& day) {
-    if (text.size() != 10 || text[4] != '-' || text[7] != '-') return false;
-    int y = 0, m = 0, d = 0;
-    if (!digitsAt(text, 0, 4, y) || !digitsAt(text, 5, 2, m) || !digitsAt(text, 8, 2, d)) return false;
-    if (y < 1 || m < 1 || m > 12 || d < 1 || d > daysIn(y, m)) return false;
-    year = y;
-    month = m;
-    day = d;
-    return true;
 }

@@ -4,11 +4,11 @@
 #include "escape_codes/colour_probe.h"
 
 #include <algorithm>
-#include <charconv>
 #include <cstddef>
 #include <vector>
 
 #include "escape_codes/palette.h"
+#include "shell/console/outside_text.h"
 
 namespace {
 
@@ -37,8 +37,7 @@ Fields slice(const Fields& fields, size_t from, size_t to) {
 // -1 for a field that is no number.
 int numberOf(std::string_view field) {
     int value = -1;
-    const auto [end, error] = std::from_chars(field.data(), field.data() + field.size(), value);
-    return error == std::errc{} && end == field.data() + field.size() ? value : -1;
+    return wholeNumberOf(field, value) ? value : -1;
 }
 
 // The numbers after a 38: "2" and red, green and blue (a colour space may come before them in the

@@ -9,6 +9,7 @@
 
 #include "escape_codes/narrow_glyphs.h"
 #include "escape_codes/palette.h"
+#include "shell/console/cp437.h"
 
 namespace {
 

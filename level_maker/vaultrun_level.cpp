@@ -8,8 +8,6 @@
 //     vaultrun-level generate --seed N DIR [--force]
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -22,6 +20,7 @@
 #include "level_maker/level_link.h"
 #include "level_maker/level_map.h"
 #include "shell/console/recording.h"
+#include "shell/console/whole_files.h"
 
 namespace {
 
@@ -75,9 +74,7 @@ int drawMap(const std::string& folder, const std::string& picturePath) {
         for (const std::string& line : reading.report) std::fprintf(stderr, "%s\n", line.c_str());
         return reading.errorCode;
     }
-    std::ofstream out(picturePath, std::ios::binary);
-    out << mapPicture(reading.level);
-    if (!out.flush()) {
+    if (!writeWholeFile(picturePath, mapPicture(reading.level))) {
         std::fprintf(stderr, "vaultrun-level: cannot write %s\n", picturePath.c_str());
         return cannotWriteExitCode;
     }
@@ -98,11 +95,6 @@ int odds(const std::string& folder) {
     return 0;
 }
 
-std::string fileBytes(const std::filesystem::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
 // A folder is a level, read by the game's reader first so that a file it cannot open is told in
 // its words; anything else is a recording, which its reader must take whole.
 int printLink(const std::string& path, std::string_view base) {
@@ -113,7 +105,7 @@ int printLink(const std::string& path, std::string_view base) {
             return reading.errorCode;
         }
         const std::filesystem::path folder(path);
-        std::printf("%s\n", levelLink(base, fileBytes(folder / "walls1.dat"), fileBytes(folder / "pieces1.dat")).c_str());
+        std::printf("%s\n", levelLink(base, readWholeFile((folder / "walls1.dat").string()), readWholeFile((folder / "pieces1.dat").string())).c_str());
         return 0;
     }
     Recording recording;
@@ -122,7 +114,7 @@ int printLink(const std::string& path, std::string_view base) {
         std::fprintf(stderr, "vaultrun-level: %s: %s\n", path.c_str(), problem.c_str());
         return damagedRecordingExitCode;
     }
-    std::printf("%s\n", replayLink(base, fileBytes(path)).c_str());
+    std::printf("%s\n", replayLink(base, readWholeFile(path)).c_str());
     return 0;
 }
 
@@ -154,12 +146,6 @@ std::string generateRequestOf(int argc, char** argv, GenerateRequest& request) {
     return request.seedGiven && !request.folder.empty() ? "" : "usage: generate --seed N DIR [--force]";
 }
 
-bool writeWhole(const std::filesystem::path& path, const std::string& bytes) {
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out << bytes;
-    return static_cast<bool>(out.flush());
-}
-
 // Both files or neither: each is written beside its place under a name of its own and then
 // renamed into it, so a failure halfway leaves what was there before.
 std::string writeLevel(const std::filesystem::path& folder, const GeneratedLevel& level, bool force) {
@@ -172,7 +158,7 @@ std::string writeLevel(const std::filesystem::path& folder, const GeneratedLevel
     }
     std::string problem;
     for (const auto& [name, bytes] : files) {
-        if (problem.empty() && !writeWhole(folder / (std::string(name) + ".new"), *bytes)) problem = "a file cannot be written there";
+        if (problem.empty() && !writeWholeFile((folder / (std::string(name) + ".new")).string(), *bytes)) problem = "a file cannot be written there";
     }
     for (const auto& [name, bytes] : files) {
         if (problem.empty()) std::filesystem::rename(folder / (std::string(name) + ".new"), folder / name, error);

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "escape_codes/palette.h"
+#include "shell/console/cp437.h"
 #include "shell/console/screen_grid.h"
 #include "platforms/headless/scripted_device.h"
 #include "shell/program.h"

@@ -3,7 +3,6 @@
 // refusal of anything else.
 #include "shell/command_line.h"
 
-#include <charconv>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -14,8 +13,10 @@
 #include "dungeon/seed_text.h"
 #include "shell/console/board_keys.h"
 #include "shell/console/console.h"
+#include "shell/console/day.h"
 #include "shell/console/dungeons.h"
 #include "shell/console/level_files.h"
+#include "shell/console/outside_text.h"
 #include "shell/console/recording.h"
 #include "shell/daily_listing.h"
 #include "shell/dungeon_list.h"
@@ -118,16 +119,6 @@ constexpr std::string_view usage =
     "\n"
     VAULTRUN_LEVEL_FOLDERS;
 
-// The argument as it may be shown on a terminal: control characters become '?'.
-std::string printable(std::string_view argument) {
-    std::string shown(argument);
-    for (char& c : shown) {
-        const auto byte = static_cast<unsigned char>(c);
-        if (byte < ' ' || byte == 0x7f) c = '?';
-    }
-    return shown;
-}
-
 // What the arguments after the program's name ask for.
 struct Request {
     std::string file;     // the recording to write, or to replay; empty: a game not recorded
@@ -145,8 +136,7 @@ struct Request {
 };
 
 bool speedOf(std::string_view written, int& speed) {
-    const auto [end, error] = std::from_chars(written.data(), written.data() + written.size(), speed);
-    return error == std::errc{} && end == written.data() + written.size() && speed >= 1 && speed <= 100;
+    return wholeNumberOf(written, speed) && speed >= 1 && speed <= 100;
 }
 
 // Each option once, each with its value; --speed only with --replay, and --record not with it; one
@@ -204,19 +194,6 @@ int refuseBecause(const std::string& why) {
 
 int refuse(std::string_view argument) { return refuseBecause("unexpected argument '" + printable(argument) + "'"); }
 
-// The day whose dungeon --daily plays: VAULTRUN_TODAY when it is set, else today in UTC. False,
-// with what is wrong, when VAULTRUN_TODAY is no real date written YYYY-MM-DD.
-bool dayOfTheDaily(int& year, int& month, int& day, std::string& problem) {
-    const char* named = std::getenv("VAULTRUN_TODAY");
-    if (named == nullptr) {
-        todayInUtc(year, month, day);
-        return true;
-    }
-    if (parseDay(named, year, month, day)) return true;
-    problem = "VAULTRUN_TODAY is '" + printable(named) + "', not a real date written YYYY-MM-DD";
-    return false;
-}
-
 // The names on one line, for a refusal.
 std::string dungeonNames(const std::vector<Dungeon>& dungeons) {
     std::string names;
@@ -243,11 +220,11 @@ bool chooseDungeon(const Request& request) {
 
 // The shipped dungeons, then the day's.
 int listDungeons() {
-    int year = 0, month = 0, day = 0;
+    Day day;
     std::string problem;
-    if (!dayOfTheDaily(year, month, day, problem)) return refuseBecause(problem);
+    if (!today(day, problem)) return refuseBecause(problem);
     for (const std::string& line : dungeonListing(shippedLevelFolder())) std::printf("%s\n", line.c_str());
-    for (const std::string& line : dailyListing(year, month, day)) std::printf("%s\n", line.c_str());
+    for (const std::string& line : dailyListing(day)) std::printf("%s\n", line.c_str());
     return 0;
 }
 
@@ -276,12 +253,11 @@ bool scoresFilterOf(const std::vector<std::string_view>& arguments, std::string&
         const std::string_view option = arguments[1];
         const std::string_view value = arguments.size() > 2 ? arguments[2] : "";
         uint32_t seed = 0;
-        const auto [end, error] = std::from_chars(value.data(), value.data() + value.size(), seed);
-        const bool seedGiven = error == std::errc{} && end == value.data() + value.size() && !value.empty();
-        int year = 0, month = 0, day = 0;
+        const bool seedGiven = wholeNumberOf(value, seed);
+        Day day;
         if (option == "--daily") {
-            if (!dayOfTheDaily(year, month, day, why)) return false;
-            filter = dailyDungeonName(year, month, day), taken = 2;
+            if (!today(day, why)) return false;
+            filter = dailyDungeonName(day), taken = 2;
         } else if (option == "--dungeon" && !value.empty()) {
             filter = value, taken = 3;
         } else if (option == "--seed" && seedGiven) {
@@ -342,10 +318,10 @@ int replay(const std::string& path, int speed) {
 // The dungeon of the seed, laid in a scratch folder for the run, its dice thrown from the same
 // seed; the folder and both choices are gone again after the run.
 int playSeeded(Request request) {
-    int year = 0, month = 0, day = 0;
+    Day day;
     std::string problem;
-    if (request.daily && !dayOfTheDaily(year, month, day, problem)) return refuseBecause(problem);
-    if (request.daily) request.seed = dailySeed(year, month, day);
+    if (request.daily && !today(day, problem)) return refuseBecause(problem);
+    if (request.daily) request.seed = dailySeed(day.year, day.month, day.day);
     GeneratedLevel level;
     if (!generateLevel(request.seed, level, problem)) {
         std::fprintf(stderr, "vaultrun: %s\n", problem.c_str());

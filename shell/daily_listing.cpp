@@ -3,17 +3,13 @@
 // the list of shipped dungeons (the page) links no generator.
 #include "shell/daily_listing.h"
 
-#include <cstdio>
-
 #include "dungeon/generator.h"
 #include "shell/console/level_files.h"
 #include "shell/dungeon_list.h"
 
-std::vector<std::string> dailyListing(int year, int month, int day) {
-    char date[16];
-    std::snprintf(date, sizeof date, "%04d-%02d-%02d", year, month, day);
-    const uint32_t seed = dailySeed(year, month, day);
-    std::vector<std::string> lines{listedName("--daily") + "Today's dungeon, " + date + ", made from the seed " +
+std::vector<std::string> dailyListing(const Day& day) {
+    const uint32_t seed = dailySeed(day.year, day.month, day.day);
+    std::vector<std::string> lines{listedName("--daily") + "Today's dungeon, " + dayText(day) + ", made from the seed " +
                                    std::to_string(seed)};
     GeneratedLevel level;
     std::string problem;

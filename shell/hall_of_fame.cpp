@@ -2,9 +2,9 @@
 #include "shell/hall_of_fame.h"
 
 #include <algorithm>
-#include <charconv>
 #include <cstdio>
 
+#include "shell/console/outside_text.h"
 #include "shell/console/recording.h"
 
 namespace {
@@ -22,12 +22,12 @@ std::string_view endWords(GameEnd end) {
     }
 }
 
-std::string_view endKey(GameEnd end) {
-    switch (end) {
-    case GameEnd::lost: return "lost";
-    case GameEnd::brokeOff: return "broke-off";
-    default: return "quit";
-    }
+// How the index writes the outcome: its word, with a hyphen for the space, as the index's fields
+// are parted by spaces ("broke-off").
+std::string endKey(GameEnd end) {
+    std::string key(outcomeWord(end));
+    std::replace(key.begin(), key.end(), ' ', '-');
+    return key;
 }
 
 bool endOfKey(std::string_view key, GameEnd& end) {
@@ -98,21 +98,19 @@ std::vector<std::string_view> wordsOf(std::string_view text, size_t most) {
     return words;
 }
 
-template <typename Number>
-bool numberOf(std::string_view field, Number& number) {
-    const auto [end, error] = std::from_chars(field.data(), field.data() + field.size(), number);
-    return error == std::errc{} && end == field.data() + field.size() && !field.empty();
-}
-
 }  // namespace
+
+std::string_view outcomeWord(GameEnd end) {
+    switch (end) {
+    case GameEnd::lost: return "lost";
+    case GameEnd::brokeOff: return "broke off";
+    default: return "quit";
+    }
+}
 
 std::string seedDungeonName(uint32_t seed) { return "seed " + std::to_string(seed); }
 
-std::string dailyDungeonName(int year, int month, int day) {
-    char name[32];
-    std::snprintf(name, sizeof name, "daily %04d-%02d-%02d", year, month, day);
-    return name;
-}
+std::string dailyDungeonName(const Day& day) { return "daily " + dayText(day); }
 
 bool rankedBefore(const KeptGame& a, const KeptGame& b) {
     if (a.gold != b.gold) return a.gold > b.gold;
@@ -150,7 +148,7 @@ std::string keptLine(const KeptGame& game, const std::vector<KeptGame>& games) {
         ++count;
         if (rankedBefore(other, game)) ++rank;
     }
-    const std::string how = game.end == GameEnd::lost ? "lost a fight, " : game.end == GameEnd::brokeOff ? "broke off, " : "";
+    const std::string how = game.end == GameEnd::lost || game.end == GameEnd::brokeOff ? std::string(endWords(game.end)) + ", " : "";
     const std::string stands = count <= 1 ? "your first game there"
                                : rank == 1 ? "your best of " + std::to_string(count) + " games there"
                                            : ordinal(rank) + " of your " + std::to_string(count) + " games there";
@@ -159,7 +157,7 @@ std::string keptLine(const KeptGame& game, const std::vector<KeptGame>& games) {
 }
 
 std::string indexLine(const std::string& name, const std::string& recordingCheck, const KeptGame& game) {
-    const std::string body = name + " " + recordingCheck + " " + std::string(endKey(game.end)) + " " + std::to_string(game.gold) +
+    const std::string body = name + " " + recordingCheck + " " + endKey(game.end) + " " + std::to_string(game.gold) +
                              " " + std::to_string(game.fightsWon) + " " + std::to_string(game.turns) + " " +
                              std::to_string(game.playedMs) + " " + game.dungeon;
     return body + std::string(separator) + hexOf(recordingCheckOf(body));
@@ -171,8 +169,8 @@ std::optional<KeptGame> gameOfIndexLine(std::string_view line, std::string& name
         return std::nullopt;
     const auto words = wordsOf(line.substr(0, mark), 8);
     KeptGame game;
-    if (words.size() != 8 || !endOfKey(words[2], game.end) || !numberOf(words[3], game.gold) ||
-        !numberOf(words[4], game.fightsWon) || !numberOf(words[5], game.turns) || !numberOf(words[6], game.playedMs))
+    if (words.size() != 8 || !endOfKey(words[2], game.end) || !wholeNumberOf(words[3], game.gold) ||
+        !wholeNumberOf(words[4], game.fightsWon) || !wholeNumberOf(words[5], game.turns) || !wholeNumberOf(words[6], game.playedMs))
         return std::nullopt;
     name = words[0];
     recordingCheck = words[1];

@@ -9,6 +9,7 @@
 #include <string_view>
 #include <vector>
 
+#include "shell/console/day.h"
 #include "shell/program.h"
 
 // One game kept, as its recording's replay tells it.
@@ -23,9 +24,12 @@ struct KeptGame {
     uint64_t playedMs = 0;
 };
 
+// How a game ended, in the fewest words a person reads: "quit", "lost" or "broke off".
+std::string_view outcomeWord(GameEnd end);
+
 // The names of a generated dungeon: "seed 42", and "daily 2026-12-25" for a day's.
 std::string seedDungeonName(uint32_t seed);
-std::string dailyDungeonName(int year, int month, int day);
+std::string dailyDungeonName(const Day& day);
 
 // Most gold first; then a hero alive at the end (quit, or broken off) before one who lost a fight;
 // then fewer turns; then the earlier game.

@@ -12,6 +12,7 @@
 #include "shell/console/dungeons.h"
 #include "shell/console/game_folder.h"
 #include "shell/console/level_files.h"
+#include "shell/console/whole_files.h"
 
 namespace {
 
@@ -59,10 +60,6 @@ const RecordedLevel* levelNamed(const Recording& recording, std::string_view nam
     return nullptr;
 }
 
-std::string passedOver(const std::string& path, const std::string& why) {
-    return "vaultrun: passed over " + path + ": " + why + " (left as it is)";
-}
-
 // How a listing goes through the folder: the index as it was, the lines of the index to be (those
 // of the old one until their files are seen), and how many games it may still replay.
 struct Gathering {
@@ -85,8 +82,6 @@ void saveIndex(Gathering& gathering) {
     gathering.replaysUnsaved = 0;
 }
 
-enum class Told { yes, damaged, notYet };
-
 // A kept recording as a ranked game: checked, then its figures from the index, the game just
 // played or its replay (none once the listing may replay no more).
 Told keptGameOf(const FolderEntry& entry, Gathering& gathering, const KeptGame* justPlayed, KeptGame& game, std::string& problem) {
@@ -96,10 +91,7 @@ Told keptGameOf(const FolderEntry& entry, Gathering& gathering, const KeptGame* 
     Recording recording;
     if (!check.empty() && found != gathering.indexed.end() && found->second.recordingCheck == check) {
         game = found->second.game;
-    } else if (!parseRecording(text, recording, problem)) {
-        return Told::damaged;
-    } else if (!recording.ended) {
-        problem = "the recording never ends";
+    } else if (!endedRecordingOf(text, recording, problem)) {
         return Told::damaged;
     } else if (justPlayed != nullptr && justPlayed->path == entry.path) {
         game = *justPlayed;
@@ -116,10 +108,22 @@ Told keptGameOf(const FolderEntry& entry, Gathering& gathering, const KeptGame* 
     gathering.changed = gathering.changed || gathering.lines[entry.name] != line;
     gathering.lines[entry.name] = line;
     if (gathering.replaysUnsaved >= replaysBetweenSaves) saveIndex(gathering);
-    game.path = entry.path;
-    game.playedAt = entry.playedAt;
     return Told::yes;
 }
+
+// The figures of each kept game as the index, the game just played or a replay gives them; and the
+// index's lines of the games seen, which it is written anew with.
+struct IndexTeller final : KeptGameTeller {
+    Gathering gathering;
+    const KeptGame* justPlayed = nullptr;
+    std::map<std::string, std::string> seen;
+
+    Told tell(const FolderEntry& entry, KeptGame& game, std::string& why) override {
+        const Told told = keptGameOf(entry, gathering, justPlayed, game, why);
+        if (told != Told::damaged) seen[entry.name] = gathering.lines[entry.name];
+        return told;
+    }
+};
 
 // A game that did not end, shown with its dungeon where its recording tells it so far.
 KeptGame unfinishedGameOf(const FolderEntry& entry) {
@@ -144,6 +148,17 @@ KeptGame figuresOf(const GameResult& result) {
 }
 
 }  // namespace
+
+bool endedRecordingOf(const std::string& text, Recording& recording, std::string& why) {
+    if (!parseRecording(text, recording, why)) return false;
+    if (recording.ended) return true;
+    why = "the recording never ends";
+    return false;
+}
+
+std::string passedOver(const std::string& what, const std::string& why) {
+    return "vaultrun: passed over " + what + ": " + why + " (left as it is)";
+}
 
 bool replayedFigures(const Recording& recording, KeptGame& game, std::string& problem) {
     replayNextRun(recording, 1, false);
@@ -170,10 +185,10 @@ std::string generatedDungeonOf(const Recording& recording, const std::string& wa
     if (!recording.seeded || !generateLevel(recording.seed, level, problem) || level.walls != walls || level.pieces != pieces)
         return "";
     const std::string digits = std::to_string(recording.seed);
-    int year = 0, month = 0, day = 0;
-    if (digits.size() == 8 && parseDay(digits.substr(0, 4) + "-" + digits.substr(4, 2) + "-" + digits.substr(6, 2), year, month, day) &&
-        dailySeed(year, month, day) == recording.seed)
-        return dailyDungeonName(year, month, day);
+    Day day;
+    if (digits.size() == 8 && dayOfText(digits.substr(0, 4) + "-" + digits.substr(4, 2) + "-" + digits.substr(6, 2), day) &&
+        dailySeed(day.year, day.month, day.day) == recording.seed)
+        return dailyDungeonName(day);
     return seedDungeonName(recording.seed);
 }
 
@@ -192,19 +207,9 @@ std::string dungeonOf(const Recording& recording) {
     return "own " + std::string(hash, ownHashDigits);
 }
 
-bool gatherKeptGames(const std::string& folder, KeptGames& games, std::string& problem, const KeptGame* justPlayed,
-                     size_t mostReplays) {
-    std::vector<FolderEntry> entries;
-    if (!listGameFolder(folder, entries, problem)) return false;
-    std::sort(entries.begin(), entries.end(), [](const FolderEntry& a, const FolderEntry& b) { return a.name < b.name; });
-    Gathering gathering;
-    gathering.folder = folder;
-    gathering.indexed = readIndex(folder);
-    gathering.replaysLeft = mostReplays;
-    for (const auto& [name, indexed] : gathering.indexed) gathering.lines[name] = indexLine(name, indexed.recordingCheck, indexed.game);
-    std::map<std::string, std::string> seen;
+void gatherGames(const std::vector<FolderEntry>& entries, KeptGames& games, KeptGameTeller& teller) {
     for (const FolderEntry& entry : entries) {
-        std::string why = "not a game kept by Vault Run";
+        std::string why(notAKeptGame);
         KeptGame game;
         switch (entry.kind) {
         case FolderEntryKind::index:
@@ -215,21 +220,41 @@ bool gatherKeptGames(const std::string& folder, KeptGames& games, std::string& p
             games.stillPlaying.push_back(entry.kind == FolderEntryKind::playing);
             break;
         case FolderEntryKind::kept:
-            switch (keptGameOf(entry, gathering, justPlayed, game, why)) {
-            case Told::yes: games.ranked.push_back(game); seen[entry.name] = gathering.lines[entry.name]; break;
-            case Told::notYet: seen[entry.name] = gathering.lines[entry.name]; break;
+            switch (teller.tell(entry, game, why)) {
+            case Told::yes:
+                game.path = entry.path;
+                game.playedAt = entry.playedAt;
+                games.ranked.push_back(game);
+                break;
+            case Told::notYet: break;
             case Told::damaged: games.passedOver.push_back(passedOver(entry.path, why)); break;
             }
             break;
         case FolderEntryKind::foreign: games.passedOver.push_back(passedOver(entry.path, why)); break;
         }
     }
+    rankGames(games.ranked);
+}
+
+bool gatherKeptGames(const std::string& folder, KeptGames& games, std::string& problem, const KeptGame* justPlayed,
+                     size_t mostReplays) {
+    std::vector<FolderEntry> entries;
+    if (!listGameFolder(folder, entries, problem)) return false;
+    std::sort(entries.begin(), entries.end(), [](const FolderEntry& a, const FolderEntry& b) { return a.name < b.name; });
+    IndexTeller teller;
+    Gathering& gathering = teller.gathering;
+    std::map<std::string, std::string>& seen = teller.seen;
+    teller.justPlayed = justPlayed;
+    gathering.folder = folder;
+    gathering.indexed = readIndex(folder);
+    gathering.replaysLeft = mostReplays;
+    for (const auto& [name, indexed] : gathering.indexed) gathering.lines[name] = indexLine(name, indexed.recordingCheck, indexed.game);
+    gatherGames(entries, games, teller);
     // The index holds the games of the folder alone: a recording deleted, or damaged, leaves it.
     std::erase_if(seen, [](const auto& line) { return line.second.empty(); });
     gathering.changed = gathering.changed || seen.size() != gathering.indexed.size();
     gathering.lines = std::move(seen);
     if (gathering.changed) saveIndex(gathering);
-    rankGames(games.ranked);
     return true;
 }
 

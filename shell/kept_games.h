@@ -5,8 +5,10 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
+#include "shell/console/game_folder.h"
 #include "shell/console/recording.h"
 #include "shell/hall_of_fame.h"
 #include "shell/program.h"
@@ -22,12 +24,33 @@ struct KeptGames {
     std::vector<std::string> passedOver;  // a line for each file that is no game kept, or a damaged one
 };
 
-// What the folder holds. Every kept recording is read and checked; its figures come from the
-// index where it holds that very recording, else from its replay (or, for the game just played,
-// from the game itself), and the index is written anew when it lacked any. Beyond the most replays
-// allowed a game is left out. False, with the reason, when the folder cannot be listed.
+// How a listing tells the game of a kept recording: its figures (and its dungeon), passed over with
+// why, or not yet (left out of this listing).
+enum class Told { yes, damaged, notYet };
+struct KeptGameTeller {
+    virtual Told tell(const FolderEntry& entry, KeptGame& game, std::string& why) = 0;
+
+protected:
+    ~KeptGameTeller() = default;
+};
+
+// What a folder's entries hold: the games that ended as the teller tells them, ranked; the games
+// that did not end; a line for each file passed over, in the entries' order.
+void gatherGames(const std::vector<FolderEntry>& entries, KeptGames& games, KeptGameTeller& teller);
+
+// What the folder holds, listed by name. Every kept recording is read and checked; its figures
+// come from the index where it holds that very recording, else from its replay (or, for the game
+// just played, from the game itself), and the index is written anew when it lacked any. Beyond the
+// most replays allowed a game is left out. False, with the reason, when the folder cannot be listed.
 bool gatherKeptGames(const std::string& folder, KeptGames& games, std::string& problem, const KeptGame* justPlayed = nullptr,
                      size_t mostReplays = SIZE_MAX);
+
+// The recording that a kept file's text holds, when it is a game that ended; false with why when not.
+bool endedRecordingOf(const std::string& text, Recording& recording, std::string& why);
+// The line for a file, or what stands for one, that a listing passes over, and why; the why of
+// anything that is no recording of a game.
+std::string passedOver(const std::string& what, const std::string& why);
+inline constexpr std::string_view notAKeptGame = "not a game kept by Vault Run";
 
 // The figures of a recorded game as its replay on no device gives them; false with the reason
 // when the replay goes another way than the recorded game, or plays none.

@@ -144,29 +144,6 @@ TEST(Generator, TheDaysSeedIsItsDateAsYYYYMMDD) {
     EXPECT_EQ(dailySeed(9999, 12, 31), 99991231u);
 }
 
-TEST(Generator, ADayIsARealDateWrittenYYYYMMDD) {
-    const struct {
-        const char* text;
-        bool taken;
-        int year, month, day;
-    } cases[] = {
-        {"2026-12-25", true, 2026, 12, 25}, {"2024-02-29", true, 2024, 2, 29}, {"2000-02-29", true, 2000, 2, 29},
-        {"0001-01-01", true, 1, 1, 1},      {"9999-12-31", true, 9999, 12, 31}, {"2026-04-30", true, 2026, 4, 30},
-        {"2026-02-29", false, 0, 0, 0},     {"2100-02-29", false, 0, 0, 0},     {"2026-04-31", false, 0, 0, 0},
-        {"2026-13-01", false, 0, 0, 0},     {"2026-00-10", false, 0, 0, 0},     {"2026-12-00", false, 0, 0, 0},
-        {"0000-01-01", false, 0, 0, 0},     {"2026-1-01", false, 0, 0, 0},      {"2026-12-25 ", false, 0, 0, 0},
-        {"26-12-25", false, 0, 0, 0},       {"2026/12/25", false, 0, 0, 0},     {"20261225", false, 0, 0, 0},
-        {"2026-12-2x", false, 0, 0, 0},     {"", false, 0, 0, 0},               {"+026-12-25", false, 0, 0, 0},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(std::string("\"") + c.text + "\"");
-        int year = -1, month = -1, day = -1;
-        EXPECT_EQ(parseDay(c.text, year, month, day), c.taken);
-        if (c.taken) EXPECT_EQ((std::vector<int>{year, month, day}), (std::vector<int>{c.year, c.month, c.day}));
-        else EXPECT_EQ((std::vector<int>{year, month, day}), (std::vector<int>{-1, -1, -1}));
-    }
-}
-
 // The seeds' maps in docs/dungeons/ show the dungeons the generator makes now (the target
 // seed-maps draws them again).
 TEST(Generator, TheMapsOfSeedsInTheDocsAreOfTheirDungeons) {

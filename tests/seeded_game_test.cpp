@@ -4,13 +4,11 @@
 // after the run. Played through the command line on the scripted console.
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
-#include <tuple>
 #include <vector>
 
 #include "combat/fight_odds.h"
@@ -19,6 +17,8 @@
 #include "level_maker/level_check.h"
 #include "shell/command_line.h"
 #include "shell/console/console.h"
+#include "shell/console/day.h"
+#include "shell/console/host_files.h"
 #include "shell/console/recording.h"
 #include "shell/console/screen_grid.h"
 #include "shell/daily_listing.h"
@@ -187,17 +187,20 @@ TEST_F(SeededGame, TheDailyIsTheSeedOfTheDayNamedOrOfTodayInUtc) {
     EXPECT_TRUE(holds(readWhole(named), "\nseed 20261225 #"));
     EXPECT_TRUE(holds(readWhole(named), level.pieces));
 
-    setEnvironment("VAULTRUN_TODAY", nullptr);
-    int year = 0, month = 0, day = 0;
-    todayInUtc(year, month, day);
-    const std::string today = scratchFolder("today") + "/game.vrr";
-    run(scriptWithClock(11, {key('q', 1000)}), {"--daily", "--record", today});
-    int yearAfter = 0, monthAfter = 0, dayAfter = 0;
-    todayInUtc(yearAfter, monthAfter, dayAfter);
-    const std::string recorded = readWhole(today);
-    EXPECT_TRUE(holds(recorded, "\nseed " + std::to_string(dailySeed(year, month, day)) + " #") ||
-                holds(recorded, "\nseed " + std::to_string(dailySeed(yearAfter, monthAfter, dayAfter)) + " #"));
-    EXPECT_TRUE(temporaryIsEmpty());
+    // Unset or empty, VAULTRUN_TODAY leaves the day to the host's clock.
+    for (const char* unnamed : {static_cast<const char*>(nullptr), ""}) {
+        SCOPED_TRACE(unnamed == nullptr ? "unset" : "empty");
+        setEnvironment("VAULTRUN_TODAY", unnamed);
+        Day before, after;
+        hostTodayInUtc(before.year, before.month, before.day);
+        const std::string played = scratchFolder("today") + "/game.vrr";
+        EXPECT_EQ(run(scriptWithClock(11, {key('q', 1000)}), {"--daily", "--record", played}), 0);
+        hostTodayInUtc(after.year, after.month, after.day);
+        const std::string recorded = readWhole(played);
+        EXPECT_TRUE(holds(recorded, "\nseed " + std::to_string(dailySeed(before.year, before.month, before.day)) + " #") ||
+                    holds(recorded, "\nseed " + std::to_string(dailySeed(after.year, after.month, after.day)) + " #"));
+        EXPECT_TRUE(temporaryIsEmpty());
+    }
 }
 
 TEST_F(SeededGame, ADayThatIsNoDateIsRefusedAndNothingIsPlayed) {
@@ -214,22 +217,20 @@ TEST_F(SeededGame, ADayThatIsNoDateIsRefusedAndNothingIsPlayed) {
 // Listed after the shipped dungeons: the day's date and seed, then the odds of its files as the
 // game reads them.
 TEST_F(SeededGame, TheListNamesTheDaysDungeonWithItsOdds) {
-    for (const auto& [year, month, day] : {std::tuple{2026, 12, 25}, {2024, 2, 29}, {1, 1, 1}}) {
-        const uint32_t seed = dailySeed(year, month, day);
+    for (const Day& day : {Day{2026, 12, 25}, Day{2024, 2, 29}, Day{1, 1, 1}}) {
+        const uint32_t seed = dailySeed(day.year, day.month, day.day);
         SCOPED_TRACE("seed " + std::to_string(seed));
         GeneratedLevel level;
         std::string problem;
         ASSERT_TRUE(generateLevel(seed, level, problem));
         const int monsters = monstersWithinReach(readLevelFolder(levelFolderWith("daily", level.walls, level.pieces)).level);
         const double all = survivalChances(startingHitPoints, startingArmor, startingWeapon, monsters).back();
-        char date[16];
-        std::snprintf(date, sizeof date, "%04d-%02d-%02d", year, month, day);
         const std::vector<std::string> expected = {
-            "--daily     Today's dungeon, " + std::string(date) + ", made from the seed " + std::to_string(seed),
+            "--daily     Today's dungeon, " + dayText(day) + ", made from the seed " + std::to_string(seed),
             "            " + std::to_string(monsters) + " monsters in reach; the hero survives all " +
                 std::to_string(monsters) + " in " + percentOf(all) + " of games",
         };
-        EXPECT_EQ(dailyListing(year, month, day), expected);
+        EXPECT_EQ(dailyListing(day), expected);
         EXPECT_TRUE(temporaryIsEmpty());
     }
 }

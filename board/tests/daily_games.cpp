@@ -11,6 +11,7 @@
 
 #include "dungeon/generator.h"
 #include "platforms/headless/scripted_device.h"
+#include "shell/console/day.h"
 #include "shell/console/recording.h"
 #include "shell/program.h"
 
@@ -54,15 +55,15 @@ std::vector<ScriptedKey> keysOfGame(std::mt19937& dice, int64_t seconds) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    int year = 0, month = 0, day = 0;
-    if ((argc != 4 && argc != 5) || !parseDay(argv[1], year, month, day)) {
+    Day day;
+    if ((argc != 4 && argc != 5) || !dayOfText(argv[1], day)) {
         std::fprintf(stderr, "usage: daily_games YYYY-MM-DD COUNT FOLDER [SECONDS]\n");
         return 2;
     }
     const int count = std::atoi(argv[2]);
     const std::filesystem::path folder = argv[3];
     const int64_t seconds = argc == 5 ? std::atoll(argv[4]) : 60;
-    const uint32_t seed = dailySeed(year, month, day);
+    const uint32_t seed = dailySeed(day.year, day.month, day.day);
     GeneratedLevel level;
     std::string problem;
     if (!generateLevel(seed, level, problem)) {

@@ -1,33 +1,18 @@
 // The seed's dungeon into a folder of the page's in-memory file system, through plain stdio. The
-// generator's tries are taken as it takes them, the first its check does not refuse, so that the
-// count of monsters comes with the files and not from reading them: the console reads files for
-// the game under way, and its recording would take the files it read in.
+// generator tells the count of monsters with the files, so that it does not come from reading
+// them: the console reads files for the game under way, and its recording would take them in.
 #include "platforms/web/generated_files.h"
 
-#include <cstdio>
-
 #include "dungeon/generator.h"
-#include "dungeon/generator_tries.h"
-
-namespace {
-
-bool writeBytes(const std::string& path, const std::string& bytes) {
-    std::FILE* file = std::fopen(path.c_str(), "wb");
-    if (file == nullptr) return false;
-    const bool written = std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
-    return std::fclose(file) == 0 && written;
-}
-
-}  // namespace
+#include "shell/console/whole_files.h"
 
 std::string writeGeneratedFiles(uint32_t seed, const std::string& folder, int& monstersInReach) {
     GeneratedLevel level;
     DungeonFigures figures;
-    int attempt = 0;
-    while (attempt < generatorTries && !generateLevelTry(seed, attempt, level, figures)) ++attempt;
-    if (attempt == generatorTries) return "no dungeon could be made from the seed " + std::to_string(seed);
+    std::string problem;
+    if (!generateLevel(seed, level, figures, problem)) return problem;
     monstersInReach = figures.monsters;
-    if (!writeBytes(folder + "/walls1.dat", level.walls) || !writeBytes(folder + "/pieces1.dat", level.pieces))
+    if (!writeWholeFile(folder + "/walls1.dat", level.walls) || !writeWholeFile(folder + "/pieces1.dat", level.pieces))
         return "cannot write the level files in " + folder;
     return "";
 }

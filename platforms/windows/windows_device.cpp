@@ -15,6 +15,7 @@
 #include <string_view>
 #include <vector>
 
+#include "shell/console/cp437.h"
 #include "shell/console/device.h"
 #include "escape_codes/frame_builder.h"
 #include "escape_codes/key_decoder.h"

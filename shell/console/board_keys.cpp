@@ -6,6 +6,7 @@
 
 #include "shell/console/game_folder.h"
 #include "shell/console/host_files.h"
+#include "shell/console/whole_files.h"
 
 namespace {
 

@@ -332,8 +332,6 @@ void seedRandomFromClock() {
 
 void chooseDiceSeed(bool chosen, uint32_t seed) { chosenSeed = {chosen, chosen ? seed : 0}; }
 
-void todayInUtc(int& year, int& month, int& day) { hostTodayInUtc(year, month, day); }
-
 // --- the run-time error stop ---
 
 void runtimeErrorStop(int errorCode) {

@@ -6,21 +6,12 @@
 #include <cstdint>
 #include <string_view>
 
-constexpr int screenColumns = 80;
-constexpr int screenRows = 25;
+#include "shell/console/program_stop.h"
 
 // The sixteen text colours, numbered as a PC numbers them; the background is always black.
 enum TextColour : int {
     black, blue, green, cyan, red, magenta, brown, lightGrey,
     darkGrey, lightBlue, lightGreen, lightCyan, lightRed, lightMagenta, yellow, white
-};
-
-// Leaving the program from deep inside a procedure (the run-time error stop, the break key, or a
-// test script that has run out of keys) throws this; only the program entry catches it, so the
-// screen is flushed and the terminal restored on one path.
-struct ProgramStop {
-    int exitCode;
-    bool scriptEnded = false;
 };
 
 // Console life: the program entry starts it first (the device is taken, the screen blank) and
@@ -53,8 +44,6 @@ void seedRandomFromClock();
 // The seed that --seed or --daily chose for the run's dice: taken (and recorded) in place of the
 // clock's; startConsole keeps it. Not chosen: the clock's again.
 void chooseDiceSeed(bool chosen, uint32_t seed = 0);
-// Today's date in UTC, as the host's clock tells it.
-void todayInUtc(int& year, int& month, int& day);
 
 // Level files, at paths of the form "c:\games\vaultrun\name.dat".
 void openForReading(std::string_view dosPath);

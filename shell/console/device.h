@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "shell/console/program_stop.h"
 #include "shell/console/scan_codes.h"
 #include "shell/console/screen_grid.h"
 

@@ -8,6 +8,8 @@
 
 #include "shell/console/game_folder.h"
 #include "shell/console/host_files.h"
+#include "shell/console/outside_text.h"
+#include "shell/console/whole_files.h"
 
 namespace {
 
@@ -21,11 +23,7 @@ std::string aboutIn(const std::string& folder) {
     const int64_t got = readHostFile(file, text.data(), text.size());
     closeHostFile(file);
     text.resize(got > 0 ? static_cast<size_t>(got) : 0);
-    text = text.substr(0, text.find_first_of("\r\n"));
-    for (char& c : text) {
-        if (static_cast<unsigned char>(c) < ' ' || c == 0x7f) c = '?';
-    }
-    return text;
+    return printable(text.substr(0, text.find_first_of("\r\n")));
 }
 
 struct DungeonLevels {

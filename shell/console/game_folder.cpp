@@ -8,8 +8,10 @@
 #include <cstdlib>
 #include <random>
 
+#include "shell/console/console.h"
 #include "shell/console/host_files.h"
 #include "shell/console/recording.h"
+#include "shell/console/whole_files.h"
 
 namespace {
 
@@ -52,17 +54,6 @@ FolderEntryKind kindOf(const HostEntry& entry, const std::string& path) {
 }
 
 }  // namespace
-
-std::string readWholeFile(const std::string& path) {
-    HostFile file;
-    if (openHostFile(path, file) != 0) return "";
-    std::string bytes;
-    char buffer[65536];
-    int64_t got = 0;
-    while ((got = readHostFile(file, buffer, sizeof buffer)) > 0) bytes.append(buffer, static_cast<size_t>(got));
-    closeHostFile(file);
-    return got < 0 ? "" : bytes;
-}
 
 std::string keptGamesFolder() {
     const char* chosen = std::getenv("VAULTRUN_DATA");

@@ -51,6 +51,3 @@ std::string readGameIndex(const std::string& folder);
 // Writes the index whole: another name first, on the disk, then renamed over the old one, so two
 // writers at once leave one index or the other, never a torn one.
 bool writeGameIndex(const std::string& folder, const std::string& text);
-
-// A regular file's bytes, or nothing when it cannot be read.
-std::string readWholeFile(const std::string& path);

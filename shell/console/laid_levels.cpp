@@ -7,6 +7,7 @@
 #include <system_error>
 
 #include "shell/console/level_files.h"
+#include "shell/console/whole_files.h"
 
 namespace {
 
@@ -14,13 +15,6 @@ std::string hexOf(uint32_t value) {
     char digits[9];
     std::snprintf(digits, sizeof digits, "%08x", value);
     return digits;
-}
-
-bool writeBytes(const std::filesystem::path& path, const std::string& bytes) {
-    std::FILE* file = std::fopen(path.string().c_str(), "wb");
-    if (file == nullptr) return false;
-    const bool written = std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
-    return std::fclose(file) == 0 && written;
 }
 
 }  // namespace
@@ -42,7 +36,7 @@ std::string layLevels(const std::string& walls, const std::string& pieces, std::
         problem = "cannot make a folder in " + base.string() + (error ? ": " + error.message() : "");
         return "";
     }
-    if (!writeBytes(folder / "walls1.dat", walls) || !writeBytes(folder / "pieces1.dat", pieces)) {
+    if (!writeWholeFile((folder / "walls1.dat").string(), walls) || !writeWholeFile((folder / "pieces1.dat").string(), pieces)) {
         removeLaidLevels(folder.string());
         problem = "cannot write the level files in " + folder.string();
         return "";

@@ -3,7 +3,6 @@
 #include "shell/console/recording.h"
 
 #include <algorithm>
-#include <charconv>
 #include <cstdio>
 #include <filesystem>
 #include <random>
@@ -12,6 +11,8 @@
 
 #include "shell/console/host_files.h"
 #include "shell/console/level_files.h"
+#include "shell/console/outside_text.h"
+#include "shell/console/whole_files.h"
 
 uint32_t fnv1a(uint32_t hash, std::string_view bytes) {
     for (const char c : bytes) hash = (hash ^ static_cast<unsigned char>(c)) * 16777619u;
@@ -132,12 +133,6 @@ std::vector<std::string_view> fieldsOf(std::string_view body) {
     return fields;
 }
 
-template <typename Number>
-bool numberOf(std::string_view field, Number& number) {
-    const auto [end, error] = std::from_chars(field.data(), field.data() + field.size(), number);
-    return error == std::errc{} && end == field.data() + field.size() && !field.empty();
-}
-
 // The format line is read before its check, since another format may check otherwise.
 bool readHeader(Reader& reader, Recording& recording) {
     const auto format = fieldsOf(reader.text.substr(0, reader.text.find('\n')));
@@ -166,9 +161,9 @@ bool readHeader(Reader& reader, Recording& recording) {
 bool readInput(Reader& reader, Recording& recording, const std::vector<std::string_view>& fields) {
     RecordedInput input;
     input.isBreak = fields[0] == "break";
-    const bool formed = input.isBreak ? fields.size() == 2 && numberOf(fields[1], input.step)
-                                      : fields.size() == 4 && numberOf(fields[1], input.step) &&
-                                            numberOf(fields[2], input.key.code) && numberOf(fields[3], input.key.scan);
+    const bool formed = input.isBreak ? fields.size() == 2 && wholeNumberOf(fields[1], input.step)
+                                      : fields.size() == 4 && wholeNumberOf(fields[1], input.step) &&
+                                            wholeNumberOf(fields[2], input.key.code) && wholeNumberOf(fields[3], input.key.scan);
     if (!formed) return fail(reader, "a " + std::string(fields[0]) + " entry not understood");
     if (!recording.inputs.empty() && input.step < recording.inputs.back().step) return fail(reader, "the steps go backwards");
     recording.inputs.push_back(input);
@@ -191,12 +186,12 @@ bool readLevel(Reader& reader, Recording& recording, const std::vector<std::stri
     RecordedLevel level;
     size_t length = 0;
     if (fields[0] == "level-error") {
-        if (fields.size() != 3 || !numberOf(fields[2], level.openError) || level.openError <= 0)
+        if (fields.size() != 3 || !wholeNumberOf(fields[2], level.openError) || level.openError <= 0)
             return fail(reader, "a level-error entry not understood");
     } else if (fields[0] == "level-unkept") {
         return fail(reader, "the level file " + std::string(fields.size() > 1 ? fields[1] : "") +
                                 " was too large to be kept in the recording");
-    } else if (fields.size() != 3 || !numberOf(fields[2], length)) {
+    } else if (fields.size() != 3 || !wholeNumberOf(fields[2], length)) {
         return fail(reader, "a level entry not understood");
     } else if (const std::string wrong = readLevelBytes(reader, length, level.bytes); !wrong.empty()) {
         return fail(reader, "the level file " + std::string(fields[1]) + " " + wrong);
@@ -213,13 +208,13 @@ bool readEntry(Reader& reader, Recording& recording, std::string_view body) {
     if (fields[0] == "level" || fields[0] == "level-error" || fields[0] == "level-unkept")
         return readLevel(reader, recording, fields);
     if (fields[0] == "seed") {
-        if (recording.seeded || fields.size() != 2 || !numberOf(fields[1], recording.seed))
+        if (recording.seeded || fields.size() != 2 || !wholeNumberOf(fields[1], recording.seed))
             return fail(reader, "a seed entry not understood");
         recording.seeded = true;
         return true;
     }
     if (fields[0] == "end") {
-        if (fields.size() != 2 || !numberOf(fields[1], recording.exitCode)) return fail(reader, "an end entry not understood");
+        if (fields.size() != 2 || !wholeNumberOf(fields[1], recording.exitCode)) return fail(reader, "an end entry not understood");
         recording.ended = true;
         return true;
     }
@@ -265,18 +260,6 @@ void laySetLevels() {
         std::fclose(file);
     }
     setLevelFolder(replay.levelFolder.string());
-}
-
-// Through stdio rather than a file stream, which would treble the browser page's download.
-bool readWholeFile(const std::string& path, std::string& text) {
-    std::FILE* file = std::fopen(path.c_str(), "rb");
-    if (file == nullptr) return false;
-    char buffer[4096];
-    size_t count = 0;
-    while ((count = std::fread(buffer, 1, sizeof buffer, file)) > 0) text.append(buffer, count);
-    const bool good = std::ferror(file) == 0;
-    std::fclose(file);
-    return good;
 }
 
 bool isPlainLevelName(std::string_view name) {

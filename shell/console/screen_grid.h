@@ -6,8 +6,9 @@
 #include <cstdint>
 #include <string>
 
-#include "shell/console/console.h"
-#include "shell/console/cp437.h"
+constexpr int screenColumns = 80;
+constexpr int screenRows = 25;
+
 
 struct Cell {
     uint8_t code = 32;   // code-page-437 glyph

@@ -24,6 +24,7 @@
 
 #include "renderer_check/screen_text.h"
 #include "shell/console/console.h"
+#include "shell/console/cp437.h"
 #include "shell/console/device.h"
 #include "escape_codes/palette.h"
 #include "shell/console/screen_grid.h"

@@ -7,6 +7,7 @@
 
 #include "dungeon/game_state.h"
 #include "platforms/headless/scripted_device.h"
+#include "shell/console/console.h"
 
 // A level file in the shipped layout (23 lines of the row's 32 codes, then a 0, each ended by CR LF).
 std::string layerFileText(const Layer<int32_t>& layer);

@@ -2,6 +2,7 @@
 
 #include "screen/status_panel.h"
 #include "shell/console/console.h"
+#include "shell/console/cp437.h"
 #include "shell/console/device.h"
 #include "platforms/headless/scripted_device.h"
 #include "support/game_fixture.h"

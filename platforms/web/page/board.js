@@ -14,6 +14,7 @@
 // with the recording's bytes (a Uint8Array) once the game has ended.
 import { onLink } from "./address.js";
 import { nameElement, playerLink, watchGame } from "./board_games.js";
+import { dayAfter, dayBefore, dayOf, today as todayInUtc } from "./day.js";
 import { shippedLevel, startGame } from "./game.js";
 import { showPlayer } from "./player_page.js";
 
@@ -29,10 +30,6 @@ let sending = null;   // the daily game offered for sending: its day and bytes
 let serving = null;   // the promise of whether the page's server keeps a board
 let shownLink = "";   // the view a link opened (#board=..., #player=...), not opened twice
 
-// Today as the daily dungeon counts it: the day in UTC.
-const todayInUtc = () => new Date().toISOString().slice(0, 10);
-const dayAfter = (day) => new Date(Date.parse(`${day}T00:00:00Z`) + 86400000).toISOString().slice(0, 10);
-const dayBefore = (day) => new Date(Date.parse(`${day}T00:00:00Z`) - 86400000).toISOString().slice(0, 10);
 const isDay = (text) => /^\d{4}-\d{2}-\d{2}$/.test(text) && !Number.isNaN(Date.parse(`${text}T00:00:00Z`)) &&
   new Date(Date.parse(`${text}T00:00:00Z`)).toISOString().startsWith(text);
 
@@ -211,7 +208,7 @@ async function openView(link) {
 // Past midnight UTC the board that was today's gives way to the new day's.
 function followTheDay() {
   const now = Date.now();
-  const midnight = Date.parse(`${dayAfter(new Date(now).toISOString().slice(0, 10))}T00:00:00Z`);
+  const midnight = Date.parse(`${dayAfter(dayOf(now))}T00:00:00Z`);
   setTimeout(() => {
     const newDay = todayInUtc();
     if (shownDay === dayBefore(newDay)) {

@@ -59,7 +59,7 @@ function readStoredGames() {
         const value = values.result[n];
         if (typeof key === "string" && keptName.test(key) && value && value.recording instanceof Uint8Array)
           Module.FS.writeFile(`${keptFolder}/${key}`, value.recording);
-        else stranger.push(`passed over the stored record ${JSON.stringify(String(key))}: not a game kept by Vault Run (left as it is)`);
+        else stranger.push(Module.ccall("passedOverNoGame", "string", ["string"], [`the stored record ${JSON.stringify(String(key))}`]));
       });
       resolve();
     };
@@ -92,7 +92,7 @@ function showHall(justKept, dungeon, beforeAnyGame = false) {
   const list = document.getElementById("fame-list");
   list.replaceChildren();
   let kept = "";
-  const warnings = [...stranger];
+  const warnings = stranger.map((line) => line.replace(/^vaultrun: /, ""));
   for (const [kind, ...words] of lines) {
     if (kind === "kept") kept = words[0];
     else if (kind === "dungeon") firstDungeon = words[0];
@@ -108,7 +108,7 @@ function showHall(justKept, dungeon, beforeAnyGame = false) {
 
 function heading(section) {
   const title = document.createElement("h3");
-  title.textContent = section === "other dungeons" ? "Other dungeons" : `In ${section}`;
+  title.textContent = section;
   return title;
 }
 

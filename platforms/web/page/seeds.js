@@ -6,12 +6,10 @@
 import { Module, answerNow, levelFolder, onGameEnded, playedDiceSeed, playedRecording, refuse, startGame } from "./game.js";
 import { onLink } from "./address.js";
 import { dailyGameEnded } from "./board.js";
+import { today } from "./day.js";
 import { notASeed, seedOf } from "./seed_text.js";
 
 let started = null;  // the seed's dungeon last started here: {dungeon, seed, day (a daily's)}
-
-// The player's date in UTC, written YYYY-MM-DD.
-export const today = () => new Date().toISOString().slice(0, 10);
 
 const dailySeedOf = (day) => {
   const [year, month, date] = day.split("-").map(Number);

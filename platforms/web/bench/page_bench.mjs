@@ -9,8 +9,8 @@
 import { readdirSync, readFileSync } from "node:fs";
 import { join, relative } from "node:path";
 import { gzipSync } from "node:zlib";
-import { levelText, roomLevel, site, startBrowser } from "./tests/support.mjs";
-import { serveFolder } from "./serve.mjs";
+import { levelText, roomLevel, site, startBrowser } from "../tests/support.mjs";
+import { serveFolder } from "../serve.mjs";
 
 const loads = 15;
 const kB = (bytes) => `${(bytes / 1024).toFixed(1)} KB`;

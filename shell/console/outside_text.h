@@ -1,0 +1,26 @@
+// Text that comes from outside the game (arguments, the environment, files): shown safely on a
+// terminal, and read as a whole number.
+#pragma once
+
+#include <charconv>
+#include <string>
+#include <string_view>
+#include <system_error>
+
+// The text with each control character as '?', so that showing it cannot move a terminal's cursor.
+inline std::string printable(std::string_view text) {
+    std::string shown(text);
+    for (char& c : shown) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (byte < ' ' || byte == 0x7f) c = '?';
+    }
+    return shown;
+}
+
+// The whole text as one number in decimal digits (a minus sign only for a signed type): false for
+// an empty text, anything after the digits, or a number the type cannot hold.
+template <typename Number>
+bool wholeNumberOf(std::string_view text, Number& number) {
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), number);
+    return error == std::errc{} && end == text.data() + text.size() && !text.empty();
+}
