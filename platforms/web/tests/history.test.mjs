@@ -143,7 +143,7 @@ test("a name on the board opens its player's page: streaks, days, the best game 
   assert.equal(await noGame(page), true);
   await page.locator("#player-recent button").first().click();
   await page.waitForFunction(() => document.getElementById("recording-note").textContent.startsWith("Replaying"));
-  assert.equal(await page.textContent("#recording-note"), "Replaying Ann's game; q or Esc stops it.");
+  assert.equal(await page.textContent("#recording-note"), "Replaying \u2068Ann\u2069's game; q or Esc stops it.");
   await waitForExit(page);
   assert.deepEqual(page.errors, []);
   await page.context().close();
