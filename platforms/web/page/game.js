@@ -93,13 +93,17 @@ export function giveInput(input) {
 // from a seed, when one is given), or the replay of the given recording (by the name the player
 // knows it by); resolves once it has started.
 export async function startGame(folder, replayName = null, seed = null) {
+  // Keys still waiting were typed for the game given up. Those typed from now on, while that game
+  // winds down, are for the new one: the page may already say what plays, and the player types on
+  // as in the terminal, where the keyboard buffer keeps them. The game given up takes no key once
+  // it is asked to stop (the web device checks before it takes any).
+  Module.vaultrunInput.length = 0;
   if (game) {
     Module.vaultrunRestartWanted = true;
     await game;
   }
   Module.vaultrunRestartWanted = false;
   Module.vaultrunLevelFolder = folder;
-  Module.vaultrunInput.length = 0;
   exitCode = null;
   diceSeed = replayName === null ? seed : null;
   newGameFrames();
