@@ -19,7 +19,6 @@ here="$(cd "$(dirname "$0")" && pwd)"
 . "$here/e2e/tmux_helpers.sh"
 
 room="$here/e2e/room_level"
-prompt="Do you need instructions? [Y/N]"
 # The small file systems mounted under $work go before it does.
 trap 'on_tmux kill-server >/dev/null 2>&1; awk -v w="$work/" '"'"'index($2, w) == 1 { print $2 }'"'"' /proc/mounts | xargs -r -n 1 umount; rm -rf "$work"' EXIT
 
@@ -28,8 +27,7 @@ start_kept() {  # name data-folder [more arguments]
     local name=$1 data=$2
     shift 2
     start_in_session "$name" 80 25 "VAULTRUN_DATA=$data VAULTRUN_LEVELS=$room" "$binary" "$@"
-    on_tmux send-keys -t "$name" x x
-    wait_for_text "$name" "$prompt" && on_tmux send-keys -t "$name" n && wait_for_text "$name" "Hit Pts:"
+    into_play "$name"
 }
 
 scores() {  # data-folder [filter...]: --scores without a terminal, into $work/scores.out and .err

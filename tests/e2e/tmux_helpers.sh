@@ -59,6 +59,30 @@ wait_for_text() {  # name text
     return 1
 }
 
+# Sends keys once the screen shows this text: a key sent before the screen it is meant for is up
+# would go to the screen before, or to none, on a machine slower than the test.
+send_when() {  # name text key...
+    local name=$1 text=$2
+    shift 2
+    wait_for_text "$name" "$text" && on_tmux send-keys -t "$name" "$@"
+}
+
+# What tells the opening screens apart: the banner's last line, the credits' second line, the
+# question (capture-pane drops the blank behind it).
+banner_text="▀▀▀▀▀▀▀▀▀▀▀▀███▀▀▀▀▀▀▀▀▀▀▀▀"
+credits_text="Dungeon game by the Vault Run team"
+prompt="Do you need instructions? [Y/N]"
+
+# Past the banner and the credits, each key once its screen is shown; the prompt stands.
+past_title() {  # name
+    send_when "$1" "$banner_text" x && send_when "$1" "$credits_text" x && wait_for_text "$1" "$prompt"
+}
+
+# Past the opening screens into play, N answering the prompt once it is shown.
+into_play() {  # name
+    past_title "$1" && on_tmux send-keys -t "$1" n && wait_for_text "$1" "Hit Pts:"
+}
+
 wait_for_text_gone() {  # name text
     for _ in $(seq "$polls"); do
         screen_of "$1" | grep -qF -- "$2" || return 0

@@ -66,11 +66,13 @@ def record(path):
             if select.select([fd], [], [], 0.1)[0]:
                 output += os.read(fd, 65536)
 
-    read_until(b"\x1b[6n")
-    for key, shown in ((b"x", b"Vault"), (b"x", b"[Y/N]"), (b"n", b"Hit Pts:")):
-        time.sleep(0.5)
+    # Each key once its screen is drawn: the banner's blocks (after the start-up probe, which no
+    # key may answer), the credits, the question; then play.
+    for shown, key in (("\u2588", b"x"), ("Dungeon game", b"x"), ("[Y/N]", b"n")):
+        read_until(shown.encode())
         os.write(fd, key)
-        read_until(shown)
+    read_until(b"Hit Pts:")
+    # Half a second of play between keys, and four seconds more, for the replay's photographs.
     for key in PLAY_KEYS:
         time.sleep(0.5)
         os.write(fd, key.encode())

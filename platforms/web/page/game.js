@@ -42,6 +42,7 @@ export const Module = Object.assign(window.Module, {
 let game = null;         // the running game's promise of its exit code
 let exitCode = null;     // how the last game ended, null while one runs
 let diceSeed = null;     // the seed the dice of the last game started are thrown from, if any
+let gamesStarted = 0;    // how many games have started since the page opened
 
 // Once the module has started, in the order asked for.
 export function onModuleReady(listener) {
@@ -67,6 +68,7 @@ export function onGameEnded(listener) {
 export const lastExitCode = () => exitCode;
 export const levelFolder = () => Module.vaultrunLevelFolder;
 export const playedDiceSeed = () => diceSeed;
+export const startedGames = () => gamesStarted;
 
 // A call into the module that answers with text, made straight and not by ccall, which would wait
 // for the game under way to end when it is asleep. Texts given are copied in for the call.
@@ -120,6 +122,7 @@ export async function startGame(folder, replayName = null, seed = null) {
     if (!Module.vaultrunRestartWanted) showEnding(code, replayName);
   });
   await started;
+  ++gamesStarted;
   document.getElementById("screen").focus();
 }
 

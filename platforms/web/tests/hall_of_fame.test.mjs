@@ -10,7 +10,8 @@ import { spawnSync } from "node:child_process";
 import { mkdtempSync, rmSync, writeFileSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
-import { loadLevel, nativeGame, patienceMs, startBrowser, waitForExit, waitForText, watcherLevel } from "./support.mjs";
+import { loadLevel, nativeGame, pastOpening, patienceMs, startBrowser, startedBy, waitForExit, waitForText,
+  watcherLevel } from "./support.mjs";
 
 const firstBlowTold = /You (hit \d+ times?|wildly swing and miss)\.\.\./;
 
@@ -32,7 +33,7 @@ async function openTab(context) {
 // The watcher's monster fights the hero; broken off once the first blow is told.
 async function playUntilFight(page) {
   await loadLevel(page, watcherLevel);
-  await page.keyboard.type("xxn");
+  await pastOpening(page);
   await waitForText(page, firstBlowTold);
 }
 
@@ -44,9 +45,8 @@ async function playFight(page) {
 
 // A few steps in the first dungeon of the list, chosen by its link, then quit.
 async function playWalk(page) {
-  await page.evaluate(() => { location.hash = `#dungeon=${document.getElementById("dungeon").value}`; });
-  await page.waitForFunction(() => window.vaultrun.frames > 0 && window.vaultrun.exitCode === null);
-  await page.keyboard.type("xxn");
+  await startedBy(page, () => page.evaluate(() => { location.hash = `#dungeon=${document.getElementById("dungeon").value}`; }));
+  await pastOpening(page);
   await waitForText(page, /Hit Pts:/);
   await page.keyboard.type("6622q");
   assert.equal(await waitForExit(page), 0);
