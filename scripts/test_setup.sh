@@ -3,7 +3,7 @@
 # tests and of the other terminals, and a PostgreSQL cluster of its own for the board's tests.
 # shellcheck shell=bash
 
-setup_name=$(basename "$0")
+setup_name=${0#./}
 
 # Installs with apt-get the packages that are not installed, as root; without root or apt-get, or
 # when apt-get cannot, names them in one line and stops. Node and npm must already be here.

@@ -24,7 +24,7 @@ machine() {  # user-id apt-get npm installed cluster
     mkdir -p "$here/bin" "$here/src/scripts"
     cp "$source/test.sh" "$here/src/"
     cp "$source/scripts/test_setup.sh" "$source/scripts/packages.txt" "$here/src/scripts/"
-    for real in dirname basename sed grep tr tail rm mktemp cat; do ln -s "$(command -v "$real")" "$here/bin/$real"; done
+    for real in dirname sed grep tr tail rm mktemp cat; do ln -s "$(command -v "$real")" "$here/bin/$real"; done
     printf '#!%s\necho %s\n' "$BASH" "$1" > "$here/bin/id"
     printf '%s\n' $4 > "$here/installed"
     printf '#!%s\n[ "$1" = -W ] && grep -qxF -- "$3" %q && echo -n "install ok installed"\n' "$BASH" "$here/installed" > "$here/bin/dpkg-query"
