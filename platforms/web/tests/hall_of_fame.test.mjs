@@ -165,7 +165,9 @@ test("two tabs ending games at the same moment both keep theirs", async () => {
   for (const tab of tabs) assert.equal(await waitForExit(tab), 255);
   await tabs[0].waitForFunction(() => document.getElementById("fame-note").textContent.startsWith("Kept:"));
   await tabs[1].waitForFunction(() => document.getElementById("fame-note").textContent.startsWith("Kept:"));
-  await tabs[0].waitForTimeout(300);
+  // Each tab says "Kept:" before its store is written; the two writes are waited for.
+  for (const deadline = Date.now() + patienceMs; (await storedRecords(tabs[0])).length < 2 && Date.now() < deadline;)
+    await tabs[0].waitForTimeout(50);
   assert.equal((await storedRecords(tabs[0])).length, 2);
   await tabs[0].reload();
   assert.equal((await waitForRows(tabs[0], 2)).length, 2);
