@@ -187,7 +187,11 @@ def main():
             box = xterm_geometry(display)
             time.sleep(0.1)
         if box is None:
-            fail("no xterm window came")
+            with open(os.path.join(work, "xvfb.log")) as log:
+                said = " ".join(log.read().split())[-400:]
+            fail("no xterm window came on %s; xterm %s, Xvfb %s; Xvfb's log: %s" % (
+                display, "runs" if terminal.poll() is None else "ended with %s" % terminal.returncode,
+                "runs" if server.poll() is None else "ended with %s" % server.returncode, said))
         shot_path = os.path.join(work, "shot.ppm")
         problems = ["no photograph taken"]
         while time.monotonic() < deadline and not os.path.exists(exit_file):
