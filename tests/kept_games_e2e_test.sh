@@ -61,7 +61,8 @@ kept_line() {
     local kept
     kept=$(awk 'NR == 2 { print $NF }' "$work/scores.out")
     [ -f "$kept" ] || { fail "no kept recording at \"$kept\""; return; }
-    cmp -s "$kept" "$work/line.vrr" || fail "the kept recording is not the one --record wrote"
+    cmp -s "$kept" "$work/line.vrr" ||
+        fail "the kept recording is not the one --record wrote: $(diff "$kept" "$work/line.vrr" | cut -c 1-100 | head -n 8)"
     start_in_session line-replay 80 25 "VAULTRUN_DATA=$work/data-replay" "$binary" --replay "$kept" --speed 8
     wait_for_exit line-replay 0 || return
     [ "$(screen_of line-replay | head -n 22)" = "$(screen_of line | head -n 22)" ] ||
