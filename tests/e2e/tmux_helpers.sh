@@ -32,14 +32,15 @@ fail() {
 }
 
 # Runs a command in a session of its own of this size. The shell around it keeps the terminal
-# modes from before and after, the process id and the exit code, then keeps the pane open.
+# modes from before and after, the process id and the exit code (the last, so that a test that
+# saw the exit code finds the modes after it written), then keeps the pane open.
 start_in_session() {  # name columns rows environment command...
     local name=$1 columns=$2 rows=$3 environment=$4
     shift 4
     scenario=$name
     on_tmux new-session -d -s "$name" -x "$columns" -y "$rows" \
         "stty -g > $work/$name.before; $environment sh -c 'echo \$\$ > $work/$name.pid; exec \"\$0\" \"\$@\"' $*;
-         echo EXIT=\$? > $work/$name.exit; stty -g > $work/$name.after; exec sleep 300"
+         code=\$?; stty -g > $work/$name.after; echo EXIT=\$code > $work/$name.exit; exec sleep 300"
     on_tmux set-option -t "$name" window-size manual >/dev/null
 }
 

@@ -232,7 +232,7 @@ VAULTRUN_LEVELS=$open_level sh -c 'echo \$\$ > $work/suspend.pid; exec \"\$0\"' 
         fail "the shell got other terminal modes while stopped"
     on_tmux send-keys -t suspend n && send_when suspend "Hit Pts:" q || return
     for _ in $(seq "$polls"); do kill -0 "$(cat "$work/suspend.pid")" 2>/dev/null || break; sleep 0.05; done
-    on_tmux send-keys -t suspend "echo EXIT=\$? > $work/suspend.exit; stty -g > $work/suspend.after" Enter
+    on_tmux send-keys -t suspend "code=\$?; stty -g > $work/suspend.after; echo EXIT=\$code > $work/suspend.exit" Enter
     wait_for_exit suspend 0 && expect_terminal_given_back suspend
 }
 

@@ -194,11 +194,15 @@ def main():
                 "runs" if server.poll() is None else "ended with %s" % server.returncode, said))
         shot_path = os.path.join(work, "shot.ppm")
         problems = ["no photograph taken"]
-        while time.monotonic() < deadline and not os.path.exists(exit_file):
+        # The window's place and size are read again for each photograph, as a window found early
+        # may not have its size yet; the last photograph is taken after the replay ended.
+        while time.monotonic() < deadline:
+            ended = os.path.exists(exit_file)
+            box = xterm_geometry(display) or box
             shot = photograph(display, shot_path)
             problems = check_cells(shot, box, brown_cells, BROWN, "a brown cell") + \
                 check_cells(shot, box, grey_cells, DARK_GREY, "a dark grey cell")
-            if not problems:
+            if not problems or ended:
                 break
             time.sleep(0.2)
         subprocess.run(["import", "-display", display, "-window", "root", picture], capture_output=True)
