@@ -9,14 +9,14 @@ port=${PORT:-8080}
     { echo "serve.sh: PORT must be a number from 1 to 65535" >&2; exit 1; }
 
 # What the two builds need and is not here yet is installed first with apt-get, as ./web.sh does
-# for its own. The server's HTTP library is cpp-httplib's or Boost's, so both are named.
+# for its own.
 installed() { dpkg-query -W -f='${db:Status-Status}' "$1" 2>/dev/null | grep -qx installed; }
 missing=()
 command -v cmake >/dev/null || missing+=(cmake)
 command -v c++ >/dev/null || missing+=(g++)
 command -v pkg-config >/dev/null || missing+=(pkg-config)
 if command -v dpkg-query >/dev/null; then
-    for package in libcpp-httplib-dev libboost-dev libsqlite3-dev libpq-dev libsystemd-dev; do
+    for package in libboost-dev libsqlite3-dev libpq-dev libssl-dev libsystemd-dev; do
         installed "$package" || missing+=("$package")
     done
 fi

@@ -19,7 +19,6 @@ here="$(cd "$(dirname "$0")" && pwd)"
 . "$here/e2e/tmux_helpers.sh"
 
 room="$here/e2e/room_level"
-prompt="Do you need instructions? [Y/N]"
 # The small file systems mounted under $work go before it does.
 trap 'on_tmux kill-server >/dev/null 2>&1; awk -v w="$work/" '"'"'index($2, w) == 1 { print $2 }'"'"' /proc/mounts | xargs -r -n 1 umount; rm -rf "$work"' EXIT
 
@@ -28,17 +27,20 @@ start_kept() {  # name data-folder [more arguments]
     local name=$1 data=$2
     shift 2
     start_in_session "$name" 80 25 "VAULTRUN_DATA=$data VAULTRUN_LEVELS=$room" "$binary" "$@"
-    on_tmux send-keys -t "$name" x x
-    wait_for_text "$name" "$prompt" && on_tmux send-keys -t "$name" n && wait_for_text "$name" "Hit Pts:"
+    into_play "$name"
 }
 
-scores() {  # data-folder [filter...]: --scores without a terminal, into $work/scores.out and .err
+# Files of their own for each listing: the scenarios run side by side, and one's listing written
+# over another's between its checks would hand it another game.
+scores() {  # data-folder [filter...]: --scores without a terminal, into $scores_out and $scores_err
     local data=$1
     shift
-    VAULTRUN_DATA=$data "$binary" --scores "$@" < /dev/null > "$work/scores.out" 2> "$work/scores.err"
+    scores_out=$(mktemp "$work/scores.XXXXXX")
+    scores_err="$scores_out.err"
+    VAULTRUN_DATA=$data "$binary" --scores "$@" < /dev/null > "$scores_out" 2> "$scores_err"
 }
 
-ranked_lines() { grep -cE '^ *[0-9]+ +-?[0-9]+ ' "$work/scores.out"; }
+ranked_lines() { grep -cE '^ *[0-9]+ +-?[0-9]+ ' "$scores_out"; }
 
 # A row as the game wrote it, a line longer than the terminal joined again.
 line_of() { on_tmux capture-pane -p -J -t "$1" | sed -n "$2p" | sed 's/ *$//'; }
@@ -58,12 +60,13 @@ kept_line() {
         fail "row 23 is \"$(row_of line 23)\""
     expect_cursor_at_row line 24
     scores "$data" || fail "--scores ended with $?"
-    [ "$(ranked_lines)" = 1 ] || fail "--scores lists: $(cat "$work/scores.out")"
-    [ -s "$work/scores.err" ] && fail "--scores warned: $(cat "$work/scores.err")"
+    [ "$(ranked_lines)" = 1 ] || fail "--scores lists: $(cat "$scores_out")"
+    [ -s "$scores_err" ] && fail "--scores warned: $(cat "$scores_err")"
     local kept
-    kept=$(awk 'NR == 2 { print $NF }' "$work/scores.out")
+    kept=$(awk 'NR == 2 { print $NF }' "$scores_out")
     [ -f "$kept" ] || { fail "no kept recording at \"$kept\""; return; }
-    cmp -s "$kept" "$work/line.vrr" || fail "the kept recording is not the one --record wrote"
+    cmp -s "$kept" "$work/line.vrr" ||
+        fail "the kept recording is not the one --record wrote: $(diff "$kept" "$work/line.vrr" | cut -c 1-100 | head -n 8)"
     start_in_session line-replay 80 25 "VAULTRUN_DATA=$work/data-replay" "$binary" --replay "$kept" --speed 8
     wait_for_exit line-replay 0 || return
     [ "$(screen_of line-replay | head -n 22)" = "$(screen_of line | head -n 22)" ] ||
@@ -93,8 +96,8 @@ twenty_together() {
     for n in $(seq 20); do on_tmux send-keys -t "t$n" q; done
     for n in $(seq 20); do wait_for_exit "t$n" 0; done
     scores "$data"
-    [ "$(ranked_lines)" = 20 ] || fail "twenty games ended together, $(ranked_lines) listed: $(cat "$work/scores.out")"
-    [ -s "$work/scores.err" ] && fail "--scores warned: $(cat "$work/scores.err")"
+    [ "$(ranked_lines)" = 20 ] || fail "twenty games ended together, $(ranked_lines) listed: $(cat "$scores_out")"
+    [ -s "$scores_err" ] && fail "--scores warned: $(cat "$scores_err")"
     [ "$(find "$data" -name 'playing-*' | wc -l)" = 0 ] || fail "games left as being played: $(ls "$data")"
     for n in $(seq 20); do
         line_of "t$n" 23 | grep -qE '^Kept: 100 gold, 0 fights won in own [0-9a-f]{6}: .* there\.$' ||
@@ -113,22 +116,22 @@ killed() {
     start_kept victim "$data" || return
     on_tmux send-keys -t victim 6 2 4
     scores "$data"
-    grep -q "being played now" "$work/scores.out" || fail "the game under way is not listed as played: $(cat "$work/scores.out")"
+    grep -q "being played now" "$scores_out" || fail "the game under way is not listed as played: $(cat "$scores_out")"
     on_tmux send-keys -t victim 8 8 6
     kill -KILL "$(cat "$work/victim.pid")"
     scores "$data"
-    [ "$(ranked_lines)" = 1 ] || fail "after SIGKILL the kept game is not listed: $(cat "$work/scores.out")"
-    grep -q "^ *cut off .*playing-" "$work/scores.out" || fail "the killed game is not listed as cut off: $(cat "$work/scores.out")"
-    [ -s "$work/scores.err" ] && fail "--scores warned: $(cat "$work/scores.err")"
+    [ "$(ranked_lines)" = 1 ] || fail "after SIGKILL the kept game is not listed: $(cat "$scores_out")"
+    grep -q "^ *cut off .*playing-" "$scores_out" || fail "the killed game is not listed as cut off: $(cat "$scores_out")"
+    [ -s "$scores_err" ] && fail "--scores warned: $(cat "$scores_err")"
     # A closed terminal (its hangup) cuts a game off the same way, and gives the terminal back.
     start_kept hangup "$data" || return
     on_tmux send-keys -t hangup 6
     kill -HUP "$(cat "$work/hangup.pid")"
     wait_for_exit hangup 129 || return
     scores "$data"
-    [ "$(grep -c "^ *cut off .*playing-" "$work/scores.out")" = 2 ] || fail "the hung-up game is not listed as cut off: $(cat "$work/scores.out")"
+    [ "$(grep -c "^ *cut off .*playing-" "$scores_out")" = 2 ] || fail "the hung-up game is not listed as cut off: $(cat "$scores_out")"
     local kept n
-    kept=$(awk 'NR == 2 { print $NF }' "$work/scores.out")
+    kept=$(awk 'NR == 2 { print $NF }' "$scores_out")
     # A thousand copies to replay, which takes a listing a second or so.
     for n in $(seq 1000); do cp "$kept" "$data/20261224-120000-$(printf '%08x' "$n").vrr"; done
     rm -f "$data/index.txt"
@@ -142,7 +145,7 @@ killed() {
     [ -e "$data/index.txt" ] && echo "kept_games_e2e_test: the listing had written the index, in part or whole, before it was killed"
     scores "$data"
     [ "$(ranked_lines)" = 1001 ] || fail "after a listing was killed $(ranked_lines) games are listed, not 1001"
-    [ -s "$work/scores.err" ] && fail "--scores warned: $(cat "$work/scores.err")"
+    [ -s "$scores_err" ] && fail "--scores warned: $(cat "$scores_err")"
 }
 
 # The game plays to the last screen and exit code it has with nothing kept, and one warning line

@@ -22,7 +22,6 @@ here="$(cd "$(dirname "$0")" && pwd)"
 
 room="$here/e2e/room_level"        # walls, doors and furniture around the hero; no monster
 watcher="$here/e2e/watcher_level"  # the same room with a monster in sight, three squares east and two north
-prompt="Do you need instructions? [Y/N]"  # capture-pane drops the blank behind it
 # A shipped dungeon other than the default, as the build tree holds it beside the program.
 dungeon=crypt
 dungeon_folder="$here/../data/dungeons/$dungeon"
@@ -35,8 +34,7 @@ seconds_since() { awk -v from="$1" -v to="$(now)" 'BEGIN { printf "%.1f\n", to -
 
 record() {  # name level
     start_in_session "$1" 80 25 "VAULTRUN_LEVELS=$2" "$binary" --record "$work/$1.vrr"
-    on_tmux send-keys -t "$1" x x
-    wait_for_text "$1" "$prompt" && on_tmux send-keys -t "$1" n && wait_for_text "$1" "Hit Pts:"
+    into_play "$1"
 }
 
 # Replays the recording of `recorded` in a session of its own and checks that it ends on the
@@ -105,8 +103,7 @@ stopped() {
 # levels; the recording replays where there are none either.
 chosen() {
     start_in_session chosen 80 25 "VAULTRUN_LEVELS=$no_levels" "$binary" --dungeon "$dungeon" --record "$work/chosen.vrr"
-    on_tmux send-keys -t chosen x x
-    wait_for_text chosen "$prompt" && on_tmux send-keys -t chosen n || return
+    past_title chosen && on_tmux send-keys -t chosen n || return
     "$scripted_scene" "$dungeon_folder" x x n > "$work/chosen.screen" || { fail "no scene of $dungeon"; return; }
     wait_for_screen chosen "$work/chosen.screen" "the first play screen of $dungeon" || return
     on_tmux send-keys -t chosen q
@@ -116,8 +113,7 @@ chosen() {
 # A level folder of one's own given with --levels, over VAULTRUN_LEVELS.
 levels() {
     start_in_session levels 80 25 "VAULTRUN_LEVELS=$no_levels" "$binary" --levels "$room"
-    on_tmux send-keys -t levels x x
-    wait_for_text levels "$prompt" && on_tmux send-keys -t levels n || return
+    past_title levels && on_tmux send-keys -t levels n || return
     "$scripted_scene" "$room" x x n > "$work/levels.screen" || { fail "no scene of the room"; return; }
     wait_for_screen levels "$work/levels.screen" "the room's first play screen" || return
     on_tmux send-keys -t levels q
@@ -132,8 +128,7 @@ seeded() {
     mkdir -p "$work/seeded-tmp"
     start_in_session seeded 80 25 "VAULTRUN_LEVELS=$no_levels VAULTRUN_TODAY=2026-12-25 TMPDIR=$work/seeded-tmp" \
         "$binary" --daily --record "$work/seeded.vrr"
-    on_tmux send-keys -t seeded x x
-    wait_for_text seeded "$prompt" && on_tmux send-keys -t seeded n || return
+    past_title seeded && on_tmux send-keys -t seeded n || return
     "$scripted_scene" "$work/seeded-levels" x x n > "$work/seeded.screen" || { fail "no scene of the seed"; return; }
     wait_for_screen seeded "$work/seeded.screen" "the first play screen of the day's dungeon" || return
     on_tmux send-keys -t seeded q

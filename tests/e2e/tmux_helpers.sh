@@ -32,14 +32,15 @@ fail() {
 }
 
 # Runs a command in a session of its own of this size. The shell around it keeps the terminal
-# modes from before and after, the process id and the exit code, then keeps the pane open.
+# modes from before and after, the process id and the exit code (the last, so that a test that
+# saw the exit code finds the modes after it written), then keeps the pane open.
 start_in_session() {  # name columns rows environment command...
     local name=$1 columns=$2 rows=$3 environment=$4
     shift 4
     scenario=$name
     on_tmux new-session -d -s "$name" -x "$columns" -y "$rows" \
         "stty -g > $work/$name.before; $environment sh -c 'echo \$\$ > $work/$name.pid; exec \"\$0\" \"\$@\"' $*;
-         echo EXIT=\$? > $work/$name.exit; stty -g > $work/$name.after; exec sleep 300"
+         code=\$?; stty -g > $work/$name.after; echo EXIT=\$code > $work/$name.exit; exec sleep 300"
     on_tmux set-option -t "$name" window-size manual >/dev/null
 }
 
@@ -57,6 +58,30 @@ wait_for_text() {  # name text
     fail "the screen never showed \"$2\"; it shows:"
     screen_of "$1" >&2
     return 1
+}
+
+# Sends keys once the screen shows this text: a key sent before the screen it is meant for is up
+# would go to the screen before, or to none, on a machine slower than the test.
+send_when() {  # name text key...
+    local name=$1 text=$2
+    shift 2
+    wait_for_text "$name" "$text" && on_tmux send-keys -t "$name" "$@"
+}
+
+# What tells the opening screens apart: the banner's last line, the credits' second line, the
+# question (capture-pane drops the blank behind it).
+banner_text="▀▀▀▀▀▀▀▀▀▀▀▀███▀▀▀▀▀▀▀▀▀▀▀▀"
+credits_text="Dungeon game by the Vault Run team"
+prompt="Do you need instructions? [Y/N]"
+
+# Past the banner and the credits, each key once its screen is shown; the prompt stands.
+past_title() {  # name
+    send_when "$1" "$banner_text" x && send_when "$1" "$credits_text" x && wait_for_text "$1" "$prompt"
+}
+
+# Past the opening screens into play, N answering the prompt once it is shown.
+into_play() {  # name
+    past_title "$1" && on_tmux send-keys -t "$1" n && wait_for_text "$1" "Hit Pts:"
 }
 
 wait_for_text_gone() {  # name text

@@ -21,7 +21,6 @@ fi
 . "$root/tests/e2e/tmux_helpers.sh"
 
 room="$root/tests/e2e/room_level"
-prompt="Do you need instructions? [Y/N]"
 
 scene() {  # file key...
     local file="$work/$1.screen"
@@ -59,8 +58,7 @@ in_gnu_screen() {  # name screen's TERM kind
          sh -c 'VAULTRUN_LEVELS=$room $binary; echo EXIT=\$? > $work/$1.exit'; exec sleep 300"
     on_tmux set-option -t "$1" window-size manual >/dev/null
     wait_for_screen "$1" "$(scene banner)" "the banner in its colours" || return
-    on_tmux send-keys -t "$1" x x
-    wait_for_text "$1" "$prompt" || return
+    past_title "$1" || return
     on_tmux send-keys -t "$1" n
     wait_for_screen "$1" "$(scene play x x n)" "the play screen in its colours" || return
     [ "$(colours_in "$1")" = "$3" ] || fail "colours of the kinds \"$(colours_in "$1")\" in play, not \"$3\""
@@ -94,8 +92,7 @@ chosen_palette() {
     expect_colours palette 256 || return
     local banner
     banner=$(palette_indices_in palette)
-    on_tmux send-keys -t palette x x
-    wait_for_text palette "$prompt" || return
+    past_title palette || return
     on_tmux send-keys -t palette n
     wait_for_screen palette "$(scene play x x n)" "the play screen in its colours" || return
     [ "$(colours_in palette)" = 256 ] || fail "colours of the kinds \"$(colours_in palette)\" in play, not only 256"

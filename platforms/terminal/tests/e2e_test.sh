@@ -19,7 +19,6 @@ root="$(cd "$(dirname "$0")/../../.." && pwd)"
 open_level="$root/tests/e2e/open_level"
 room="$root/tests/e2e/room_level"        # walls, doors and furniture around the hero; no monster
 watcher="$root/tests/e2e/watcher_level"  # the same room with a monster in sight, three squares east and two north
-prompt="Do you need instructions? [Y/N]"  # capture-pane drops the blank behind it
 
 start_game() {  # name columns rows level
     start_in_session "$1" "$2" "$3" "VAULTRUN_LEVELS=$4" "$binary"
@@ -28,10 +27,7 @@ start_game() {  # name columns rows level
 # Starts the game at 80 x 25 and takes it past the banner, the credits and the prompt into play.
 start_in_play() {  # name level
     start_game "$1" 80 25 "$2"
-    on_tmux send-keys -t "$1" x x
-    wait_for_text "$1" "$prompt" || return
-    on_tmux send-keys -t "$1" n
-    wait_for_text "$1" "Hit Pts:"
+    into_play "$1"
 }
 
 # The screen the scripted console leaves after these keys, into a file named after the scenario.
@@ -95,8 +91,7 @@ missing_level() {
     local nowhere="$work/no_level"
     mkdir -p "$nowhere"
     start_game missing 80 25 "$nowhere"
-    on_tmux send-keys -t missing x x
-    wait_for_text missing "$prompt" || return
+    past_title missing || return
     on_tmux send-keys -t missing n
     wait_for_exit missing 2 && expect_terminal_given_back missing
     wait_for_screen missing "$(scene missing "$nowhere" x x n)" "the run-time error report"
@@ -110,8 +105,7 @@ missing_level() {
 # not even a blank between the letters.
 typed_letters() {
     start_game letters 80 25 "$open_level"
-    on_tmux send-keys -t letters x x
-    wait_for_text letters "$prompt" || return
+    past_title letters || return
     on_tmux send-keys -t letters y
     wait_for_text letters "Sorry, I haven't done that yet" || return
     on_tmux send-keys -t letters -l "é€ü😀£xñ"
@@ -120,7 +114,9 @@ typed_letters() {
     on_tmux send-keys -t letters BSpace BSpace
     wait_for_text_gone letters "£x" || return
     [ "$(row_of letters 3)" = "éü£" ] || fail "row 3 is \"$(row_of letters 3)\" after two Backspaces, not \"éü£\""
-    on_tmux send-keys -t letters Enter n q
+    on_tmux send-keys -t letters Enter
+    wait_for_text_gone letters "Sorry, I haven't done that yet" && on_tmux send-keys -t letters n &&
+        send_when letters "Hit Pts:" q || return
     wait_for_exit letters 0 && expect_terminal_given_back letters
 }
 
@@ -146,8 +142,7 @@ wait_for_cells() {  # name captured-file differ|same what
 # two ticks away.
 resized_in_play() {
     start_game resize 80 25 "$watcher"
-    on_tmux send-keys -t resize x x
-    wait_for_text resize "$prompt" || return
+    past_title resize || return
     on_tmux send-keys -t resize n
     wait_for_screen resize "$(scene resize "$watcher" x x n)" "the first tick's screen" || return
     cells_of resize > "$work/resize.first"
@@ -174,7 +169,7 @@ resized_in_play() {
 # An arrow at the banner gives two codes, so one press passes the credits too.
 arrow_passes_two_screens() {
     start_game arrow 80 25 "$open_level"
-    on_tmux send-keys -t arrow Up
+    send_when arrow "$banner_text" Up || return
     wait_for_text arrow "$prompt"
     on_tmux send-keys -t arrow C-c
     wait_for_exit arrow 255 && expect_terminal_given_back arrow
@@ -182,7 +177,7 @@ arrow_passes_two_screens() {
 
 break_at_the_banner() {
     start_game break 80 25 "$open_level"
-    on_tmux send-keys -t break C-c
+    send_when break "$banner_text" C-c || return
     wait_for_exit break 255
     screen_of break | grep -qF "^C" || fail "no ^C on the screen"
     expect_terminal_given_back break
@@ -214,10 +209,7 @@ held_while_too_small() {
     start_game small 70 20 "$open_level"
     wait_for_text small "needs a terminal of at least 80 x 25" && wait_for_text small "This one is 70 x 20"
     on_tmux resize-window -t small -x 80 -y 25
-    wait_for_text small "█"
-    on_tmux send-keys -t small x x
-    wait_for_text small "$prompt" && on_tmux send-keys -t small n
-    on_tmux send-keys -t small q
+    past_title small && on_tmux send-keys -t small n && send_when small "Hit Pts:" q || return
     wait_for_exit small 0 && expect_terminal_given_back small
 }
 
@@ -227,10 +219,9 @@ suspended_and_resumed() {
     scenario=suspend
     on_tmux new-session -d -s suspend -x 80 -y 25 "env PS1='$ ' bash --norc --noprofile -i"
     on_tmux set-option -t suspend window-size manual >/dev/null
-    on_tmux send-keys -t suspend "stty -g > $work/suspend.before; \
-VAULTRUN_LEVELS=$open_level sh -c 'echo \$\$ > $work/suspend.pid; exec \"\$0\"' $binary" Enter
-    on_tmux send-keys -t suspend x x
-    wait_for_text suspend "$prompt" || return
+    send_when suspend '$' "stty -g > $work/suspend.before; \
+VAULTRUN_LEVELS=$open_level sh -c 'echo \$\$ > $work/suspend.pid; exec \"\$0\"' $binary" Enter || return
+    past_title suspend || return
     on_tmux send-keys -t suspend C-z
     wait_for_text suspend "Stopped" || return
     on_tmux send-keys -t suspend "stty -g > $work/suspend.stopped; fg" Enter
@@ -239,9 +230,9 @@ VAULTRUN_LEVELS=$open_level sh -c 'echo \$\$ > $work/suspend.pid; exec \"\$0\"' 
     [ "$(row_of suspend 1)" = "$prompt" ] || fail "the prompt is not back on row 1"
     cmp -s "$work/suspend.before" "$work/suspend.stopped" ||
         fail "the shell got other terminal modes while stopped"
-    on_tmux send-keys -t suspend n q
+    on_tmux send-keys -t suspend n && send_when suspend "Hit Pts:" q || return
     for _ in $(seq "$polls"); do kill -0 "$(cat "$work/suspend.pid")" 2>/dev/null || break; sleep 0.05; done
-    on_tmux send-keys -t suspend "echo EXIT=\$? > $work/suspend.exit; stty -g > $work/suspend.after" Enter
+    on_tmux send-keys -t suspend "code=\$?; stty -g > $work/suspend.after; echo EXIT=\$code > $work/suspend.exit" Enter
     wait_for_exit suspend 0 && expect_terminal_given_back suspend
 }
 

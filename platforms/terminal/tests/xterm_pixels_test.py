@@ -66,11 +66,13 @@ def record(path):
             if select.select([fd], [], [], 0.1)[0]:
                 output += os.read(fd, 65536)
 
-    read_until(b"\x1b[6n")
-    for key, shown in ((b"x", b"Vault"), (b"x", b"[Y/N]"), (b"n", b"Hit Pts:")):
-        time.sleep(0.5)
+    # Each key once its screen is drawn: the banner's blocks (after the start-up probe, which no
+    # key may answer), the credits, the question; then play.
+    for shown, key in (("\u2588", b"x"), ("Dungeon game", b"x"), ("[Y/N]", b"n")):
+        read_until(shown.encode())
         os.write(fd, key)
-        read_until(shown)
+    read_until(b"Hit Pts:")
+    # Half a second of play between keys, and four seconds more, for the replay's photographs.
     for key in PLAY_KEYS:
         time.sleep(0.5)
         os.write(fd, key.encode())
@@ -185,14 +187,22 @@ def main():
             box = xterm_geometry(display)
             time.sleep(0.1)
         if box is None:
-            fail("no xterm window came")
+            with open(os.path.join(work, "xvfb.log")) as log:
+                said = " ".join(log.read().split())[-400:]
+            fail("no xterm window came on %s; xterm %s, Xvfb %s; Xvfb's log: %s" % (
+                display, "runs" if terminal.poll() is None else "ended with %s" % terminal.returncode,
+                "runs" if server.poll() is None else "ended with %s" % server.returncode, said))
         shot_path = os.path.join(work, "shot.ppm")
         problems = ["no photograph taken"]
-        while time.monotonic() < deadline and not os.path.exists(exit_file):
+        # The window's place and size are read again for each photograph, as a window found early
+        # may not have its size yet; the last photograph is taken after the replay ended.
+        while time.monotonic() < deadline:
+            ended = os.path.exists(exit_file)
+            box = xterm_geometry(display) or box
             shot = photograph(display, shot_path)
             problems = check_cells(shot, box, brown_cells, BROWN, "a brown cell") + \
                 check_cells(shot, box, grey_cells, DARK_GREY, "a dark grey cell")
-            if not problems:
+            if not problems or ended:
                 break
             time.sleep(0.2)
         subprocess.run(["import", "-display", display, "-window", "root", picture], capture_output=True)

@@ -42,6 +42,7 @@ export const Module = Object.assign(window.Module, {
 let game = null;         // the running game's promise of its exit code
 let exitCode = null;     // how the last game ended, null while one runs
 let diceSeed = null;     // the seed the dice of the last game started are thrown from, if any
+let gamesStarted = 0;    // how many games have started since the page opened
 
 // Once the module has started, in the order asked for.
 export function onModuleReady(listener) {
@@ -67,6 +68,7 @@ export function onGameEnded(listener) {
 export const lastExitCode = () => exitCode;
 export const levelFolder = () => Module.vaultrunLevelFolder;
 export const playedDiceSeed = () => diceSeed;
+export const startedGames = () => gamesStarted;
 
 // A call into the module that answers with text, made straight and not by ccall, which would wait
 // for the game under way to end when it is asleep. Texts given are copied in for the call.
@@ -93,13 +95,17 @@ export function giveInput(input) {
 // from a seed, when one is given), or the replay of the given recording (by the name the player
 // knows it by); resolves once it has started.
 export async function startGame(folder, replayName = null, seed = null) {
+  // Keys still waiting were typed for the game given up. Those typed from now on, while that game
+  // winds down, are for the new one: the page may already say what plays, and the player types on
+  // as in the terminal, where the keyboard buffer keeps them. The game given up takes no key once
+  // it is asked to stop (the web device checks before it takes any).
+  Module.vaultrunInput.length = 0;
   if (game) {
     Module.vaultrunRestartWanted = true;
     await game;
   }
   Module.vaultrunRestartWanted = false;
   Module.vaultrunLevelFolder = folder;
-  Module.vaultrunInput.length = 0;
   exitCode = null;
   diceSeed = replayName === null ? seed : null;
   newGameFrames();
@@ -116,6 +122,7 @@ export async function startGame(folder, replayName = null, seed = null) {
     if (!Module.vaultrunRestartWanted) showEnding(code, replayName);
   });
   await started;
+  ++gamesStarted;
   document.getElementById("screen").focus();
 }
 

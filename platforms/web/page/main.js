@@ -4,7 +4,7 @@
 // the daily board where the page's server keeps one. Each is a module of its own; this one starts them
 // in order, and then the game once its module (vaultrun.js, loaded beside this) has started.
 import { cells, frameCount, watchScreenSize } from "./screen.js";
-import { lastExitCode, onModuleReady, startWhenReady, watchPlayAgain } from "./game.js";
+import { lastExitCode, onModuleReady, startWhenReady, startedGames, watchPlayAgain } from "./game.js";
 import { watchKeys } from "./keys.js";
 import { watchTouch } from "./touch.js";
 import { watchFullscreen } from "./fullscreen.js";
@@ -18,11 +18,13 @@ import { keepSiteOffline } from "./offline.js";
 import { watchBoard } from "./board.js";
 import { readKeptGames, watchHallOfFame } from "./hall_of_fame.js";
 
-// For the player and for tests: how the game ended (null while it runs), how many frames it has
-// shown since it started, the bytes of each, when the first came, the cells as the canvas shows
-// them, and a way to play a level given as text.
+// For the player and for tests: how the game ended (null while it runs), how many games have
+// started since the page opened, how many frames the last has shown since it started, the bytes of
+// each, when the first came, the cells as the canvas shows them, and a way to play a level given
+// as text.
 window.vaultrun = {
   get exitCode() { return lastExitCode(); },
+  get gamesStarted() { return startedGames(); },
   get frames() { return frameCount.frames; },
   get firstFrameMs() { return frameCount.firstFrameMs; },
   get frameBytes() { return frameCount.frameBytes; },

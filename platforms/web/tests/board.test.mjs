@@ -12,7 +12,7 @@ import { existsSync, mkdtempSync, readFileSync, rmSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { dirname, join } from "node:path";
 import { createInterface } from "node:readline";
-import { levelTool, openGame, patienceMs, site, startBrowser, waitForExit, waitForText } from "./support.mjs";
+import { levelTool, openGame, pastOpening, patienceMs, site, startBrowser, startedBy, waitForExit, waitForText } from "./support.mjs";
 
 const binaries = dirname(levelTool);
 const serverBinary = process.env.VAULTRUN_SERVER || join(binaries, "vaultrun-server");
@@ -223,9 +223,18 @@ test("a game on a link of today's dungeon, its dice the clock's, and bad names a
     for (const call of ["getItem", "setItem"]) Storage.prototype[call] = () => { throw new DOMException("refused", "SecurityError"); };
   });
   const page = await openBoardPage(context);
+  // The player types ahead: x, x and n the moment the page says the linked dungeon plays, while the
+  // game it replaces is still being given up. They wait for the new game's screens, as typed keys
+  // wait in the keyboard buffer.
+  await page.evaluate(() => {
+    const note = document.getElementById("level-note");
+    new MutationObserver((_, observer) => {
+      if (note.textContent !== "Playing the linked dungeon.") return;
+      observer.disconnect();
+      for (const key of "xxn") document.dispatchEvent(new KeyboardEvent("keydown", { key, bubbles: true }));
+    }).observe(note, { childList: true, characterData: true, subtree: true });
+  });
   await page.goto(link);
-  await page.waitForFunction(() => document.getElementById("level-note").textContent === "Playing the linked dungeon.");
-  await page.keyboard.type("xxn");
   await waitForText(page, /Hit Pts:/);
   await page.keyboard.type("q");
   assert.equal(await waitForExit(page), 0);
@@ -252,11 +261,10 @@ test("a game on a link of today's dungeon, its dice the clock's, and bad names a
 
 test("today's dungeon played in the page by its link is offered to the board by itself, and taken as its replay shows it", { skip: noServer }, async () => {
   const page = await openBoardPage();
-  await page.goto(`${board.url}#daily`);
-  await page.waitForFunction(() => window.vaultrun && window.vaultrun.frames > 0);
+  await startedBy(page, () => page.goto(`${board.url}#daily`));
   await page.waitForSelector("#board-entries li");
   await page.locator("#screen").focus();
-  await page.keyboard.type("xxn");
+  await pastOpening(page);
   await waitForText(page, /Hit Pts: 10/);
   await page.keyboard.press("q");
   assert.equal(await waitForExit(page), 0);

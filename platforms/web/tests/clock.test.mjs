@@ -2,7 +2,7 @@
 // the game (no tick passes) until it is visible again.
 import { after, before, test } from "node:test";
 import assert from "node:assert/strict";
-import { frames, loadLevel, openGame, pageScreen, startBrowser, waitForText, watcherLevel } from "./support.mjs";
+import { frames, loadLevel, openGame, pageScreen, pastOpening, startBrowser, waitForText, watcherLevel } from "./support.mjs";
 
 let session;
 before(async () => { session = await startBrowser(); });
@@ -11,7 +11,7 @@ after(async () => { await session.stop(); });
 // The monster of this level is in sight from the start; it steps every fifth tick.
 async function intoPlayWithWatcher(page) {
   await loadLevel(page, watcherLevel);
-  await page.keyboard.type("xxn");
+  await pastOpening(page);
   await waitForText(page, /Hit Pts:/);
 }
 

@@ -5,7 +5,8 @@ import { after, before, test } from "node:test";
 import assert from "node:assert/strict";
 import { execFileSync } from "node:child_process";
 import { join } from "node:path";
-import { nativeGame, nativeScreen, openGame, patienceMs, shippedLevel, startBrowser, waitForScreen } from "./support.mjs";
+import { nativeGame, nativeScreen, openGame, pastOpening, patienceMs, shippedLevel, startBrowser, startedBy,
+  waitForScreen } from "./support.mjs";
 
 let session;
 before(async () => { session = await startBrowser(); });
@@ -47,14 +48,14 @@ test("the page lists the dungeons with what each is and the hero's odds, and the
 
 test("a dungeon chosen from the list, or opened by its link, plays as the native game plays it", async () => {
   const page = await openGame(session);
-  await page.selectOption("#dungeon", "crypt");
+  await startedBy(page, () => page.selectOption("#dungeon", "crypt"));
   await page.locator("#screen").focus();
-  await page.keyboard.type("xxn");
+  await pastOpening(page);
   await waitForScreen(page, nativeScreen(folderOf("crypt"), "x", "x", "n"), "the crypt's play screen");
 
-  await page.evaluate(() => { location.hash = "#dungeon=hall"; });
+  await startedBy(page, () => page.evaluate(() => { location.hash = "#dungeon=hall"; }));
   await page.locator("#screen").focus();
-  await page.keyboard.type("xxn");
+  await pastOpening(page);
   await waitForScreen(page, nativeScreen(folderOf("hall"), "x", "x", "n"), "the hall's play screen");
   assert.equal(await page.inputValue("#dungeon"), "hall");
   assert.deepEqual(page.errors, []);

@@ -10,7 +10,8 @@ import { readFileSync } from "node:fs";
 import { dirname, join, resolve } from "node:path";
 import { fileURLToPath } from "node:url";
 import { newLevel, withSquareCode } from "../editor/editor_level.js";
-import { levelFolder, levelText, waitForAnswer, nativeScreen, patienceMs, shippedLevel, site, startBrowser, waitForScreen } from "./support.mjs";
+import { levelFolder, levelText, nativeScreen, pastOpening, patienceMs, shippedLevel, site, startBrowser,
+  waitForAnswer, waitForScreen } from "./support.mjs";
 
 const root = resolve(dirname(fileURLToPath(import.meta.url)), "../../..");
 const levelTool = process.env.VAULTRUN_LEVEL_TOOL || join(root, "build/bin/vaultrun-level");
@@ -285,7 +286,7 @@ test("Play it plays the level in the game's page as the native game plays it, an
   await page.getByRole("button", { name: "Play it" }).click();
   await page.waitForFunction(() => window.vaultrun && window.vaultrun.frames > 0);
   assert.match(page.url(), /\/index\.html#level=[A-Za-z0-9_-]+\.[A-Za-z0-9_-]+\.[0-9a-f]{8}$/);
-  await page.keyboard.type("xxn");
+  await pastOpening(page);
   await waitForScreen(page, nativeScreen(drawnLevel, "x", "x", "n"), "the drawn level's play screen");
   await page.keyboard.type("6");
   await waitForScreen(page, nativeScreen(drawnLevel, "x", "x", "n", "6"), "a step east in the drawn level");

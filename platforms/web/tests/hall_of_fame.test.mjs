@@ -10,7 +10,8 @@ import { spawnSync } from "node:child_process";
 import { mkdtempSync, rmSync, writeFileSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
-import { loadLevel, nativeGame, patienceMs, startBrowser, waitForExit, waitForText, watcherLevel } from "./support.mjs";
+import { loadLevel, nativeGame, pastOpening, patienceMs, startBrowser, startedBy, waitForExit, waitForText,
+  watcherLevel } from "./support.mjs";
 
 const firstBlowTold = /You (hit \d+ times?|wildly swing and miss)\.\.\./;
 
@@ -32,7 +33,7 @@ async function openTab(context) {
 // The watcher's monster fights the hero; broken off once the first blow is told.
 async function playUntilFight(page) {
   await loadLevel(page, watcherLevel);
-  await page.keyboard.type("xxn");
+  await pastOpening(page);
   await waitForText(page, firstBlowTold);
 }
 
@@ -44,9 +45,8 @@ async function playFight(page) {
 
 // A few steps in the first dungeon of the list, chosen by its link, then quit.
 async function playWalk(page) {
-  await page.evaluate(() => { location.hash = `#dungeon=${document.getElementById("dungeon").value}`; });
-  await page.waitForFunction(() => window.vaultrun.frames > 0 && window.vaultrun.exitCode === null);
-  await page.keyboard.type("xxn");
+  await startedBy(page, () => page.evaluate(() => { location.hash = `#dungeon=${document.getElementById("dungeon").value}`; }));
+  await pastOpening(page);
   await waitForText(page, /Hit Pts:/);
   await page.keyboard.type("6622q");
   assert.equal(await waitForExit(page), 0);
@@ -165,7 +165,9 @@ test("two tabs ending games at the same moment both keep theirs", async () => {
   for (const tab of tabs) assert.equal(await waitForExit(tab), 255);
   await tabs[0].waitForFunction(() => document.getElementById("fame-note").textContent.startsWith("Kept:"));
   await tabs[1].waitForFunction(() => document.getElementById("fame-note").textContent.startsWith("Kept:"));
-  await tabs[0].waitForTimeout(300);
+  // Each tab says "Kept:" before its store is written; the two writes are waited for.
+  for (const deadline = Date.now() + patienceMs; (await storedRecords(tabs[0])).length < 2 && Date.now() < deadline;)
+    await tabs[0].waitForTimeout(50);
   assert.equal((await storedRecords(tabs[0])).length, 2);
   await tabs[0].reload();
   assert.equal((await waitForRows(tabs[0], 2)).length, 2);

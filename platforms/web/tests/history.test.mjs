@@ -18,7 +18,7 @@ import { axeViolations } from "./axe.mjs";
 const binaries = dirname(levelTool);
 const serverBinary = process.env.VAULTRUN_SERVER || join(binaries, "vaultrun-server");
 const noServer = !existsSync(serverBinary) && !process.env.CI &&
-  "vaultrun-server is not built here (it needs libcpp-httplib-dev, libsqlite3-dev and libpq-dev)";
+  "vaultrun-server is not built here (it needs libboost-dev, libsqlite3-dev, libpq-dev, libssl-dev and libsystemd-dev)";
 const hostileName = "<img src=x onerror=alert(1)>".slice(0, 24);
 const rightToLeft = "שלום";
 const dayOffset = (days) => new Date(Date.now() + days * 86400000).toISOString().slice(0, 10);

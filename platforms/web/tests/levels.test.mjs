@@ -5,8 +5,8 @@ import assert from "node:assert/strict";
 import { join, resolve } from "node:path";
 import { pathToFileURL } from "node:url";
 import { glyphRows } from "../font/cp437_8x16.js";
-import { assertScreenFills, intoPlay, levelFolder, levelText, loadLevel, nativeScreen, openGame, patienceMs, roomLevel, rowOf, screenFit,
-  shippedLevel, site, startBrowser, waitForExit, waitForScreen } from "./support.mjs";
+import { assertScreenFills, intoPlay, levelFolder, levelText, loadLevel, nativeScreen, openGame, pastOpening,
+  patienceMs, roomLevel, rowOf, screenFit, shippedLevel, site, startBrowser, waitForExit, waitForScreen } from "./support.mjs";
 
 let session;
 before(async () => { session = await startBrowser(); });
@@ -60,7 +60,7 @@ test("a bad token gives the game's report of runtime error 106, and play again r
   const bad = levelFolder(walls.replace("1 1 1", "1 x 1"), pieces);
   const page = await openGame(session);
   await loadLevel(page, bad);
-  await page.keyboard.type("xxn");
+  await pastOpening(page);
   assert.equal(await waitForExit(page), 106);
   await waitForScreen(page, nativeScreen(bad, "x", "x", "n"), "the run-time error report");
   const firstRow = (await rowOf(page, 1)).trimEnd();
@@ -70,7 +70,7 @@ test("a bad token gives the game's report of runtime error 106, and play again r
   await page.click("#play-again");
   assert.equal(await page.evaluate(() => window.vaultrun.exitCode), null);
   assert.equal(await page.isVisible("#ending"), false);
-  await page.keyboard.type("xxn");
+  await pastOpening(page);
   assert.equal(await waitForExit(page), 106);
 });
 

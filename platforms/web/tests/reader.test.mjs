@@ -3,7 +3,7 @@
 // figures) but not the map's lines redrawn by a step, and nothing on an idle tick.
 import { after, before, test } from "node:test";
 import assert from "node:assert/strict";
-import { intoPlay, loadLevel, openGame, pageScreen, roomLevel, startBrowser, waitForText, watcherLevel } from "./support.mjs";
+import { intoPlay, loadLevel, openGame, pageScreen, pastOpening, roomLevel, startBrowser, waitForText, watcherLevel } from "./support.mjs";
 
 let session;
 before(async () => { session = await startBrowser(); });
@@ -32,7 +32,7 @@ test("the hidden text is the screen's; idle ticks and a step say nothing; the st
 test("the fight's narration is said line by line as it comes", async () => {
   const page = await openGame(session);
   await loadLevel(page, watcherLevel);
-  await page.keyboard.type("xxn");
+  await pastOpening(page);
   await waitForText(page, /^You swing your sword at the monster\.\.\./);
   const lines = await said(page);
   const approach = lines.indexOf("The monster approaches...");

@@ -7,8 +7,8 @@ import assert from "node:assert/strict";
 import { spawnSync } from "node:child_process";
 import { mkdirSync, readFileSync, writeFileSync } from "node:fs";
 import { join } from "node:path";
-import { dropFile, frames, loadLevel, nativeGame, openGame, startBrowser, startTmux, waitForExit, waitForPane,
-  waitForText, watcherLevel } from "./support.mjs";
+import { dropFile, frames, loadLevel, nativeGame, openGame, pastOpening, startBrowser, startTmux, waitForExit,
+  waitForPane, waitForText, watcherLevel } from "./support.mjs";
 
 // The hero's first blow of a fight is told; its number of hits comes from the dice.
 const firstBlowTold = /You (hit \d+ times?|wildly swing and miss)\.\.\./;
@@ -46,7 +46,7 @@ async function recordNativeFight() {
 test("a game played in the page and saved replays in the terminal to the same last screen and exit code", async () => {
   const page = await openGame(session);
   await loadLevel(page, watcherLevel);
-  await page.keyboard.type("xxn");
+  await pastOpening(page);
   await waitForText(page, firstBlowTold);
   await page.keyboard.press("Control+c");
   assert.equal(await waitForExit(page), 255);

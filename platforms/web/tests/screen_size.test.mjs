@@ -67,6 +67,8 @@ test("on a phone the fullscreen button asks the display to turn to landscape; in
     await page.waitForFunction(() => window.vaultrun && window.vaultrun.frames > 0);
     await page.getByRole("button", { name: "Fullscreen" }).click();
     await page.waitForFunction(() => document.fullscreenElement !== null);
+    // The turn is asked for once the page is fullscreen; one not asked must not come a moment later.
+    await page.waitForFunction((count) => window.orientationsAsked.length >= count, wanted.length);
     await page.waitForTimeout(100);
     assert.deepEqual(await page.evaluate(() => window.orientationsAsked), wanted, what);
     await context.close();

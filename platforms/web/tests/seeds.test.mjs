@@ -7,8 +7,8 @@ import assert from "node:assert/strict";
 import { execFileSync } from "node:child_process";
 import { readFileSync, rmSync } from "node:fs";
 import { join } from "node:path";
-import { generatedLevel, nativeGame, nativeScreen, openGame, patienceMs, startBrowser, startTmux, waitForExit,
-  waitForScreen } from "./support.mjs";
+import { generatedLevel, nativeGame, nativeScreen, openGame, pastOpening, patienceMs, startBrowser, startTmux,
+  waitForExit, waitForScreen } from "./support.mjs";
 
 // Both ends of the range, both sides of where a signed 32-bit number turns negative, days' seeds
 // and a few others.
@@ -93,7 +93,7 @@ test("a seed's link plays the native game's dungeon with the seed's dice, and it
   const page = await openGame(session, undefined, null, { fragment: `#seed=${seed}` });
   assert.deepEqual(await seedsModule(page, "currentDungeon"), { dungeon: "seed", seed });
   assert.equal(await page.inputValue("#seed"), String(seed));
-  await page.keyboard.type("xxn");
+  await pastOpening(page);
   await waitForScreen(page, nativeScreen(native.get(seed), "x", "x", "n"), "the play screen of the seed's dungeon");
   // Another seed typed while the game is under way: its files are laid, and the game's recording
   // takes none of them in.
@@ -115,7 +115,7 @@ test("a seed's link plays the native game's dungeon with the seed's dice, and it
   // Play again is the same seed's game, its dice from the seed again (they are seeded as play starts).
   await page.click("#play-again");
   assert.deepEqual(await seedsModule(page, "currentDungeon"), { dungeon: "seed", seed });
-  await page.keyboard.type("xxn");
+  await pastOpening(page);
   await waitForScreen(page, nativeScreen(native.get(seed), "x", "x", "n"), "the play screen played again");
   await page.keyboard.press("Control+c");
   assert.equal(await waitForExit(page), 255);
@@ -130,7 +130,7 @@ test("the day's link plays the dungeon of the player's day with its dice, and te
   assert.deepEqual(await seedsModule(page, "currentDungeon"), { dungeon: "daily", day, seed: 20261220 });
   const folder = generatedLevel(20261220);
   native.set(20261220, folder);
-  await page.keyboard.type("xxn");
+  await pastOpening(page);
   await waitForScreen(page, nativeScreen(folder, "x", "x", "n"), "the play screen of the day's dungeon");
   // The day's seed typed in the box is the same dungeon, with the same odds.
   await page.waitForFunction(() => document.getElementById("daily-about").textContent !== "");

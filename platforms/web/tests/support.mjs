@@ -176,10 +176,38 @@ export async function rowOf(page, row) {
   return (await pageScreen(page)).text[row - 1];
 }
 
-// Past the banner, the credits and the instructions prompt into play.
+// What tells the opening screens apart: the banner's last row, the credits' second line, the question.
+export const bannerText = /▀▀▀▀▀▀▀▀▀▀▀▀███▀▀▀▀▀▀▀▀▀▀▀▀/;
+export const creditsText = /Dungeon game by the Vault Run team/;
+export const promptText = /Do you need instructions\? \[Y\/N\]/;
+
+// Types these keys once some row of the screen matches the pattern: a key typed before the screen
+// it is meant for is up goes to the screen before, on a machine slower than the test.
+export async function typeWhenShown(page, pattern, keys) {
+  await waitForText(page, pattern);
+  await page.keyboard.type(keys);
+}
+
+// Past the banner and the credits, and N at the instructions prompt, each key once its screen is
+// shown; what comes after N (play, or a level's error report) is for the caller to wait for.
+export async function pastOpening(page) {
+  await typeWhenShown(page, bannerText, "x");
+  await typeWhenShown(page, creditsText, "x");
+  await typeWhenShown(page, promptText, "n");
+}
+
+// Past the opening screens into play on this level, as the native game shows it.
 export async function intoPlay(page, folder) {
-  await page.keyboard.type("xxn");
+  await pastOpening(page);
   await waitForScreen(page, nativeScreen(folder, "x", "x", "n"), "the play screen");
+}
+
+// Does what starts a game in the page (a link, a choice, a button) and resolves once that game
+// has started, so that no key goes to the game it replaces.
+export async function startedBy(page, action) {
+  const before = await page.evaluate(() => window.vaultrun.gamesStarted);
+  await action();
+  await page.waitForFunction((count) => window.vaultrun.gamesStarted > count, before);
 }
 
 // Waits until some row of the canvas matches the pattern.

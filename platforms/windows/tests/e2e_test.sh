@@ -34,7 +34,6 @@ polls=${VAULTRUN_E2E_POLLS:-400}
 
 open_level="$root/tests/e2e/open_level"
 room="$root/tests/e2e/room_level"
-prompt="Do you need instructions? [Y/N]"
 
 # The Windows form of a path here (wine's drive Z: is the root of this file system), with forward
 # slashes, which Windows takes too and which pass through the shells unchanged.
@@ -68,10 +67,7 @@ cells_of() {
 
 start_in_play() {  # name level
     start_game "$1" "$2"
-    on_tmux send-keys -t "$1" x x
-    wait_for_text "$1" "$prompt" || return
-    on_tmux send-keys -t "$1" n
-    wait_for_text "$1" "Hit Pts:"
+    into_play "$1"
 }
 
 scene() {  # file level key...
@@ -125,14 +121,15 @@ break_in_play() {
 # and an emoji, which code page 437 has not, leave no trace.
 typed_letters() {
     start_game letters "$open_level"
-    on_tmux send-keys -t letters x x
-    wait_for_text letters "$prompt" || return
+    past_title letters || return
     on_tmux send-keys -t letters y
     wait_for_text letters "Sorry, I haven't done that yet" || return
     on_tmux send-keys -t letters -l "é€ü😀£xñ"
     wait_for_text letters "£xñ" || return
     [ "$(row_of letters 3)" = "éü£xñ" ] || fail "row 3 is \"$(row_of letters 3)\", not \"éü£xñ\""
-    on_tmux send-keys -t letters Enter n q
+    on_tmux send-keys -t letters Enter
+    wait_for_text_gone letters "Sorry, I haven't done that yet" && on_tmux send-keys -t letters n &&
+        send_when letters "Hit Pts:" q || return
     wait_for_exit letters 0 && expect_console_given_back letters
 }
 
@@ -140,8 +137,7 @@ missing_level() {
     local nowhere="$work/no_level"
     mkdir -p "$nowhere"
     start_game missing "$nowhere"
-    on_tmux send-keys -t missing x x
-    wait_for_text missing "$prompt" || return
+    past_title missing || return
     on_tmux send-keys -t missing n
     wait_for_exit missing 2 && expect_console_given_back missing
     wait_for_screen missing "$(scene missing "$nowhere" x x n)" "the run-time error report"
@@ -152,8 +148,7 @@ missing_level() {
 
 break_at_the_banner() {
     start_game break "$open_level"
-    wait_for_text break "█" || return
-    on_tmux send-keys -t break C-c
+    send_when break "$banner_text" C-c || return
     wait_for_exit break 255 && expect_console_given_back break
     screen_of break | grep -qF "^C" || fail "no ^C on the screen"
 }
@@ -173,8 +168,7 @@ chosen_dungeon() {
     "$wine_run" "$prefix" "$exe" --dungeons </dev/null >"$work/dungeons.out" 2>/dev/null || fail "--dungeons ended with $?"
     grep -q "^crypt  *A crypt" "$work/dungeons.out" || fail "--dungeons does not list the crypt: $(cat "$work/dungeons.out")"
     start_in_session dungeon 80 25 "VAULTRUN_LEVELS=" "$wine_run" "$prefix" "$exe" --dungeon crypt
-    on_tmux send-keys -t dungeon x x
-    wait_for_text dungeon "$prompt" || return
+    past_title dungeon || return
     on_tmux send-keys -t dungeon n
     wait_for_screen dungeon "$(scene crypt "$root/data/dungeons/crypt" x x n)" "the crypt's play screen" || return
     on_tmux send-keys -t dungeon q
@@ -225,9 +219,8 @@ help_for_windows() {
 recorded_here_replayed_natively() {
     local recording="$work/windows.vrr"
     start_in_session recorded 80 25 "VAULTRUN_LEVELS=$room" "$wine_run" "$prefix" "$exe" --record "$(windows_path "$recording")"
-    on_tmux send-keys -t recorded x x
-    wait_for_text recorded "$prompt" || return
-    on_tmux send-keys -t recorded n 6 6 2
+    past_title recorded || return
+    on_tmux send-keys -t recorded n && send_when recorded "Hit Pts:" 6 6 2 || return
     wait_for_screen recorded "$(scene recorded "$room" x x n 6 6 2)" "the hero moved twice east and once south" || return
     on_tmux send-keys -t recorded q
     wait_for_exit recorded 0 || return
@@ -241,10 +234,7 @@ kept_in_local_app_data() {
     local kept="$prefix/drive_c/users/$(id -un)/AppData/Local/vaultrun"
     rm -rf "$kept"
     start_in_session kept 80 25 "env -u VAULTRUN_DATA VAULTRUN_LEVELS=$room" "$wine_run" "$prefix" "$exe"
-    on_tmux send-keys -t kept x x
-    wait_for_text kept "$prompt" || return
-    on_tmux send-keys -t kept n
-    wait_for_text kept "Hit Pts:" || return
+    into_play kept || return
     on_tmux send-keys -t kept q
     wait_for_exit kept 0 || return
     row_of kept 23 | grep -qE '^Kept: 100 gold, 0 fights won in own [0-9a-f]{6}: your first game there\.' ||
@@ -273,8 +263,7 @@ seeded_dungeon() {
         done
     done
     start_in_session seeded 80 25 "VAULTRUN_LEVELS=" "$wine_run" "$prefix" "$exe" --seed 20261225
-    on_tmux send-keys -t seeded x x
-    wait_for_text seeded "$prompt" || return
+    past_title seeded || return
     on_tmux send-keys -t seeded n
     wait_for_screen seeded "$(scene seeded "$work/native-20261225" x x n)" "the play screen of the seed 20261225" || return
     on_tmux send-keys -t seeded q
