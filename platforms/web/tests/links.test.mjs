@@ -10,7 +10,7 @@ import { execFileSync, spawnSync } from "node:child_process";
 import { mkdirSync, mkdtempSync, readFileSync, writeFileSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
-import { inflateRawSync } from "node:zlib";
+import { constants, inflateRawSync } from "node:zlib";
 import { levelCheck } from "../page/link_packing.js";
 import { intoPlay, levelTool, nativeGame, openGame, pageScreen, patienceMs, roomLevel, shippedLevel, startBrowser,
   startTmux, waitForExit, waitForPane } from "./support.mjs";
@@ -123,7 +123,7 @@ test("the page's link of a game it played replays it to the same last screen", a
 // Each damage to a link; a recording's is told in its reader's words, as the terminal tells them
 // for the bytes the page unpacked.
 const damages = [
-  ["a recording's link cut short", () => link(recorded.path).slice(0, -40)],
+  ["a recording's link cut short", () => cutInsideALine(link(recorded.path))],
   ["a recording's link with a character changed", () => link(recorded.path).replace(/(#replay=.{60})(.)/, (_, kept, c) => kept + (c === "A" ? "B" : "A"))],
   ["a level's link cut short", () => link(roomLevel).slice(0, -20)],
   ["a level's link with no character of base64url", () => link(roomLevel).replace(/(#level=.{30})./, "$1*")],
@@ -132,6 +132,19 @@ const damages = [
   ["a level's link with a character changed that still unpacks", () => stillUnpacking(link(roomLevel))],
   ["a level's link of one level's walls with another's check", () => link(roomLevel).replace(/#level=[^.]*/, /#level=[^.]*/.exec(link(shippedLevel))[0])],
 ];
+
+// The link cut short, 40 characters or more from its end, where what still unpacks ends inside a
+// line of the recording. The game recorded differs from run to run with the machine's pace, and a
+// cut that happened to fall between two lines would leave a shorter recording, no cut one.
+function cutInsideALine(address) {
+  const [, before, packed] = /^(.*#replay=)(.*)$/.exec(address);
+  for (let cut = 40; cut < packed.length; ++cut) {
+    const kept = packed.slice(0, -cut);
+    const bytes = inflateRawSync(Buffer.from(kept, "base64url"), { finishFlush: constants.Z_SYNC_FLUSH });
+    if (bytes.length > 0 && bytes[bytes.length - 1] !== 0x0a) return before + kept;
+  }
+  throw new Error("no cut of the link ends inside a line");
+}
 
 // The link with the first character of its walls changed such that they still unpack whole, but
 // to other bytes: the kind of damage only the check can tell.
