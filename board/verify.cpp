@@ -9,6 +9,7 @@
 #include "board/sha256.h"
 #include "platforms/headless/replay_device.h"
 #include "shell/console/recording.h"
+#include "shell/hall_of_fame.h"
 #include "shell/program.h"
 
 namespace {
@@ -18,16 +19,6 @@ Verdict refused(int status, std::string error) {
     verdict.status = status;
     verdict.error = std::move(error);
     return verdict;
-}
-
-std::string outcomeOf(GameEnd end) {
-    switch (end) {
-    case GameEnd::quit: return "quit";
-    case GameEnd::lost: return "lost";
-    case GameEnd::brokeOff: return "broke off";
-    case GameEnd::notPlayed: break;
-    }
-    return "not played";
 }
 
 // The seed, each input the game read in the recording's own words, and the figures the replay
@@ -59,7 +50,7 @@ Verdict replayed(Recording recording, const Day& played) {
     Verdict verdict;
     verdict.status = 201;
     verdict.day = dayText(played);
-    verdict.outcome = outcomeOf(result.end);
+    verdict.outcome = outcomeWord(result.end);
     verdict.gold = result.gold;
     verdict.fights = result.fightsWon;
     verdict.turns = result.turns;
