@@ -303,9 +303,9 @@ Answer refusal(int status, const std::string& error) { return json(status, jsonE
 bool sendsGame(const Asked& asked) { return asked.method == "POST" && asked.path == "/api/games"; }
 
 Answer refusalBeforeBody(const Asked& asked, std::optional<uint64_t> bodyBytes) {
-    if (bodyBytes && *bodyBytes > largestBody) return refusedGame(asked, 413, "the recording is larger than 256 KiB");
+    if (bodyBytes && *bodyBytes > largestBody) return refusedGame(asked, 413, "the recording is larger than " + kibibytes(largestBody));
     if (!takeGameOf(asked.address)) return refusedGame(asked, 429, "too many games from this address; send again in a minute");
-    if (!isPlayerName(nameOf(asked))) return refusedGame(asked, 400, "the name must be 1 to 24 printable characters");
+    if (!isPlayerName(nameOf(asked))) return refusedGame(asked, 400, nameRefusal());
     if (std::string keyHash; !keyHashOf(asked, keyHash))
         return refusedGame(asked, 400, "a player's key is sent as Authorization: Bearer and 32 to 128 hexadecimal digits");
     if (asked.contentType.rfind("multipart/form-data", 0) == 0) return refusedGame(asked, 415, "send the recording itself as the body");
