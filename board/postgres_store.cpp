@@ -51,7 +51,7 @@ public:
         address = url;
         PGconn* first = connectOnly(problem);
         if (first == nullptr) return false;
-        const bool made = ran(first, schema) && ran(first, boardIndex) && ran(first, replayIndex) && ran(first, namesTable) &&
+        const bool made = ran(first, schema) && ran(first, boardIndex.c_str()) && ran(first, replayIndex) && ran(first, namesTable) &&
                           ran(first, playerIndex) && ran(first, dayNamesIndex) && ran(first, daysTable) &&
                           ran(first, ranksTable) && ran(first, "COMMIT");
         if (!made) problem = PQerrorMessage(first);
@@ -325,12 +325,12 @@ private:
         PGconn* connection = connectOnly(problem);
         if (connection == nullptr) return nullptr;
         const bool ready = prepared(connection, "add", addQuery) && prepared(connection, "before", gamesBeforeQuery) &&
-                           prepared(connection, "board", boardQuery) && prepared(connection, "recording", recordingQuery) &&
+                           prepared(connection, "board", boardQuery.c_str()) && prepared(connection, "recording", recordingQuery) &&
                            prepared(connection, "copied", copiedQuery) && prepared(connection, "claim", claimQuery) &&
-                           prepared(connection, "claimant", claimantQuery) && prepared(connection, "keepRanks", keepRanksQuery) &&
-                           prepared(connection, "keepDays", keepDaysQuery) && prepared(connection, "keptDays", keptDaysQuery) &&
+                           prepared(connection, "claimant", claimantQuery) && prepared(connection, "keepRanks", keepRanksQuery.c_str()) &&
+                           prepared(connection, "keepDays", keepDaysQuery.c_str()) && prepared(connection, "keptDays", keptDaysQuery) &&
                            prepared(connection, "dayCount", dayCountQuery) && prepared(connection, "playerCount", playerCountQuery) &&
-                           prepared(connection, "playerDays", playerDaysQuery) && prepared(connection, "playerBest", playerBestQuery) &&
+                           prepared(connection, "playerDays", playerDaysQuery) && prepared(connection, "playerBest", playerBestQuery.c_str()) &&
                            prepared(connection, "playerRecent", playerRecentQuery);
         return ready ? connection : dropped(connection, problem);
     }

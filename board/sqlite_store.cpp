@@ -66,7 +66,7 @@ public:
             return failed(problem);
         sqlite3_busy_timeout(db, 5000);
         if (sqlite3_exec(db, schema, nullptr, nullptr, nullptr) != SQLITE_OK || !migrated() ||
-            sqlite3_exec(db, boardIndex, nullptr, nullptr, nullptr) != SQLITE_OK ||
+            sqlite3_exec(db, boardIndex.c_str(), nullptr, nullptr, nullptr) != SQLITE_OK ||
             sqlite3_exec(db, replayIndex, nullptr, nullptr, nullptr) != SQLITE_OK ||
             sqlite3_exec(db, namesTable, nullptr, nullptr, nullptr) != SQLITE_OK ||
             sqlite3_exec(db, playerIndex, nullptr, nullptr, nullptr) != SQLITE_OK ||
@@ -74,15 +74,15 @@ public:
             sqlite3_exec(db, daysTable, nullptr, nullptr, nullptr) != SQLITE_OK ||
             sqlite3_exec(db, ranksTable, nullptr, nullptr, nullptr) != SQLITE_OK)
             return failed(problem);
-        return prepare(addQuery, add) && prepare(gamesBeforeQuery, before) && prepare(boardQuery, board) &&
+        return prepare(addQuery, add) && prepare(gamesBeforeQuery, before) && prepare(boardQuery.c_str(), board) &&
                        prepare(recordingQuery, recording) && prepare(copiedQuery, copied) && prepare(claimQuery, claim) &&
                        prepare(claimantQuery, claimant) && prepare("BEGIN IMMEDIATE", begin) && prepare("COMMIT", commit) &&
                        prepare("ROLLBACK", rollback) &&
                        prepare("INSERT OR REPLACE INTO probe (id, at) VALUES (1, strftime('%s','now'))", probe) &&
-                       prepare(keepRanksQuery, keepRanks) && prepare(keepDaysQuery, keepDays) &&
+                       prepare(keepRanksQuery.c_str(), keepRanks) && prepare(keepDaysQuery.c_str(), keepDays) &&
                        prepare(keptDaysQuery, keptDays) && prepare(dayCountQuery, dayCount) &&
                        prepare(playerCountQuery, playerCount) && prepare(playerDaysQuery, playerDays) &&
-                       prepare(playerBestQuery, playerBest) && prepare(playerRecentQuery, playerRecent) &&
+                       prepare(playerBestQuery.c_str(), playerBest) && prepare(playerRecentQuery, playerRecent) &&
                        stat(path.c_str(), &opened) == 0
                    ? true
                    : failed(problem);

@@ -100,11 +100,17 @@ std::unique_ptr<Store> openStore(const std::string& url, std::string& problem);
 
 // --- shared by both databases: the statements, written once ---
 
-// The hall of fame's order: most gold first; then a hero alive at the end before one who lost a
-// fight; then fewer turns; then the game the board took first.
-inline constexpr const char* boardQuery =
-    "SELECT id, name, gold, fights, turns, outcome, at FROM games WHERE day = $1 "
-    "ORDER BY gold DESC, lost ASC, turns ASC, id ASC LIMIT $2 OFFSET $3";
+// The hall of fame's order (rankedBefore in shell/hall_of_fame.h), of the games' columns under
+// this prefix ("" or "g."): most gold first; then a hero alive at the end before one who lost a
+// fight; then fewer turns; then the game the board took first. Every statement that ranks is made
+// from it, but for the count below, which the store's tests hold to the same order.
+inline std::string rankOrder(const std::string& prefix) {
+    return prefix + "gold DESC, " + prefix + "lost ASC, " + prefix + "turns ASC, " + prefix + "id ASC";
+}
+
+inline const std::string boardQuery =
+    "SELECT id, name, gold, fights, turns, outcome, at FROM games WHERE day = $1 ORDER BY " + rankOrder("") +
+    " LIMIT $2 OFFSET $3";
 // The same order as a count of the games before one: its rank less one.
 inline constexpr const char* gamesBeforeQuery =
     "SELECT COUNT(*) FROM games WHERE day = $1 AND (gold > $2 OR (gold = $2 AND (lost < $3 OR (lost = $3 AND "
@@ -117,8 +123,7 @@ inline constexpr const char* copiedQuery = "SELECT id, gold, lost, turns FROM ga
 inline constexpr const char* claimQuery = "INSERT INTO names (name, key_hash) VALUES ($1, $2) ON CONFLICT (name) DO NOTHING";
 inline constexpr const char* claimantQuery = "SELECT key_hash FROM names WHERE name = $1";
 inline constexpr const char* recordingQuery = "SELECT recording FROM games WHERE id = $1";
-inline constexpr const char* boardIndex =
-    "CREATE INDEX IF NOT EXISTS games_by_rank ON games (day, gold DESC, lost, turns, id)";
+inline const std::string boardIndex = "CREATE INDEX IF NOT EXISTS games_by_rank ON games (day, " + rankOrder("") + ")";
 // Made at every start if missing, so a board kept before them gains them as it opens: a player's
 // games by day, and a day's names, read without the table.
 inline constexpr const char* playerIndex = "CREATE INDEX IF NOT EXISTS games_by_player ON games (name, day, id)";
@@ -129,16 +134,15 @@ inline constexpr const char* daysTable =
 // A game's rank on a closed day no longer changes either: it is kept beside the day's figures.
 inline constexpr const char* ranksTable = "CREATE TABLE IF NOT EXISTS ranks (id BIGINT PRIMARY KEY, rank BIGINT NOT NULL)";
 // The ranks of the games of the days keepDaysQuery is about to keep (so run before it).
-inline constexpr const char* keepRanksQuery =
-    "INSERT INTO ranks (id, rank) SELECT id, ROW_NUMBER() OVER (PARTITION BY day "
-    "ORDER BY gold DESC, lost ASC, turns ASC, id ASC) FROM games "
+inline const std::string keepRanksQuery =
+    "INSERT INTO ranks (id, rank) SELECT id, ROW_NUMBER() OVER (PARTITION BY day ORDER BY " + rankOrder("") + ") FROM games "
     "WHERE day > COALESCE((SELECT MAX(day) FROM days), '') AND day < $1 ON CONFLICT (id) DO NOTHING";
 // The days after the newest kept and before $1, each counted once. Another server on the same
 // database may keep a day at the same moment: the first one kept stands.
-inline constexpr const char* keepDaysQuery =
+inline const std::string keepDaysQuery =
     "INSERT INTO days (day, games, players, best) "
     "SELECT g.day, COUNT(*), COUNT(DISTINCT g.name), (SELECT b.id FROM games b WHERE b.day = g.day "
-    "ORDER BY b.gold DESC, b.lost ASC, b.turns ASC, b.id ASC LIMIT 1) FROM games g "
+    "ORDER BY " + rankOrder("b.") + " LIMIT 1) FROM games g "
     "WHERE g.day > COALESCE((SELECT MAX(day) FROM days), '') AND g.day < $1 GROUP BY g.day "
     "ON CONFLICT (day) DO NOTHING";
 inline constexpr const char* keptDaysQuery =
@@ -148,9 +152,9 @@ inline constexpr const char* dayCountQuery = "SELECT COUNT(*), COUNT(DISTINCT na
 inline constexpr const char* playerCountQuery = "SELECT COUNT(*) FROM games WHERE name = $1";
 inline constexpr const char* playerDaysQuery = "SELECT DISTINCT day FROM games WHERE name = $1 ORDER BY day";
 // A player's games with their kept ranks, none for a game of a day not closed yet.
-inline constexpr const char* playerBestQuery =
+inline const std::string playerBestQuery =
     "SELECT g.id, g.day, g.gold, g.fights, g.turns, g.outcome, g.lost, r.rank FROM games g LEFT JOIN ranks r ON r.id = g.id "
-    "WHERE g.name = $1 ORDER BY g.gold DESC, g.lost ASC, g.turns ASC, g.id ASC LIMIT 1";
+    "WHERE g.name = $1 ORDER BY " + rankOrder("g.") + " LIMIT 1";
 inline constexpr const char* playerRecentQuery =
     "SELECT g.id, g.day, g.gold, g.fights, g.turns, g.outcome, g.lost, r.rank FROM games g LEFT JOIN ranks r ON r.id = g.id "
     "WHERE g.name = $1 ORDER BY g.day DESC, g.id DESC LIMIT $2";
