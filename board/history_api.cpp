@@ -9,6 +9,7 @@
 
 #include "board/json.h"
 #include "board/names.h"
+#include "board/utf8.h"
 
 namespace {
 
@@ -149,7 +150,7 @@ Answer listDays(Store& store, std::string_view before) {
 }
 
 Answer showPlayer(Store& store, std::string_view name) {
-    if (!isPlayerName(name)) return refusal(400, "the name must be 1 to 24 printable characters");
+    if (!isPlayerName(name)) return refusal(400, nameRefusal());
     Day now;
     std::string problem;
     if (!today(now, problem)) return refusal(500, problem);

@@ -8,7 +8,6 @@
 
 #include <algorithm>
 #include <atomic>
-#include <charconv>
 #include <chrono>
 #include <climits>
 #include <cstdlib>
@@ -26,6 +25,7 @@
 #include "board/player_keys.h"
 #include "board/server_log.h"
 #include "board/verifier_pool.h"
+#include "shell/console/outside_text.h"
 
 namespace {
 
@@ -162,18 +162,12 @@ std::string entryJson(const BoardEntry& entry) {
            ",\"turns\":" + std::to_string(entry.turns) + ",\"outcome\":" + jsonText(entry.outcome) + ",\"at\":" + jsonText(entry.at) + "}";
 }
 
-template <typename Number>
-bool wholeNumber(std::string_view text, Number& number) {
-    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), number);
-    return error == std::errc{} && end == text.data() + text.size() && !text.empty();
-}
-
 // /api/board/YYYY-MM-DD, and ?from=RANK for the page of entries from that rank on.
 Answer showBoard(const Asked& asked, std::string_view dayGiven) {
     Day day;
     if (!dayOfText(std::string(dayGiven), day)) return refusal(400, "no such day");
     int64_t from = 1;
-    if (const auto given = queryValue(asked.query, "from"); given && (!wholeNumber(*given, from) || from < 1 || from > 1'000'000'000))
+    if (const auto given = queryValue(asked.query, "from"); given && (!wholeNumberOf(*given, from) || from < 1 || from > 1'000'000'000))
         return refusal(400, "from is a rank, a whole number from 1");
     std::vector<BoardEntry> entries;
     if (!board.store->readBoard(dayText(day), from, boardPage, entries)) return refusal(503, "the board's database does not answer");
@@ -186,7 +180,7 @@ Answer showBoard(const Asked& asked, std::string_view dayGiven) {
 Answer sendRecording(const Asked&, std::string_view file) {
     int64_t id = 0;
     const size_t dot = file.size() >= 4 ? file.size() - 4 : 0;
-    if (file.substr(dot) != ".vrr" || dot == 0 || dot > 18 || !wholeNumber(file.substr(0, dot), id) || id < 0)
+    if (file.substr(dot) != ".vrr" || dot == 0 || dot > 18 || !wholeNumberOf(file.substr(0, dot), id) || id < 0)
         return refusal(404, "no such game");
     bool found = false;
     std::string recording;
@@ -309,9 +303,9 @@ Answer refusal(int status, const std::string& error) { return json(status, jsonE
 bool sendsGame(const Asked& asked) { return asked.method == "POST" && asked.path == "/api/games"; }
 
 Answer refusalBeforeBody(const Asked& asked, std::optional<uint64_t> bodyBytes) {
-    if (bodyBytes && *bodyBytes > largestBody) return refusedGame(asked, 413, "the recording is larger than 256 KiB");
+    if (bodyBytes && *bodyBytes > largestBody) return refusedGame(asked, 413, "the recording is larger than " + kibibytes(largestBody));
     if (!takeGameOf(asked.address)) return refusedGame(asked, 429, "too many games from this address; send again in a minute");
-    if (!isPlayerName(nameOf(asked))) return refusedGame(asked, 400, "the name must be 1 to 24 printable characters");
+    if (!isPlayerName(nameOf(asked))) return refusedGame(asked, 400, nameRefusal());
     if (std::string keyHash; !keyHashOf(asked, keyHash))
         return refusedGame(asked, 400, "a player's key is sent as Authorization: Bearer and 32 to 128 hexadecimal digits");
     if (asked.contentType.rfind("multipart/form-data", 0) == 0) return refusedGame(asked, 415, "send the recording itself as the body");

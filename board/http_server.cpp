@@ -132,7 +132,8 @@ private:
         if (error == http::error::header_limit || error == http::error::buffer_overflow) {
             // The parser gives the request its target once the whole first line is in.
             const bool lineWhole = !parser->get().target().empty();
-            return lineWhole ? refuse(431, "the request's head is larger than 32 KiB") : refuse(414, "the request line is longer than 8 KiB");
+            return lineWhole ? refuse(431, "the request's head is larger than " + kibibytes(largestHead))
+                             : refuse(414, "the request line is longer than " + kibibytes(longestRequestLine));
         }
         if (error == http::error::end_of_stream) return;  // the client closed between requests
         if (error && isHttpError(error)) return refuse(400, "the request is not understood: " + error.message());
@@ -140,7 +141,7 @@ private:
         const auto& request = parser->get();
         readAsked();
         if (request.method_string().size() + request.target().size() + 10 > longestRequestLine)
-            return refuse(414, "the request line is longer than 8 KiB");
+            return refuse(414, "the request line is longer than " + kibibytes(longestRequestLine));
         if (!countForwarded()) return refuse(503, "too many connections from this address");
         checkFraming();
     }
@@ -182,7 +183,7 @@ private:
         const beast::string_view encoding = request[http::field::content_encoding];
         if (!encoding.empty() && !beast::iequals(encoding, "identity")) return refuse(415, "the body must be sent as it is, not encoded");
         const std::optional<uint64_t> length = parser->content_length() ? std::optional<uint64_t>(*parser->content_length()) : std::nullopt;
-        if (length && *length > largestBody && !sendsGame(asked)) return refuse(413, "the body is larger than 256 KiB");
+        if (length && *length > largestBody && !sendsGame(asked)) return refuse(413, "the body is larger than " + kibibytes(largestBody));
         if (sendsGame(asked)) {
             Answer refused = refusalBeforeBody(asked, length);
             if (refused.status != 0) return refuse(std::move(refused));
@@ -218,8 +219,8 @@ private:
         if (bodyCounted) bodyRead(asked);
         bodyCounted = false;
         if (error == net::error::operation_aborted) return refuse(408, "the request did not arrive in time");
-        if (error == http::error::body_limit) return refuse(413, "the body is larger than 256 KiB");
-        if (error == http::error::buffer_overflow) return refuse(400, "a chunk's size line is longer than 1 KiB");
+        if (error == http::error::body_limit) return refuse(413, "the body is larger than " + kibibytes(largestBody));
+        if (error == http::error::buffer_overflow) return refuse(400, "a chunk's size line is longer than " + kibibytes(longestChunkLine));
         if (error && isHttpError(error)) return refuse(400, "the body is not understood: " + error.message());
         if (error) return;
         handOver();

@@ -3,7 +3,7 @@
 
 #include <cstdio>
 
-#include "board/names.h"
+#include "board/utf8.h"
 
 // A byte that is no part of a UTF-8 character (a recording's text echoed in an error may hold
 // any) is written as U+FFFD, so every answer is valid JSON.

@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 
 constexpr size_t largestBody = 256 * 1024;        // bytes of a recording sent
 constexpr size_t mostRecordedInputs = 10'000;     // keys and breaks in one game
@@ -25,3 +26,6 @@ constexpr int defaultGamesPerMinute = 30;         // games one address may send 
 constexpr size_t longestName = 24;                // characters of a player's name
 constexpr int boardPage = 100;                    // entries of one answer of the board
 constexpr int networkThreads = 4;                // threads that carry the connections, none held by a slow client
+
+// A bound in bytes as the refusals word it: "256 KiB".
+inline std::string kibibytes(size_t bytes) { return std::to_string(bytes / 1024) + " KiB"; }

@@ -1,9 +1,10 @@
 // The name rule: whole UTF-8 characters, shortest forms only, none a control character (C0, DEL,
 // C1), a surrogate, a format character, a line or paragraph separator or a noncharacter, 1 to 24
-// of them and not all spaces; and the UTF-8 reader it rests on.
+// of them and not all spaces.
 #include "board/names.h"
 
 #include "board/limits.h"
+#include "board/utf8.h"
 
 namespace {
 
@@ -55,3 +56,5 @@ bool isPlayerName(std::string_view name) {
     }
     return characters >= 1 && characters <= longestName && !onlySpaces;
 }
+
+std::string nameRefusal() { return "the name must be 1 to " + std::to_string(longestName) + " printable characters"; }

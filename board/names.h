@@ -3,8 +3,10 @@
 // exactly as given and never read as anything but text.
 #pragma once
 
+#include <string>
 #include <string_view>
 
-#include "board/utf8.h"
-
 bool isPlayerName(std::string_view name);
+
+// What the board answers to a name the rule does not take.
+std::string nameRefusal();

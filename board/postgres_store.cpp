@@ -9,24 +9,17 @@
 #include <vector>
 
 #include "board/server_log.h"
-#include "board/store.h"
+#include "board/store_sql.h"
 
 namespace {
 
 constexpr int connectionCount = 4;
 constexpr const char* connectSeconds = "3";
 
-constexpr const char* schema =
+constexpr const char* schemaStart =
     "SET client_min_messages = warning;"  // no notice of a table already there
     "BEGIN;"
-    "SELECT pg_advisory_xact_lock(7702515);"  // two servers starting at once make the table once
-    "CREATE TABLE IF NOT EXISTS games ("
-    "  id BIGSERIAL PRIMARY KEY,"
-    "  day TEXT NOT NULL, name TEXT NOT NULL, gold INTEGER NOT NULL, fights INTEGER NOT NULL,"
-    "  turns INTEGER NOT NULL, outcome TEXT NOT NULL, lost INTEGER NOT NULL, at TEXT NOT NULL,"
-    "  recording BYTEA NOT NULL, replay_key TEXT);"
-    // A board made before games had replay keys gets the column, its games keeping none.
-    "ALTER TABLE games ADD COLUMN IF NOT EXISTS replay_key TEXT;";
+    "SELECT pg_advisory_xact_lock(7702515);";  // two servers starting at once make the schema once
 
 struct Result {
     PGresult* result = nullptr;
@@ -51,9 +44,11 @@ public:
         address = url;
         PGconn* first = connectOnly(problem);
         if (first == nullptr) return false;
-        const bool made = ran(first, schema) && ran(first, boardIndex) && ran(first, replayIndex) && ran(first, namesTable) &&
-                          ran(first, playerIndex) && ran(first, dayNamesIndex) && ran(first, daysTable) &&
-                          ran(first, ranksTable) && ran(first, "COMMIT");
+        const std::string addReplayKey = std::string("ALTER TABLE games ADD COLUMN IF NOT EXISTS ") + replayKeyColumn;
+        bool made = ran(first, schemaStart, PGRES_TUPLES_OK) && ran(first, gamesTable(postgresWords).c_str()) &&
+                    ran(first, addReplayKey.c_str());
+        for (const std::string& statement : schemaAfterGames) made = made && ran(first, statement.c_str());
+        made = made && ran(first, "COMMIT");
         if (!made) problem = PQerrorMessage(first);
         PQfinish(first);
         if (!made) return false;
@@ -325,12 +320,12 @@ private:
         PGconn* connection = connectOnly(problem);
         if (connection == nullptr) return nullptr;
         const bool ready = prepared(connection, "add", addQuery) && prepared(connection, "before", gamesBeforeQuery) &&
-                           prepared(connection, "board", boardQuery) && prepared(connection, "recording", recordingQuery) &&
+                           prepared(connection, "board", boardQuery.c_str()) && prepared(connection, "recording", recordingQuery) &&
                            prepared(connection, "copied", copiedQuery) && prepared(connection, "claim", claimQuery) &&
-                           prepared(connection, "claimant", claimantQuery) && prepared(connection, "keepRanks", keepRanksQuery) &&
-                           prepared(connection, "keepDays", keepDaysQuery) && prepared(connection, "keptDays", keptDaysQuery) &&
+                           prepared(connection, "claimant", claimantQuery) && prepared(connection, "keepRanks", keepRanksQuery.c_str()) &&
+                           prepared(connection, "keepDays", keepDaysQuery.c_str()) && prepared(connection, "keptDays", keptDaysQuery) &&
                            prepared(connection, "dayCount", dayCountQuery) && prepared(connection, "playerCount", playerCountQuery) &&
-                           prepared(connection, "playerDays", playerDaysQuery) && prepared(connection, "playerBest", playerBestQuery) &&
+                           prepared(connection, "playerDays", playerDaysQuery) && prepared(connection, "playerBest", playerBestQuery.c_str()) &&
                            prepared(connection, "playerRecent", playerRecentQuery);
         return ready ? connection : dropped(connection, problem);
     }

@@ -4,7 +4,7 @@
 #include <cstdio>
 #include <ctime>
 
-#include "board/names.h"
+#include "board/utf8.h"
 
 std::string nowUtc() {
     const std::time_t now = std::time(nullptr);

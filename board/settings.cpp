@@ -7,17 +7,16 @@
 #include <arpa/inet.h>
 #include <sched.h>
 
-#include <charconv>
 #include <string_view>
 
 #include "board/history_api.h"
+#include "shell/console/outside_text.h"
 
 namespace {
 
 bool numberOf(std::string_view text, int& number, int least, int most) {
     int read = 0;
-    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), read);
-    if (error != std::errc{} || end != text.data() + text.size() || read < least || read > most) return false;
+    if (!wholeNumberOf(text, read) || read < least || read > most) return false;
     number = read;
     return true;
 }

@@ -7,23 +7,18 @@
 #include <mutex>
 
 #include "board/server_log.h"
-#include "board/store.h"
+#include "board/store_sql.h"
 
 namespace {
 
-constexpr const char* schema =
+// The file's own settings, and the table its write probe writes (PostgreSQL's needs none).
+constexpr const char* fileSettings =
     "PRAGMA journal_mode = WAL;"
     "PRAGMA synchronous = FULL;"
-    "CREATE TABLE IF NOT EXISTS games ("
-    "  id INTEGER PRIMARY KEY AUTOINCREMENT,"
-    "  day TEXT NOT NULL, name TEXT NOT NULL, gold INTEGER NOT NULL, fights INTEGER NOT NULL,"
-    "  turns INTEGER NOT NULL, outcome TEXT NOT NULL, lost INTEGER NOT NULL, at TEXT NOT NULL,"
-    "  recording BLOB NOT NULL, replay_key TEXT);"
     "CREATE TABLE IF NOT EXISTS probe (id INTEGER PRIMARY KEY, at INTEGER NOT NULL);";
 
-// A board made before games had replay keys gets the column, its games keeping none.
+// SQLite adds a column only where it is not: it is looked for first.
 constexpr const char* hasReplayKey = "SELECT COUNT(*) FROM pragma_table_info('games') WHERE name = 'replay_key'";
-constexpr const char* addReplayKey = "ALTER TABLE games ADD COLUMN replay_key TEXT";
 
 // Below this much free room on its disk, the board says it cannot keep games: the log written
 // ahead reuses its pages, so a write probe alone can pass on a disk already full.
@@ -65,24 +60,20 @@ public:
             SQLITE_OK)
             return failed(problem);
         sqlite3_busy_timeout(db, 5000);
-        if (sqlite3_exec(db, schema, nullptr, nullptr, nullptr) != SQLITE_OK || !migrated() ||
-            sqlite3_exec(db, boardIndex, nullptr, nullptr, nullptr) != SQLITE_OK ||
-            sqlite3_exec(db, replayIndex, nullptr, nullptr, nullptr) != SQLITE_OK ||
-            sqlite3_exec(db, namesTable, nullptr, nullptr, nullptr) != SQLITE_OK ||
-            sqlite3_exec(db, playerIndex, nullptr, nullptr, nullptr) != SQLITE_OK ||
-            sqlite3_exec(db, dayNamesIndex, nullptr, nullptr, nullptr) != SQLITE_OK ||
-            sqlite3_exec(db, daysTable, nullptr, nullptr, nullptr) != SQLITE_OK ||
-            sqlite3_exec(db, ranksTable, nullptr, nullptr, nullptr) != SQLITE_OK)
+        if (sqlite3_exec(db, fileSettings, nullptr, nullptr, nullptr) != SQLITE_OK ||
+            sqlite3_exec(db, gamesTable(sqliteWords).c_str(), nullptr, nullptr, nullptr) != SQLITE_OK || !migrated())
             return failed(problem);
-        return prepare(addQuery, add) && prepare(gamesBeforeQuery, before) && prepare(boardQuery, board) &&
+        for (const std::string& statement : schemaAfterGames)
+            if (sqlite3_exec(db, statement.c_str(), nullptr, nullptr, nullptr) != SQLITE_OK) return failed(problem);
+        return prepare(addQuery, add) && prepare(gamesBeforeQuery, before) && prepare(boardQuery.c_str(), board) &&
                        prepare(recordingQuery, recording) && prepare(copiedQuery, copied) && prepare(claimQuery, claim) &&
                        prepare(claimantQuery, claimant) && prepare("BEGIN IMMEDIATE", begin) && prepare("COMMIT", commit) &&
                        prepare("ROLLBACK", rollback) &&
                        prepare("INSERT OR REPLACE INTO probe (id, at) VALUES (1, strftime('%s','now'))", probe) &&
-                       prepare(keepRanksQuery, keepRanks) && prepare(keepDaysQuery, keepDays) &&
+                       prepare(keepRanksQuery.c_str(), keepRanks) && prepare(keepDaysQuery.c_str(), keepDays) &&
                        prepare(keptDaysQuery, keptDays) && prepare(dayCountQuery, dayCount) &&
                        prepare(playerCountQuery, playerCount) && prepare(playerDaysQuery, playerDays) &&
-                       prepare(playerBestQuery, playerBest) && prepare(playerRecentQuery, playerRecent) &&
+                       prepare(playerBestQuery.c_str(), playerBest) && prepare(playerRecentQuery, playerRecent) &&
                        stat(path.c_str(), &opened) == 0
                    ? true
                    : failed(problem);
@@ -239,7 +230,8 @@ private:
         const bool read = sqlite3_step(count) == SQLITE_ROW;
         const bool has = read && sqlite3_column_int(count, 0) > 0;
         sqlite3_finalize(count);
-        return read && (has || sqlite3_exec(db, addReplayKey, nullptr, nullptr, nullptr) == SQLITE_OK);
+        const std::string addReplayKey = std::string("ALTER TABLE games ADD COLUMN ") + replayKeyColumn;
+        return read && (has || sqlite3_exec(db, addReplayKey.c_str(), nullptr, nullptr, nullptr) == SQLITE_OK);
     }
 
     // The game's key claims its name if no key holds it; the name is then the game's if its key

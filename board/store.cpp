@@ -1,5 +1,5 @@
 // The database a URL names.
-#include "board/store.h"
+#include "board/store_sql.h"
 
 std::unique_ptr<Store> openStore(const std::string& url, std::string& problem) {
     if (url.rfind("sqlite:", 0) == 0 && url.size() > 7) return openSqliteStore(url.substr(7), problem);

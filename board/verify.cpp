@@ -2,13 +2,14 @@
 // daily dungeon, and last the replay, the costly part.
 #include "board/verify.h"
 
-#include <charconv>
 #include <utility>
 
 #include "board/limits.h"
 #include "board/sha256.h"
 #include "platforms/headless/replay_device.h"
+#include "shell/console/outside_text.h"
 #include "shell/console/recording.h"
+#include "shell/hall_of_fame.h"
 #include "shell/program.h"
 
 namespace {
@@ -18,16 +19,6 @@ Verdict refused(int status, std::string error) {
     verdict.status = status;
     verdict.error = std::move(error);
     return verdict;
-}
-
-std::string outcomeOf(GameEnd end) {
-    switch (end) {
-    case GameEnd::quit: return "quit";
-    case GameEnd::lost: return "lost";
-    case GameEnd::brokeOff: return "broke off";
-    case GameEnd::notPlayed: break;
-    }
-    return "not played";
 }
 
 // The seed, each input the game read in the recording's own words, and the figures the replay
@@ -59,7 +50,7 @@ Verdict replayed(Recording recording, const Day& played) {
     Verdict verdict;
     verdict.status = 201;
     verdict.day = dayText(played);
-    verdict.outcome = outcomeOf(result.end);
+    verdict.outcome = outcomeWord(result.end);
     verdict.gold = result.gold;
     verdict.fights = result.fightsWon;
     verdict.turns = result.turns;
@@ -96,12 +87,6 @@ std::string verdictText(const Verdict& verdict) {
 
 namespace {
 
-template <typename Number>
-bool numberOf(std::string_view field, Number& number) {
-    const auto [end, error] = std::from_chars(field.data(), field.data() + field.size(), number);
-    return error == std::errc{} && end == field.data() + field.size();
-}
-
 std::string_view nextField(std::string_view& text) {
     const size_t tab = text.find('\t');
     const std::string_view field = text.substr(0, tab);
@@ -113,8 +98,8 @@ std::string_view nextField(std::string_view& text) {
 
 bool verdictOfText(std::string_view text, Verdict& verdict) {
     verdict = Verdict{};
-    const bool numbers = numberOf(nextField(text), verdict.status) && numberOf(nextField(text), verdict.gold) &&
-                         numberOf(nextField(text), verdict.fights) && numberOf(nextField(text), verdict.turns);
+    const bool numbers = wholeNumberOf(nextField(text), verdict.status) && wholeNumberOf(nextField(text), verdict.gold) &&
+                         wholeNumberOf(nextField(text), verdict.fights) && wholeNumberOf(nextField(text), verdict.turns);
     verdict.day = nextField(text);
     verdict.outcome = nextField(text);
     verdict.replayKey = nextField(text);

@@ -13,19 +13,10 @@
 #include "platforms/headless/scripted_device.h"
 #include "shell/console/day.h"
 #include "shell/console/recording.h"
+#include "shell/hall_of_fame.h"
 #include "shell/program.h"
 
 namespace {
-
-const char* outcomeOf(GameEnd end) {
-    switch (end) {
-    case GameEnd::quit: return "quit";
-    case GameEnd::lost: return "lost";
-    case GameEnd::brokeOff: return "broke off";
-    case GameEnd::notPlayed: break;
-    }
-    return "not played";
-}
 
 bool writeFile(const std::filesystem::path& path, const std::string& bytes) {
     std::FILE* file = std::fopen(path.string().c_str(), "wb");
@@ -93,7 +84,7 @@ int main(int argc, char** argv) {
             return 1;
         }
         manifest += name + "\t" + std::to_string(result.gold) + "\t" + std::to_string(result.fightsWon) + "\t" +
-                    std::to_string(result.turns) + "\t" + outcomeOf(result.end) + "\n";
+                    std::to_string(result.turns) + "\t" + std::string(outcomeWord(result.end)) + "\n";
     }
     return writeFile(folder / "games.tsv", manifest) ? 0 : 1;
 }

@@ -1093,7 +1093,8 @@ def outage():
         skip("no PostgreSQL server binaries (the postgresql package)")
     cluster = os.path.join(scratch, "outage-cluster")
     subprocess.run(["rm", "-rf", cluster], check=True)
-    url = subprocess.run([cluster_script, "start", cluster], check=True, capture_output=True, text=True,
+    # Only its address is read: its log lines go to the test's own, to tell why it did not start.
+    url = subprocess.run([cluster_script, "start", cluster], check=True, stdout=subprocess.PIPE, text=True,
                          timeout=120).stdout.strip()
     try:
         server = Server(url)
@@ -1116,7 +1117,7 @@ def outage():
 
 
 def terminal():
-    """The player's side as the README tells it: the day's game recorded in a real terminal, then sent
+    """The player's side as docs/board.md tells it: the day's game recorded in a real terminal, then sent
     with curl; the board shows what the replay of that very file shows."""
     for tool in ("tmux", "curl"):
         if subprocess.run(["sh", "-c", f"command -v {tool}"], capture_output=True).returncode != 0:
@@ -1124,20 +1125,22 @@ def terminal():
     recording = os.path.join(scratch, "today.vrr")
     if os.path.exists(recording):
         os.remove(recording)
-    session = f"board-{os.getpid()}"
+    # A tmux server of the test's own, so that no other session or setting on the machine is met.
+    tmux = ["tmux", "-L", f"board-{os.getpid()}"]
+    session = "board"
     # The game is kept nowhere: the player's data folder is none of the test's business.
     command = f"VAULTRUN_DATA= VAULTRUN_TODAY={TODAY} {game_binary} --daily --record {recording}; sleep 5"
-    subprocess.run(["tmux", "new-session", "-d", "-s", session, "-x", "80", "-y", "25", command], check=True)
+    subprocess.run([*tmux, "-f", "/dev/null", "new-session", "-d", "-s", session, "-x", "80", "-y", "25", command], check=True)
     try:
         for keys, wait in ((" ", 2), (" ", 1.5), ("n", 1.5), ("6", 0.6), ("6", 0.6), ("8", 0.6), ("2", 0.6), ("q", 1.5)):
-            subprocess.run(["tmux", "send-keys", "-t", session, "-l", keys], check=True)
+            subprocess.run([*tmux, "send-keys", "-t", session, "-l", keys], check=True)
             time.sleep(wait)
         for _ in range(50):  # the end line is written as the game ends
             if os.path.exists(recording) and b"\nend " in open(recording, "rb").read():
                 break
             time.sleep(0.2)
     finally:
-        subprocess.run(["tmux", "kill-session", "-t", session], capture_output=True)
+        subprocess.run([*tmux, "kill-server"], capture_output=True)
     body = open(recording, "rb").read()
     check(b"\nend 0 #" in body, "the game in the terminal recorded to its end")
     server = Server("sqlite:" + sqlite_database("terminal"))

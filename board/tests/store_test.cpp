@@ -7,12 +7,14 @@
 #include <sqlite3.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "board/store.h"
+#include "shell/hall_of_fame.h"
 
 namespace {
 
@@ -102,6 +104,51 @@ TEST_P(StoreTest, RanksByGoldThenAliveThenTurnsThenFirstSent) {
     EXPECT_EQ(page[0].name, "middling, dead, quick");
     ASSERT_TRUE(store->readBoard("2026-03-12", 1, 100, page));
     EXPECT_TRUE(page.empty());
+}
+
+// The board's order is the hall of fame's: on a table of games sent in this order (gold ties, alive
+// against lost, turns ties, the same figures sent twice), each rank the board gives, its day's
+// board, the day's best and the ranks kept when the day closes all follow rankGames, the game
+// played first standing for the one the board took first.
+TEST_P(StoreTest, RanksAsTheHallOfFame) {
+    OPEN_OR_SKIP(store, "fame");
+    const std::vector<KeptGame> sent = {
+        {"", "", "", GameEnd::quit, 120, 0, 40, 0},     {"", "", "", GameEnd::lost, 120, 0, 10, 0},
+        {"", "", "", GameEnd::brokeOff, 120, 0, 40, 0}, {"", "", "", GameEnd::quit, 120, 0, 30, 0},
+        {"", "", "", GameEnd::lost, 300, 0, 99, 0},     {"", "", "", GameEnd::quit, 0, 0, 1, 0},
+        {"", "", "", GameEnd::lost, 120, 0, 10, 0},     {"", "", "", GameEnd::brokeOff, 120, 0, 30, 0},
+        {"", "", "", GameEnd::quit, 300, 0, 99, 0},     {"", "", "", GameEnd::lost, 0, 0, 1, 0},
+    };
+    std::vector<KeptGame> kept;
+    for (size_t n = 0; n < sent.size(); ++n) {
+        KeptGame game = sent[n];
+        game.playedAt = std::to_string(100 + n);  // the order sent
+        game.path = "game " + std::to_string(n);
+        StoredGame stored{"2026-03-14", game.path, game.gold, 1, game.turns, std::string(outcomeWord(game.end)),
+                          "2026-03-14T12:00:00Z", "recording", "", ""};
+        AddedGame added;
+        ASSERT_TRUE(store->addGame(stored, added)) << game.path;
+        kept.push_back(game);
+        rankGames(kept);
+        const auto at = std::find_if(kept.begin(), kept.end(), [&](const KeptGame& k) { return k.path == game.path; });
+        EXPECT_EQ(added.rank, at - kept.begin() + 1) << game.path;
+    }
+    std::vector<BoardEntry> board;
+    ASSERT_TRUE(store->readBoard("2026-03-14", 1, 100, board));
+    ASSERT_EQ(board.size(), kept.size());
+    for (size_t n = 0; n < kept.size(); ++n) EXPECT_EQ(board[n].name, kept[n].path) << "rank " << n + 1;
+
+    ASSERT_TRUE(store->keepClosedDays("2026-03-15"));
+    std::vector<DayFigures> days;
+    ASSERT_TRUE(store->readKeptDays("2026-03-15", 1, days));
+    ASSERT_EQ(days.size(), 1u);
+    EXPECT_EQ(days[0].best.name, kept.front().path);
+    for (size_t n = 0; n < kept.size(); ++n) {
+        bool found = false;
+        PlayerRecord record;
+        ASSERT_TRUE(store->readPlayer(kept[n].path, 1, found, record));
+        EXPECT_EQ(record.best.rank, static_cast<int64_t>(n + 1)) << kept[n].path;
+    }
 }
 
 // Statements are prepared: names that would end a statement or a string are kept as typed, and a
