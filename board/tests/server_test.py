@@ -1131,11 +1131,27 @@ def terminal():
     # The game is kept nowhere: the player's data folder is none of the test's business.
     command = f"VAULTRUN_DATA= VAULTRUN_TODAY={TODAY} {game_binary} --daily --record {recording}; sleep 5"
     subprocess.run([*tmux, "-f", "/dev/null", "new-session", "-d", "-s", session, "-x", "80", "-y", "25", command], check=True)
+    def send_when(text, keys):
+        """The keys, once the screen they are meant for shows this text (within a minute)."""
+        deadline = time.monotonic() + 60
+        while text not in subprocess.run([*tmux, "capture-pane", "-p", "-t", session], capture_output=True, text=True).stdout:
+            if time.monotonic() > deadline:
+                check(False, f"the terminal never showed {text!r}")
+                return
+            time.sleep(0.05)
+        subprocess.run([*tmux, "send-keys", "-t", session, "-l", keys], check=True)
+
     try:
-        for keys, wait in ((" ", 2), (" ", 1.5), ("n", 1.5), ("6", 0.6), ("6", 0.6), ("8", 0.6), ("2", 0.6), ("q", 1.5)):
-            subprocess.run([*tmux, "send-keys", "-t", session, "-l", keys], check=True)
-            time.sleep(wait)
-        for _ in range(50):  # the end line is written as the game ends
+        # Past the banner's last line, the credits and the question, each key once its screen shows;
+        # then moves in play, a little game time apart, and the quit key.
+        send_when("\u2580" * 12 + "\u2588" * 3 + "\u2580" * 12, " ")
+        send_when("Dungeon game by the Vault Run team", " ")
+        send_when("Do you need instructions? [Y/N]", "n")
+        for keys in "6682":
+            send_when("Hit Pts:", keys)
+            time.sleep(0.6)
+        send_when("Hit Pts:", "q")
+        for _ in range(300):  # the end line is written as the game ends
             if os.path.exists(recording) and b"\nend " in open(recording, "rb").read():
                 break
             time.sleep(0.2)
