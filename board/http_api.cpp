@@ -307,7 +307,7 @@ Answer refusalBeforeBody(const Asked& asked, std::optional<uint64_t> bodyBytes) 
     if (!takeGameOf(asked.address)) return refusedGame(asked, 429, "too many games from this address; send again in a minute");
     if (!isPlayerName(nameOf(asked))) return refusedGame(asked, 400, nameRefusal());
     if (std::string keyHash; !keyHashOf(asked, keyHash))
-        return refusedGame(asked, 400, "a player's key is sent as Authorization: Bearer and 32 to 128 hexadecimal digits");
+        return refusedGame(asked, 400, keyRefusal());
     if (asked.contentType.rfind("multipart/form-data", 0) == 0) return refusedGame(asked, 415, "send the recording itself as the body");
     if (!startBodyOf(asked.address)) return notYet(asked, 429, "too many games being sent from this address at once");
     return Answer{0, "", ""};

@@ -14,6 +14,11 @@ bool isHexDigit(char c) { return (c >= '0' && c <= '9') || (lowerCase(c) >= 'a' 
 
 }  // namespace
 
+std::string keyRefusal() {
+    return "a player's key is sent as Authorization: Bearer and " + std::to_string(shortestKey) + " to " + std::to_string(longestKey) +
+           " hexadecimal digits";
+}
+
 bool keyHashOfAuthorization(std::string_view value, std::string& hash) {
     constexpr std::string_view scheme = "bearer";
     if (value.size() <= scheme.size() || value[scheme.size()] != ' ') return false;

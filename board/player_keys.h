@@ -9,3 +9,5 @@
 // The hash of the key a header value gives: "Bearer" (in any case), spaces, then 32 to 128
 // hexadecimal digits in either case, hashed as lower case. False when the value is anything else.
 bool keyHashOfAuthorization(std::string_view value, std::string& hash);
+// What a game sent with anything else in its Authorization field is told.
+std::string keyRefusal();
