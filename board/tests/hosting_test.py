@@ -31,23 +31,12 @@ import sys
 import tempfile
 import time
 
+from checks import check, failures, skip
+
 TODAY = "2026-03-14"
 scenario, where, daily_games, scratch = sys.argv[1:5]
 shutil.rmtree(scratch, ignore_errors=True)
 os.makedirs(scratch)
-failures = []
-
-
-def check(condition, what):
-    if not condition:
-        failures.append(what)
-        print("FAIL:", what)
-    return condition
-
-
-def skip(why):
-    print("skipped:", why)
-    sys.exit(1 if os.environ.get("CI") or failures else 77)
 
 
 def daily_game():

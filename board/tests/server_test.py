@@ -48,6 +48,8 @@ import threading
 import time
 import urllib.parse
 
+from checks import check, failures, skip
+
 TODAY = "2026-03-14"
 YESTERDAY = "2026-03-13"
 DAY_BEFORE = "2026-03-12"
@@ -58,19 +60,6 @@ game_binary = sys.argv[6] if len(sys.argv) > 6 else ""
 # Made afresh: games played by an older build could be of other dungeons.
 shutil.rmtree(scratch, ignore_errors=True)
 os.makedirs(scratch)
-failures = []
-
-
-def check(condition, what):
-    if not condition:
-        failures.append(what)
-        print("FAIL:", what)
-    return condition
-
-
-def skip(why):
-    print("skipped:", why)
-    sys.exit(1 if os.environ.get("CI") else 77)
 
 
 # --- games ---
