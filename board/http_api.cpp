@@ -118,8 +118,8 @@ Answer judgeAndKeep(const Asked& asked, const std::string& body) {
     if (verdict.status != 201) return refusedGame(asked, verdict.status, verdict.error);
     if (const std::string problem = databaseProblem(); !problem.empty()) return refusedGame(asked, 503, problem);
     std::string keyHash;
-    keyHashOf(asked, keyHash);  // its form was checked before the body was read
-    const StoredGame game{verdict.day, nameOf(asked), verdict.gold,      verdict.fights, verdict.turns, verdict.outcome,
+    keyHashOf(asked, keyHash);  // its form, and the name's, were checked before the body was read
+    const StoredGame game{verdict.day, playerNameOf(nameOf(asked)).value_or(""), verdict.gold,      verdict.fights, verdict.turns, verdict.outcome,
                           nowUtc(),    body,          verdict.replayKey, keyHash};
     AddedGame added;
     if (!board.store->addGame(game, added)) return refusedGame(asked, 503, "the board's database does not answer");
@@ -305,7 +305,7 @@ bool sendsGame(const Asked& asked) { return asked.method == "POST" && asked.path
 Answer refusalBeforeBody(const Asked& asked, std::optional<uint64_t> bodyBytes) {
     if (bodyBytes && *bodyBytes > largestBody) return refusedGame(asked, 413, "the recording is larger than " + kibibytes(largestBody));
     if (!takeGameOf(asked.address)) return refusedGame(asked, 429, "too many games from this address; send again in a minute");
-    if (!isPlayerName(nameOf(asked))) return refusedGame(asked, 400, nameRefusal());
+    if (!playerNameOf(nameOf(asked))) return refusedGame(asked, 400, nameRefusal());
     if (std::string keyHash; !keyHashOf(asked, keyHash))
         return refusedGame(asked, 400, keyRefusal());
     if (asked.contentType.rfind("multipart/form-data", 0) == 0) return refusedGame(asked, 415, "send the recording itself as the body");
