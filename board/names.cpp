@@ -40,14 +40,29 @@ bool visible(char32_t c) {
 
 bool space(UChar32 c) { return u_isUWhiteSpace(c) != 0; }
 
-}  // namespace
-
-std::optional<std::string> playerNameOf(std::string_view given) {
+std::optional<icu::UnicodeString> composedOf(std::string_view given) {
     const std::optional<icu::UnicodeString> text = utf16Of(given);
     if (!text) return std::nullopt;
     UErrorCode status = U_ZERO_ERROR;
-    const icu::UnicodeString composed = icu::Normalizer2::getNFCInstance(status)->normalize(*text, status);
+    icu::UnicodeString composed = icu::Normalizer2::getNFCInstance(status)->normalize(*text, status);
     if (U_FAILURE(status)) return std::nullopt;
+    return composed;
+}
+
+}  // namespace
+
+std::string composedForm(std::string_view text) {
+    std::string written;
+    const std::optional<icu::UnicodeString> composed = composedOf(text);
+    if (!composed) return std::string(text);
+    composed->toUTF8String(written);
+    return written;
+}
+
+std::optional<std::string> playerNameOf(std::string_view given) {
+    const std::optional<icu::UnicodeString> kept = composedOf(given);
+    if (!kept) return std::nullopt;
+    const icu::UnicodeString& composed = *kept;
     const int32_t characters = composed.countChar32();
     if (characters < 1 || static_cast<size_t>(characters) > longestName) return std::nullopt;
     if (space(composed.char32At(0)) || space(composed.char32At(composed.moveIndex32(composed.length(), -1)))) return std::nullopt;

@@ -13,6 +13,9 @@
 // end; no letter, digit, punctuation or symbol at all; fewer than 1 or more than 24 characters.
 std::optional<std::string> playerNameOf(std::string_view given);
 
+// The text in Unicode's composed form (NFC), as it is given where it is no UTF-8.
+std::string composedForm(std::string_view text);
+
 // What the names that look like this one share (Unicode's confusable skeleton of the name with its
 // case folded): `Ann`, `ann`, a Cyrillic `Аnn` and a fullwidth `Ａｎｎ` have one.
 std::string skeletonOf(std::string_view name);

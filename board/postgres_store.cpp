@@ -8,6 +8,7 @@
 #include <mutex>
 #include <vector>
 
+#include "board/names.h"
 #include "board/server_log.h"
 #include "board/store_sql.h"
 
@@ -48,6 +49,20 @@ public:
         bool made = ran(first, schemaStart, PGRES_TUPLES_OK) && ran(first, gamesTable(postgresWords).c_str()) &&
                     ran(first, addReplayKey.c_str());
         for (const std::string& statement : schemaAfterGames) made = made && ran(first, statement.c_str());
+        made = made && migrateNames([first](const std::string& sql, const std::vector<std::string>& values,
+                                            std::vector<std::vector<std::string>>& rows) {
+                   rows.clear();
+                   std::vector<const char*> texts;
+                   for (const std::string& value : values) texts.push_back(value.c_str());
+                   Result result{PQexecParams(first, sql.c_str(), static_cast<int>(texts.size()), nullptr, texts.data(), nullptr,
+                                              nullptr, 0)};
+                   if (!result.is(PGRES_TUPLES_OK) && !result.is(PGRES_COMMAND_OK)) return false;
+                   for (int row = 0; row < PQntuples(result.result); ++row) {
+                       std::vector<std::string>& columns = rows.emplace_back();
+                       for (int column = 0; column < PQnfields(result.result); ++column) columns.push_back(result.text(row, column));
+                   }
+                   return true;
+               });
         made = made && ran(first, "COMMIT");
         if (!made) problem = PQerrorMessage(first);
         PQfinish(first);
@@ -63,18 +78,24 @@ public:
         Lease lease(*this);
         if (lease.connection == nullptr || !ran(lease.connection, "BEGIN")) return lease.broke();
         added = AddedGame{};
+        const std::string look = skeletonOf(game.name);
         if (!game.keyHash.empty()) {
-            const char* claimValues[] = {game.name.c_str(), game.keyHash.c_str()};
-            Result claim{PQexecPrepared(lease.connection, "claim", 2, claimValues, nullptr, nullptr, 0)};
+            const char* claimValues[] = {look.c_str(), game.keyHash.c_str()};
+            Result claim{PQexecPrepared(lease.connection, "claimLook", 2, claimValues, nullptr, nullptr, 0)};
             if (!claim.is(PGRES_COMMAND_OK)) return lease.rollBack();
         }
-        const char* nameValue[] = {game.name.c_str()};
-        Result claimant{PQexecPrepared(lease.connection, "claimant", 1, nameValue, nullptr, nullptr, 0)};
+        const char* nameValues[] = {game.name.c_str(), look.c_str()};
+        Result claimant{PQexecPrepared(lease.connection, "claimant", 2, nameValues, nullptr, nullptr, 0)};
         if (!claimant.is(PGRES_TUPLES_OK)) return lease.rollBack();
         if (PQntuples(claimant.result) == 1 && claimant.text(0, 0) != game.keyHash) {
             added.as = Added::nameTaken;
             ran(lease.connection, "ROLLBACK");
             return true;
+        }
+        if (!game.keyHash.empty()) {
+            const char* claimValues[] = {game.name.c_str(), game.keyHash.c_str()};
+            Result claim{PQexecPrepared(lease.connection, "claim", 2, claimValues, nullptr, nullptr, 0)};
+            if (!claim.is(PGRES_COMMAND_OK)) return lease.rollBack();
         }
         const std::string gold = std::to_string(game.gold), fights = std::to_string(game.fights),
                           turns = std::to_string(game.turns), lost = game.outcome == "lost" ? "1" : "0";
@@ -322,6 +343,7 @@ private:
         const bool ready = prepared(connection, "add", addQuery) && prepared(connection, "before", gamesBeforeQuery) &&
                            prepared(connection, "board", boardQuery.c_str()) && prepared(connection, "recording", recordingQuery) &&
                            prepared(connection, "copied", copiedQuery) && prepared(connection, "claim", claimQuery) &&
+                           prepared(connection, "claimLook", claimLookQuery) &&
                            prepared(connection, "claimant", claimantQuery) && prepared(connection, "keepRanks", keepRanksQuery.c_str()) &&
                            prepared(connection, "keepDays", keepDaysQuery.c_str()) && prepared(connection, "keptDays", keptDaysQuery) &&
                            prepared(connection, "dayCount", dayCountQuery) && prepared(connection, "playerCount", playerCountQuery) &&
