@@ -64,7 +64,7 @@ public:
                    return true;
                });
         made = made && ran(first, "COMMIT");
-        if (!made) problem = PQerrorMessage(first);
+        if (!made) problem = databaseMessage(PQerrorMessage(first), address);
         PQfinish(first);
         if (!made) return false;
         for (int n = 0; n < connectionCount; ++n) free.push_back(nullptr);
@@ -315,7 +315,7 @@ private:
         }
         // Every failure is logged, in the words of the connection that had it.
         bool broke() {
-            if (connection != nullptr) logDatabaseError(PQerrorMessage(connection));
+            if (connection != nullptr) logDatabaseError(databaseMessage(PQerrorMessage(connection), store.address));
             return drop();
         }
         bool drop() {
@@ -352,9 +352,8 @@ private:
         return ready ? connection : dropped(connection, problem);
     }
 
-    static PGconn* dropped(PGconn* connection, std::string& problem) {
-        problem = PQerrorMessage(connection);
-        while (!problem.empty() && problem.back() == '\n') problem.pop_back();
+    PGconn* dropped(PGconn* connection, std::string& problem) const {
+        problem = databaseMessage(PQerrorMessage(connection), address);
         PQfinish(connection);
         return nullptr;
     }

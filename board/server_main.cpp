@@ -62,17 +62,19 @@ int serve(const Options& options) {
         std::fprintf(stderr, "vaultrun-server: %s is no domain name for the feed's ids: give --board-name\n", boardName.c_str());
         return 1;
     }
+    const std::string database = databaseShown(options.database);
     const auto store = openStore(options.database, problem);
     if (store == nullptr) {
-        std::fprintf(stderr, "vaultrun-server: the database %s: %s\n", options.database.c_str(), problem.c_str());
+        std::fprintf(stderr, "vaultrun-server: the database %s: %s\n", database.c_str(), databaseMessage(problem, options.database).c_str());
         return 1;
     }
     if (!store->writable(problem)) {
-        std::fprintf(stderr, "vaultrun-server: cannot write the database %s: %s\n", options.database.c_str(), problem.c_str());
+        std::fprintf(stderr, "vaultrun-server: cannot write the database %s: %s\n", database.c_str(),
+                     databaseMessage(problem, options.database).c_str());
         return cannotWrite;
     }
     if (!keepClosedDays(*store)) {
-        std::fprintf(stderr, "vaultrun-server: the database %s: the closed days cannot be counted\n", options.database.c_str());
+        std::fprintf(stderr, "vaultrun-server: the database %s: the closed days cannot be counted\n", database.c_str());
         return 1;
     }
     if (!startVerifiers(options.workers, problem)) {

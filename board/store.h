@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 struct StoredGame {
@@ -97,3 +98,8 @@ public:
 // names neither or the database cannot be readied. A PostgreSQL server that is down is waited for:
 // the store connects again at each call.
 std::unique_ptr<Store> openStore(const std::string& url, std::string& problem);
+// The URL as a message or the log shows it: a password in it (after the user's name, or as the
+// parameter password=) written ***.
+std::string databaseShown(const std::string& url);
+// A message of the database's as one line, with the URL's password, should it quote it, written ***.
+std::string databaseMessage(std::string_view message, const std::string& url);

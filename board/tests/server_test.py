@@ -6,7 +6,8 @@
 api       games taken with the replay's figures and ranks, the board, recordings as sent, and every
           refusal: damaged (400), another day or dungeon, cut off or not as recorded (422), too
           large (413), names and players' keys (400), a name another key holds (403), a copy of a
-          game on the board (409), too many from one address (429); SIGTERM answers what is in flight
+          game on the board (409), too many from one address (429); SIGTERM answers what is in flight;
+          a database's password in no message
 load      200 clients from 50 addresses sending at once, again when told to (Retry-After): nothing
           but 201 or 429, every game taken on the board, the server's memory bounded
 crash     kill -9 while games arrive: every game answered 201 is there after a restart, and the
@@ -240,6 +241,12 @@ def command_line():
                                    (["--database", "mysql://x"], 1, "the database mysql://x")):
         done = subprocess.run([server_binary, *arguments], capture_output=True, text=True, timeout=30)
         check(done.returncode == code and words in done.stderr, f"{arguments}: {done.returncode} {done.stderr!r}")
+    # A database that does not answer is one line, and its password is not in it (port 1: none listens).
+    for url, shown in (("postgresql://board:S3cretPass@127.0.0.1:1/vaultrun", "postgresql://board:***@127.0.0.1:1/vaultrun"),
+                       ("postgresql://board@127.0.0.1:1/vaultrun?password=S3cretPass", "?password=***")):
+        done = subprocess.run([server_binary, "--database", url], capture_output=True, text=True, timeout=30)
+        check(done.returncode == 1 and shown in done.stderr and "S3cretPass" not in done.stderr and done.stderr.count("\n") == 1,
+              f"{url}: {done.returncode} {done.stderr!r}")
     done = subprocess.run([server_binary, "--listen", "127.0.0.1:0"], capture_output=True, text=True, timeout=30,
                           env=dict(os.environ, VAULTRUN_TODAY="2026-02-30"))
     check(done.returncode == 1 and "VAULTRUN_TODAY" in done.stderr, f"no such day as today: {done.stderr!r}")

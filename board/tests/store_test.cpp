@@ -460,4 +460,26 @@ TEST(StoreUrl, RefusesWhatNamesNoDatabase) {
     }
 }
 
+// A password in the database's URL is in no message: the URL shows it ***, and a message of the
+// database's that quotes it has it *** too, on one line.
+TEST(StoreUrl, ShowsNoPassword) {
+    const struct {
+        const char* url;
+        const char* shown;
+    } cases[] = {
+        {"postgresql://board:S3cretPass@127.0.0.1:1/vaultrun", "postgresql://board:***@127.0.0.1:1/vaultrun"},
+        {"postgres://board:p@ss:w0rd@db.example/vaultrun", "postgres://board:***@db.example/vaultrun"},
+        {"postgresql://board@127.0.0.1/vaultrun?sslmode=require&password=S3cret&x=1",
+         "postgresql://board@127.0.0.1/vaultrun?sslmode=require&password=***&x=1"},
+        {"postgresql://board@127.0.0.1/vaultrun", "postgresql://board@127.0.0.1/vaultrun"},
+        {"postgresql://127.0.0.1/vault:run@x", "postgresql://127.0.0.1/vault:run@x"},
+        {"sqlite:/var/lib/vaultrun/board.sqlite", "sqlite:/var/lib/vaultrun/board.sqlite"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(databaseShown(c.url), c.shown) << c.url;
+    EXPECT_EQ(databaseMessage("connection failed: Connection refused\n\tIs the server running?\n", "postgresql://a:b@c/d"),
+              "connection failed: Connection refused Is the server running?");
+    EXPECT_EQ(databaseMessage("bad URI \"postgresql://board:S3cret@h:x/d\"\n", "postgresql://board:S3cret@h:x/d"),
+              "bad URI \"postgresql://board:***@h:x/d\"");
+}
+
 }  // namespace
