@@ -97,6 +97,19 @@ public:
             Result claim{PQexecPrepared(lease.connection, "claim", 2, claimValues, nullptr, nullptr, 0)};
             if (!claim.is(PGRES_COMMAND_OK)) return lease.rollBack();
         }
+        // Past the day's most for its address or its name, the game is not kept, and the rollback
+        // takes its counts back.
+        const std::string day = sentDay(game);
+        for (const std::string& sender : sendersOf(game)) {
+            const char* countValues[] = {day.c_str(), sender.c_str()};
+            Result count{PQexecPrepared(lease.connection, "countSent", 2, countValues, nullptr, nullptr, 0)};
+            if (!count.is(PGRES_TUPLES_OK) || PQntuples(count.result) != 1) return lease.rollBack();
+            if (game.mostADay > 0 && count.number(0, 0) > game.mostADay) added.as = Added::pastTheDay;
+        }
+        if (added.as == Added::pastTheDay) {
+            ran(lease.connection, "ROLLBACK");
+            return true;
+        }
         const std::string gold = std::to_string(game.gold), fights = std::to_string(game.fights),
                           turns = std::to_string(game.turns), lost = game.outcome == "lost" ? "1" : "0";
         const char* values[] = {game.day.c_str(), game.name.c_str(), gold.c_str(), fights.c_str(), turns.c_str(),
@@ -173,6 +186,8 @@ public:
         if (!ranks.is(PGRES_COMMAND_OK)) return lease.rollBack();
         Result kept{PQexecPrepared(lease.connection, "keepDays", 1, values, nullptr, nullptr, 0)};
         if (!kept.is(PGRES_COMMAND_OK)) return lease.rollBack();
+        Result forgotten{PQexecPrepared(lease.connection, "forgetSent", 1, values, nullptr, nullptr, 0)};
+        if (!forgotten.is(PGRES_COMMAND_OK)) return lease.rollBack();
         return ran(lease.connection, "COMMIT") || lease.broke();
     }
 
@@ -344,6 +359,7 @@ private:
                            prepared(connection, "board", boardQuery.c_str()) && prepared(connection, "recording", recordingQuery) &&
                            prepared(connection, "copied", copiedQuery) && prepared(connection, "claim", claimQuery) &&
                            prepared(connection, "claimLook", claimLookQuery) &&
+                           prepared(connection, "countSent", countSentQuery) && prepared(connection, "forgetSent", forgetSentQuery) &&
                            prepared(connection, "claimant", claimantQuery) && prepared(connection, "keepRanks", keepRanksQuery.c_str()) &&
                            prepared(connection, "keepDays", keepDaysQuery.c_str()) && prepared(connection, "keptDays", keptDaysQuery) &&
                            prepared(connection, "dayCount", dayCountQuery) && prepared(connection, "playerCount", playerCountQuery) &&

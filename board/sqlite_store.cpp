@@ -48,7 +48,7 @@ void bindTextOrNull(sqlite3_stmt* statement, int number, const std::string& text
 class SqliteStore final : public Store {
 public:
     ~SqliteStore() override {
-        for (sqlite3_stmt* statement : {add, before, board, recording, copied, claim, claimLook, claimant, begin, commit, rollback, probe,
+        for (sqlite3_stmt* statement : {add, before, board, recording, copied, claim, claimLook, countSent, forgetSent, claimant, begin, commit, rollback, probe,
                                         keepRanks, keepDays, keptDays, dayCount, playerCount, playerDays, playerBest,
                                         playerRecent})
             sqlite3_finalize(statement);
@@ -69,7 +69,8 @@ public:
         if (!namesMigrated()) return failed(problem);
         return prepare(addQuery, add) && prepare(gamesBeforeQuery, before) && prepare(boardQuery.c_str(), board) &&
                        prepare(recordingQuery, recording) && prepare(copiedQuery, copied) && prepare(claimQuery, claim) &&
-                       prepare(claimLookQuery, claimLook) && prepare(claimantQuery, claimant) && prepare("BEGIN IMMEDIATE", begin) && prepare("COMMIT", commit) &&
+                       prepare(claimLookQuery, claimLook) && prepare(countSentQuery, countSent) &&
+                       prepare(forgetSentQuery, forgetSent) && prepare(claimantQuery, claimant) && prepare("BEGIN IMMEDIATE", begin) && prepare("COMMIT", commit) &&
                        prepare("ROLLBACK", rollback) &&
                        prepare("INSERT OR REPLACE INTO probe (id, at) VALUES (1, strftime('%s','now'))", probe) &&
                        prepare(keepRanksQuery.c_str(), keepRanks) && prepare(keepDaysQuery.c_str(), keepDays) &&
@@ -86,6 +87,7 @@ public:
         if (!step(begin)) return false;
         added = AddedGame{};
         bool good = claimed(game, added);
+        if (good && added.as == Added::taken) good = counted(game, added);
         if (good && added.as == Added::taken) good = inserted(game, added);
         if (good && added.as == Added::taken) good = rankOf(game.day, game.gold, game.outcome == "lost", game.turns, added.id, added.rank);
         const bool kept = good && added.as == Added::taken;
@@ -156,7 +158,8 @@ public:
         if (!step(begin)) return false;
         bindText(keepRanks, 1, day);
         bindText(keepDays, 1, day);
-        if (step(keepRanks) && step(keepDays) && step(commit)) return true;
+        bindText(forgetSent, 1, day);
+        if (step(keepRanks) && step(keepDays) && step(forgetSent) && step(commit)) return true;
         step(rollback);
         return false;
     }
@@ -279,6 +282,21 @@ private:
         return false;
     }
 
+    // Counts the game against its address and its name for the day; past the most of either, it is
+    // not kept, and the rollback takes the counts back.
+    bool counted(const StoredGame& game, AddedGame& added) {
+        for (const std::string& sender : sendersOf(game)) {
+            bindText(countSent, 1, sentDay(game));
+            bindText(countSent, 2, sender);
+            const int result = sqlite3_step(countSent);
+            const int64_t games = sqlite3_column_int64(countSent, 0);
+            sqlite3_reset(countSent);
+            if (result != SQLITE_ROW) return logged();
+            if (game.mostADay > 0 && games > game.mostADay) added.as = Added::pastTheDay;
+        }
+        return true;
+    }
+
     // The game's id; for a copy, the one already there's, and the figures it is ranked by.
     bool inserted(const StoredGame& game, AddedGame& added) {
         bindText(add, 1, game.day);
@@ -389,6 +407,8 @@ private:
     sqlite3_stmt* copied = nullptr;
     sqlite3_stmt* claim = nullptr;
     sqlite3_stmt* claimLook = nullptr;
+    sqlite3_stmt* countSent = nullptr;
+    sqlite3_stmt* forgetSent = nullptr;
     sqlite3_stmt* claimant = nullptr;
     sqlite3_stmt* begin = nullptr;
     sqlite3_stmt* commit = nullptr;

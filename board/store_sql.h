@@ -105,10 +105,20 @@ inline constexpr const char* skeletonsTable =
 // server that makes it.
 inline constexpr const char* migrationsTable = "CREATE TABLE IF NOT EXISTS migrations (step TEXT PRIMARY KEY)";
 
+// The games kept each day (UTC, when taken) from each address and under each name, the sender
+// being "address ..." or "name ...": counted as each game is kept, and a game past the day's most
+// rolled back. The days before the last two are forgotten as closed days are kept.
+inline constexpr const char* sentTable =
+    "CREATE TABLE IF NOT EXISTS sent (day TEXT NOT NULL, sender TEXT NOT NULL, games BIGINT NOT NULL, PRIMARY KEY (day, sender))";
+inline constexpr const char* countSentQuery =
+    "INSERT INTO sent (day, sender, games) VALUES ($1, $2, 1) ON CONFLICT (day, sender) DO UPDATE SET games = sent.games + 1 "
+    "RETURNING games";
+inline constexpr const char* forgetSentQuery = "DELETE FROM sent WHERE day < $1";
+
 // What the games table is given once it has its replay keys, in this order; each is made if
 // missing, so a board kept before any of them gains it as it opens.
 inline const std::string schemaAfterGames[] = {boardIndex, replayIndex, namesTable,     playerIndex,    dayNamesIndex,
-                                               daysTable,  ranksTable,  skeletonsTable, migrationsTable};
+                                               daysTable,  ranksTable,  skeletonsTable, migrationsTable, sentTable};
 
 // A statement run with its parameters as text, its rows given back as text (NULL as empty): what
 // each store lends the changes written once for both. False when the database did not run it.
@@ -118,6 +128,11 @@ using RunStatement =
 // its claims, and gives each claim's look to its key, the earlier claim where two look alike.
 // Run once, in the transaction that readies the schema.
 bool migrateNames(const RunStatement& run);
+
+// The senders a game counts against on the day it is taken: its address and its name.
+inline std::vector<std::string> sendersOf(const StoredGame& game) { return {"address " + game.sender, "name " + game.name}; }
+// The day a game counts against: the date of when it was taken.
+inline std::string sentDay(const StoredGame& game) { return game.at.substr(0, 10); }
 
 // Each readies its database with the schema above; store.cpp chooses between them.
 std::unique_ptr<Store> openSqliteStore(const std::string& path, std::string& problem);

@@ -50,7 +50,7 @@ protected:
 };
 
 StoredGame game(const std::string& name, int32_t gold, const std::string& outcome, int turns, const std::string& day = "2026-03-14") {
-    return StoredGame{day, name, gold, 1, turns, outcome, "2026-03-14T12:00:00Z", "recording of " + name, "", ""};
+    return StoredGame{day, name, gold, 1, turns, outcome, "2026-03-14T12:00:00Z", "recording of " + name, "", "", "127.0.0.1", 0};
 }
 
 // Skipped without a PostgreSQL server, except in CI, which starts one.
@@ -125,7 +125,7 @@ TEST_P(StoreTest, RanksAsTheHallOfFame) {
         game.playedAt = std::to_string(100 + n);  // the order sent
         game.path = "game " + std::to_string(n);
         StoredGame stored{"2026-03-14", game.path, game.gold, 1, game.turns, std::string(outcomeWord(game.end)),
-                          "2026-03-14T12:00:00Z", "recording", "", ""};
+                          "2026-03-14T12:00:00Z", "recording", "", "", "127.0.0.1", 0};
         AddedGame added;
         ASSERT_TRUE(store->addGame(stored, added)) << game.path;
         kept.push_back(game);
@@ -339,6 +339,45 @@ TEST_P(StoreTest, AClaimCoversTheNamesThatLookLikeIt) {
     PlayerRecord record;
     ASSERT_TRUE(store->readPlayer("ann", 30, found, record));
     EXPECT_EQ(record.games, 1) << "a look-alike's games are its own";
+}
+
+// An address, and a name, keep at most so many games the day they are taken; a game past that is
+// not kept, and neither it nor a copy nor a game under another's name counts. The next day starts
+// again, and 0 is no bound.
+TEST_P(StoreTest, AnAddressAndANameKeepAtMostTheirGamesADay) {
+    OPEN_OR_SKIP(store, "quota");
+    const struct {
+        const char* name;
+        const char* sender;
+        const char* at;
+        const char* replay;
+        Added as;
+    } sent[] = {
+        {"Ann", "10.0.0.1", "2026-03-14T01:00:00Z", "1", Added::taken},
+        {"Bea", "10.0.0.1", "2026-03-14T02:00:00Z", "2", Added::taken},
+        {"Bea", "10.0.0.1", "2026-03-14T02:00:00Z", "2", Added::copy},
+        {"Cid", "10.0.0.1", "2026-03-14T03:00:00Z", "3", Added::taken},
+        {"Dan", "10.0.0.1", "2026-03-14T04:00:00Z", "4", Added::pastTheDay},
+        {"Dan", "10.0.0.1", "2026-03-14T23:59:59Z", "5", Added::pastTheDay},
+        {"Ann", "10.0.0.2", "2026-03-14T05:00:00Z", "6", Added::taken},
+        {"Ann", "10.0.0.3", "2026-03-14T05:00:00Z", "7", Added::taken},
+        {"Ann", "10.0.0.4", "2026-03-14T06:00:00Z", "8", Added::pastTheDay},
+        {"Dan", "10.0.0.1", "2026-03-15T00:00:00Z", "9", Added::taken},
+        {"Ann", "10.0.0.4", "2026-03-15T00:00:00Z", "10", Added::taken},
+    };
+    for (const auto& s : sent) {
+        StoredGame game = played(s.name, s.replay, "");
+        game.sender = s.sender;
+        game.at = s.at;
+        game.mostADay = 3;
+        EXPECT_EQ(added(*store, game).as, s.as) << s.name << " from " << s.sender << " at " << s.at;
+    }
+    StoredGame unbounded = played("Ann", "11", "");
+    unbounded.at = "2026-03-15T01:00:00Z";
+    for (int more = 0; more < 4; ++more) {
+        unbounded.replayKey += "+";
+        EXPECT_EQ(added(*store, unbounded).as, Added::taken) << "no bound: game " << more;
+    }
 }
 
 // Two first games under one name with different keys at once: exactly one is taken, and the
