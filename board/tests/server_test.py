@@ -29,6 +29,9 @@ replays   100 of the longest games from one address: another's answered first; 4
           Retry-After; workers killed leave no folders; workers by the cores allowed
 proxied   --trust-proxy: players counted by X-Forwarded-For; the log's lines, escaped
 site      --site serves only its own files: no NUL, no '..', no link out; nosniff
+storage   32 games padded to 228 KB from one address, and games under one name from several: those
+          past the day's 20 get 429 until midnight UTC, and the database grows by the 20 only
+          (SQLite, and PostgreSQL when given)
 
 The games are played on the scripted console by DAILY_GAMES on the daily dungeons of a fixed day
 (VAULTRUN_TODAY). Every loop is bounded in count and in time. Exit 77: skipped (no PostgreSQL),
@@ -119,8 +122,12 @@ def rechecked(entries):
 # --- the server ---
 
 class Server:
-    def __init__(self, database, *options, env=None):
-        self.database, self.options = database, list(options)
+    """games_a_day: the server's --games-a-day; by default none is kept from being taken, as the
+    scenarios send many games from loopback, and None leaves the server's own default."""
+
+    def __init__(self, database, *options, env=None, games_a_day="0"):
+        self.database = database
+        self.options = (["--games-a-day", games_a_day] if games_a_day is not None else []) + list(options)
         self.env = {**os.environ, "VAULTRUN_TODAY": TODAY, **(env or {})}
         self.start()
 
@@ -1357,9 +1364,60 @@ def board_header(url):
     return path
 
 
+# --- storage: bounded for one address and one name ---
+
+def padded(game):
+    """The game with 9,300 more keys at the step of its last, which the game never reads (it has
+    ended): about 228 KB a game, which the board takes."""
+    entries = entries_of(game)
+    last_key = max(n for n, e in enumerate(entries) if e.startswith(b"key "))
+    step = int(entries[last_key].split(b" ")[1])
+    return rechecked(entries[:last_key + 1] + [b"key %d 120 0" % step] * 9300 + entries[last_key + 1:])
+
+
+def database_bytes(database):
+    if database.startswith("sqlite:"):
+        path = database[len("sqlite:"):]
+        return sum(os.path.getsize(path + suffix) for suffix in ("", "-wal", "-shm") if os.path.exists(path + suffix))
+    return int(subprocess.run(["psql", database, "-Atc", "SELECT pg_database_size(current_database())"], check=True,
+                              capture_output=True, text=True, timeout=60).stdout)
+
+
+def storage_on(database, kind, games):
+    server = Server(database, "--rate", "0", games_a_day=None)
+    server.stop()
+    before = database_bytes(database)  # its schema made, its log written ahead folded into it
+    server.start()
+    answers = [server.exchange("POST", f"/api/games?name=player{n}", game) for n, game in enumerate(games)]
+    server.stop()
+    grown = database_bytes(database) - before
+    taken = [status for status, _, _ in answers if status == 201]
+    past = [(status, fields) for status, fields, _ in answers[len(taken):]]
+    check(len(taken) == 20 and all(status == 201 for status, _, _ in answers[:20]), f"{kind}: the first 20 taken: {len(taken)}")
+    check(len(past) == 12 and all(status == 429 and 0 < int(fields.get("Retry-After", "0")) <= 86400 for status, fields in past),
+          f"{kind}: the 12 past the day's 20 get 429 until midnight: {[(s, f.get('Retry-After')) for s, f in past]}")
+    check(grown < 21 * len(games[0]), f"{kind}: the database grew by {grown} bytes, more than the 20 games kept")
+    print(f"{kind}: 32 games of {len(games[0])} bytes from one address: {len(taken)} taken, the database grew by {grown} bytes")
+    # One name from four addresses, three games a day: its fourth is refused as well.
+    server = Server(database, "--rate", "0", games_a_day="3")
+    statuses = [server.exchange("POST", "/api/games?name=Ann", games[20 + n], source=f"127.0.0.{2 + n}")[0] for n in range(4)]
+    check(statuses == [201, 201, 201, 429], f"{kind}: one name's games from four addresses, three a day: {statuses}")
+    server.stop()
+
+
+def storage():
+    games = [padded(g["body"]) for g in games_of(TODAY, 32)]
+    storage_on("sqlite:" + sqlite_database("storage"), "SQLite", games)
+    postgres = postgres_database("storage")
+    if postgres:
+        storage_on(postgres, "PostgreSQL", games)
+    else:
+        print("PostgreSQL not given (VAULTRUN_TEST_POSTGRES): its storage case not run")
+
+
 {"api": api, "load": load, "crash": crash, "slow": slow, "shared": shared, "outage": outage,
  "terminal": terminal, "history": history, "edges": edges, "health": health,
- "replays": replays, "proxied": proxied, "site": site}[scenario]()
+ "replays": replays, "proxied": proxied, "site": site, "storage": storage}[scenario]()
 if failures:
     print(f"{len(failures)} failures")
     sys.exit(1)
