@@ -335,6 +335,7 @@ def api():
     check(any(e["name"] == hostile for e in server.whole_board()), "and shown as it was typed")
     copies(server)
     claims(server, more[1:])
+    look_alikes(server, more[5]["body"])
     status, answer = server.request("GET", "/api/board/2026-02-30")
     check(status == 400, "no such day: 400")
     check(server.stop() == 0, "SIGTERM: the server ends with 0")
@@ -382,6 +383,28 @@ def claims(server, games):
         status, answer = server.send(game["body"], name, key)
         check(status == wanted and (wanted != 403 or answer.get("error") == "this name is taken"),
               f"{name} with {key}: {status} {answer}, not {wanted}")
+
+
+def look_alikes(server, body):
+    """Once Ann is claimed (claims above): names that hide a character or a space are refused 400,
+    and those that look like Ann 403, under another key or none; the composed José claimed, its
+    decomposed spelling is the same name. A look-alike's page is not Ann's. The body is a game
+    the board has not kept (claims had it refused)."""
+    marks = "\u0301" * 24
+    for name in ("Ann\ufe0f", "Ann\u034f", "Ann\u180b", "Ann\U000e0100", "Ann\u3164", "Ann\u115f", "Ann\uffa0", "Ann\u2800",
+                 "Ann ", " Ann", "Ann\u00a0", "Ann\u3000", "\u3164", "\u2800\u2800", marks):
+        refusal(server, body, 400, "1 to 24 printable characters", name)
+    for name in ("\u0410nn", "\u0391nn", "\uff21\uff4e\uff4e", "ann"):
+        for key in (None, "e" * 64):
+            status, answer = server.send(body, name, key)
+            check(status == 403 and answer.get("error") == "this name is taken", f"{name!r} with {key}: {status} {answer}")
+    check(server.send(body, "Jos\u00e9", KEY)[0] == 201, "the composed José claimed")
+    status, answer = server.send(body, "Jose\u0301", None)
+    check(status == 403, f"the decomposed José is the same name: {status} {answer}")
+    check(server.request("GET", "/api/players?name=Ann")[0] == 200, "Ann's page")
+    check(server.request("GET", "/api/players?name=ann")[0] == 404, "ann's is no page of Ann's")
+    status, page = server.request("GET", "/api/players?name=" + urllib.parse.quote("Jose\u0301"))
+    check(status == 200 and json.loads(page)["name"] == "Jos\u00e9", f"the page of José, asked decomposed: {status} {page}")
 
 
 def workers_of(server):
@@ -670,7 +693,7 @@ def proxied():
     """--trust-proxy: the last X-Forwarded-For entry is the player, only on the proxy's connections;
     the rate and the connections an address count players. Without it the field is ignored. Each
     request is a line of the log, each refused game another with its reason, and nothing a client
-    sends puts a control character in it."""
+    sends puts a control or format character, or a line or paragraph separator, in it."""
     games = [g["body"] for g in games_of(TODAY, 8)]  # each game sent once: a game sent again is a copy
     game = games[0]
     server = Server("sqlite:" + sqlite_database("proxied"), "--rate", "2", "--trust-proxy", "127.0.0.1")
@@ -689,11 +712,18 @@ def proxied():
         connection.close()
     status, _ = server.request("POST", "/api/games?name=" + urllib.parse.quote("\x1b[2J\r\nforged line"), game, headers=via("198.51.100.3"))
     check(status == 400, f"a name of control characters refused: {status}")
+    status, _ = server.request("POST", "/api/games?name=" + urllib.parse.quote("\u202eAnn\u2028forged"), game, headers=via("198.51.100.3"))
+    check(status == 400, f"a name that turns the line, or ends it, refused: {status}")
+    answer = raw(server.port, b"GET /\xe2\x80\xaeturned\xe2\x80\xa8path HTTP/1.1\r\nHost: x\r\nConnection: close\r\n\r\n")[0]
+    check(answers_in(answer)[0][0] == 404, f"a path that turns the line: {answer[:100]}")
     server.stop()
     proxy_unset(games[5:8])
     log = open(server.log, encoding="utf-8", errors="strict").read()
     lines = log.splitlines()
-    check(not re.search(r"[\x00-\x09\x0b-\x1f\x7f]", log), "no control character in the log")
+    check(not re.search(r"[\x00-\x09\x0b-\x1f\x7f\u202e\u2028\u2029]", log), "no control or format character in the log")
+    check(any("\\xe2\\x80\\xaeAnn\\xe2\\x80\\xa8forged" in line for line in lines if " game refused from " in line),
+          "U+202E and U+2028 in a name escaped")
+    check(any("/\\xe2\\x80\\xaeturned\\xe2\\x80\\xa8path" in line for line in lines), "and in a path")
     requests = [LOG_LINE.match(line) for line in lines if LOG_LINE.match(line)]
     check(any(m.group(1) == "198.51.100.1" and m.group(2) == "POST" and m.group(3) == "/api/games" and m.group(4) == "429"
               for m in requests), "a request's line: its time, the player's address, method, path, status, ms and bytes")
