@@ -138,8 +138,8 @@ Answer judgeAndKeep(const Asked& asked, const std::string& body) {
     }
     if (added.as == Added::nameTaken) return refusedGame(asked, 403, "this name is taken");
     if (added.as == Added::pastTheDay)
-        return refusedGame(asked, 429, "this address, or this name, has sent " + std::to_string(board.gamesADay) +
-                                           " games today; send again tomorrow (UTC)", secondsToTomorrow());
+        return refusedGame(asked, 429, "this address, or this name, has had its " + std::to_string(board.gamesADay) +
+                                           " games of the day kept; send again after midnight UTC", secondsToTomorrow());
     return json(201, takenJson(added.id, verdict, added.rank));
 }
 
