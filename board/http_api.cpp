@@ -120,15 +120,17 @@ int secondsToTomorrow() {
 
 // Judged in a worker, then kept, unless the database is known not to keep it: a file deleted would
 // take the game and lose it at the next start. The store tells a copy of a game already on the
-// board (by what its replay read) and a name another player's key holds.
+// board (by what its replay read), a name another player's key holds and a game past its address's
+// or its name's most for the day.
 Answer judgeAndKeep(const Asked& asked, const std::string& body) {
     const Verdict verdict = verifyInWorker(body);
     if (verdict.status != 201) return refusedGame(asked, verdict.status, verdict.error);
     if (const std::string problem = databaseProblem(); !problem.empty()) return refusedGame(asked, 503, problem);
     std::string keyHash;
     keyHashOf(asked, keyHash);  // its form, and the name's, were checked before the body was read
-    const StoredGame game{verdict.day, playerNameOf(nameOf(asked)).value_or(""), verdict.gold,      verdict.fights, verdict.turns, verdict.outcome,
-                          nowUtc(),    body,          verdict.replayKey, keyHash, asked.address, board.gamesADay};
+    const StoredGame game{verdict.day,   playerNameOf(nameOf(asked)).value_or(""), verdict.gold, verdict.fights,
+                          verdict.turns, verdict.outcome, nowUtc(), body, verdict.replayKey, keyHash, asked.address,
+                          board.gamesADay};
     AddedGame added;
     if (!board.store->addGame(game, added)) return refusedGame(asked, 503, "the board's database does not answer");
     if (added.as == Added::copy) {

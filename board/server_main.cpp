@@ -67,7 +67,8 @@ int serve(const Options& options) {
     const std::string database = databaseShown(options.database);
     const auto store = openStore(options.database, problem);
     if (store == nullptr) {
-        std::fprintf(stderr, "vaultrun-server: the database %s: %s\n", database.c_str(), databaseMessage(problem, options.database).c_str());
+        std::fprintf(stderr, "vaultrun-server: the database %s: %s\n", database.c_str(),
+                     databaseMessage(problem, options.database).c_str());
         return 1;
     }
     if (!store->writable(problem)) {

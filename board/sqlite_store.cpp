@@ -48,8 +48,8 @@ void bindTextOrNull(sqlite3_stmt* statement, int number, const std::string& text
 class SqliteStore final : public Store {
 public:
     ~SqliteStore() override {
-        for (sqlite3_stmt* statement : {add, before, board, recording, copied, claim, claimLook, countSent, forgetSent, claimant, begin, commit, rollback, probe,
-                                        keepRanks, keepDays, keptDays, dayCount, playerCount, playerDays, playerBest,
+        for (sqlite3_stmt* statement : {add, before, board, recording, copied, claim, claimLook, countSent, forgetSent, claimant,
+                                        begin, commit, rollback, probe, keepRanks, keepDays, keptDays, dayCount, playerCount, playerDays, playerBest,
                                         playerRecent})
             sqlite3_finalize(statement);
         sqlite3_close(db);
@@ -70,7 +70,8 @@ public:
         return prepare(addQuery, add) && prepare(gamesBeforeQuery, before) && prepare(boardQuery.c_str(), board) &&
                        prepare(recordingQuery, recording) && prepare(copiedQuery, copied) && prepare(claimQuery, claim) &&
                        prepare(claimLookQuery, claimLook) && prepare(countSentQuery, countSent) &&
-                       prepare(forgetSentQuery, forgetSent) && prepare(claimantQuery, claimant) && prepare("BEGIN IMMEDIATE", begin) && prepare("COMMIT", commit) &&
+                       prepare(forgetSentQuery, forgetSent) && prepare(claimantQuery, claimant) &&
+                       prepare("BEGIN IMMEDIATE", begin) && prepare("COMMIT", commit) &&
                        prepare("ROLLBACK", rollback) &&
                        prepare("INSERT OR REPLACE INTO probe (id, at) VALUES (1, strftime('%s','now'))", probe) &&
                        prepare(keepRanksQuery.c_str(), keepRanks) && prepare(keepDaysQuery.c_str(), keepDays) &&

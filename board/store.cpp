@@ -1,4 +1,5 @@
-// The database a URL names, its password kept out of every message, and the changes to what a board keeps that are written once for both.
+// The database a URL names, its password kept out of every message, and the changes to what a
+// board keeps that are written once for both databases.
 #include <algorithm>
 
 #include "board/names.h"
@@ -29,7 +30,8 @@ std::vector<std::pair<size_t, size_t>> passwordsIn(const std::string& url) {
     }
     for (size_t field = url.find('?', from); field != std::string::npos && field < url.size(); field = url.find('&', field)) {
         ++field;
-        if (url.compare(field, 9, "password=") == 0) spans.emplace_back(field + 9, std::min(url.find_first_of("&#", field), url.size()));
+        if (url.compare(field, 9, "password=") == 0)
+            spans.emplace_back(field + 9, std::min(url.find_first_of("&#", field), url.size()));
     }
     return spans;
 }
@@ -49,9 +51,10 @@ bool migrateNames(const RunStatement& run) {
     if (!run("SELECT step FROM migrations WHERE step = $1", {namesComposed}, rows)) return false;
     if (!rows.empty()) return true;
     if (!run(claimsInOrderQuery, {}, claims) || !run("SELECT DISTINCT name FROM games", {}, names)) return false;
-    for (const auto& row : names)
-        if (const std::string name = composedForm(row[0]); name != row[0] && !run("UPDATE games SET name = $2 WHERE name = $1", {row[0], name}, none))
-            return false;
+    for (const auto& row : names) {
+        const std::string name = composedForm(row[0]);
+        if (name != row[0] && !run("UPDATE games SET name = $2 WHERE name = $1", {row[0], name}, none)) return false;
+    }
     if (!run("DELETE FROM names", {}, none)) return false;
     for (const auto& claim : claims) {
         const std::string name = composedForm(claim[0]);
@@ -79,8 +82,8 @@ std::string databaseMessage(std::string_view message, const std::string& url) {
     }
     for (const auto& [from, to] : passwordsIn(url)) {
         const std::string password = url.substr(from, to - from);
-        for (size_t at = password.empty() ? std::string::npos : line.find(password); at != std::string::npos; at = line.find(password, at))
-            line.replace(at, password.size(), hidden);
+        if (password.empty()) continue;
+        for (size_t at = line.find(password); at != std::string::npos; at = line.find(password, at)) line.replace(at, password.size(), hidden);
     }
     return line;
 }

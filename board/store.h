@@ -76,8 +76,9 @@ class Store {
 public:
     virtual ~Store() = default;
     // Keeps the game, with its id and its rank on its day's board as it now stands, unless it is a
-    // copy, its name is another's, or its address or name has kept its most for the day. A game sent with a key claims its name for that key, if no key
-    // has yet: the claim and the game are kept together or not at all.
+    // copy, its name (or one it looks like) is another's, or its address or name has kept its most
+    // for the day. A game sent with a key claims its name and its look for that key, if no key has
+    // yet: the claims and the game are kept together or not at all.
     virtual bool addGame(const StoredGame& game, AddedGame& added) = 0;
     // A day's board from the entry of this rank on, best first.
     virtual bool readBoard(const std::string& day, int64_t fromRank, int count, std::vector<BoardEntry>& entries) = 0;
