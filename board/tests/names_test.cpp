@@ -104,7 +104,7 @@ TEST(PlayerName, NoCharacterThatHidesOrTurnsTheText) {
     }
 }
 
-TEST(PlayerName, NotOnlySpaces) {
+TEST(PlayerName, NotOnlySpacesNorAnyAtEitherEnd) {
     const struct {
         std::string name;
         bool taken;
@@ -116,6 +116,8 @@ TEST(PlayerName, NotOnlySpaces) {
         {" \u2000\u200A\u202F\u205F\u1680", false},
         {"a b", true},
         {"\u5317\u3000\u5317", true},
+        {" a ", false},                   // a space at either end
+        {"\u3000\u5317", false},
         {"_", true},
     };
     for (const auto& c : cases) EXPECT_EQ(isPlayerName(c.name), c.taken) << c.name;
