@@ -34,6 +34,7 @@ struct Board {
     int workers = 1;
     std::string siteFolder;  // its real path, or empty when no site is served
     std::string boardName;   // of which its feed's ids are made
+    int gamesADay = defaultGamesADay;
 };
 
 Board board;
@@ -110,17 +111,26 @@ std::string copyJson(const AddedGame& original) {
            ",\"rank\":" + std::to_string(original.rank) + "}";
 }
 
+// Until midnight, UTC, when the day's counts of games start again.
+int secondsToTomorrow() {
+    const auto now = std::chrono::system_clock::now();
+    const auto tomorrow = std::chrono::floor<std::chrono::days>(now) + std::chrono::days(1);
+    return static_cast<int>(std::chrono::ceil<std::chrono::seconds>(tomorrow - now).count());
+}
+
 // Judged in a worker, then kept, unless the database is known not to keep it: a file deleted would
 // take the game and lose it at the next start. The store tells a copy of a game already on the
-// board (by what its replay read) and a name another player's key holds.
+// board (by what its replay read), a name another player's key holds and a game past its address's
+// or its name's most for the day.
 Answer judgeAndKeep(const Asked& asked, const std::string& body) {
     const Verdict verdict = verifyInWorker(body);
     if (verdict.status != 201) return refusedGame(asked, verdict.status, verdict.error);
     if (const std::string problem = databaseProblem(); !problem.empty()) return refusedGame(asked, 503, problem);
     std::string keyHash;
-    keyHashOf(asked, keyHash);  // its form was checked before the body was read
-    const StoredGame game{verdict.day, nameOf(asked), verdict.gold,      verdict.fights, verdict.turns, verdict.outcome,
-                          nowUtc(),    body,          verdict.replayKey, keyHash};
+    keyHashOf(asked, keyHash);  // its form, and the name's, were checked before the body was read
+    const StoredGame game{verdict.day,   playerNameOf(nameOf(asked)).value_or(""), verdict.gold, verdict.fights,
+                          verdict.turns, verdict.outcome, nowUtc(), body, verdict.replayKey, keyHash, asked.address,
+                          board.gamesADay};
     AddedGame added;
     if (!board.store->addGame(game, added)) return refusedGame(asked, 503, "the board's database does not answer");
     if (added.as == Added::copy) {
@@ -129,6 +139,9 @@ Answer judgeAndKeep(const Asked& asked, const std::string& body) {
         return json(409, copyJson(added));
     }
     if (added.as == Added::nameTaken) return refusedGame(asked, 403, "this name is taken");
+    if (added.as == Added::pastTheDay)
+        return refusedGame(asked, 429, "this address, or this name, has had its " + std::to_string(board.gamesADay) +
+                                           " games of the day kept; send again after midnight UTC", secondsToTomorrow());
     return json(201, takenJson(added.id, verdict, added.rank));
 }
 
@@ -298,6 +311,8 @@ bool openBoard(Store& store, int workers, const std::string& siteFolder, const s
     return true;
 }
 
+void keepGamesADay(int games) { board.gamesADay = games; }
+
 Answer refusal(int status, const std::string& error) { return json(status, jsonError(error)); }
 
 bool sendsGame(const Asked& asked) { return asked.method == "POST" && asked.path == "/api/games"; }
@@ -305,7 +320,7 @@ bool sendsGame(const Asked& asked) { return asked.method == "POST" && asked.path
 Answer refusalBeforeBody(const Asked& asked, std::optional<uint64_t> bodyBytes) {
     if (bodyBytes && *bodyBytes > largestBody) return refusedGame(asked, 413, "the recording is larger than " + kibibytes(largestBody));
     if (!takeGameOf(asked.address)) return refusedGame(asked, 429, "too many games from this address; send again in a minute");
-    if (!isPlayerName(nameOf(asked))) return refusedGame(asked, 400, nameRefusal());
+    if (!playerNameOf(nameOf(asked))) return refusedGame(asked, 400, nameRefusal());
     if (std::string keyHash; !keyHashOf(asked, keyHash))
         return refusedGame(asked, 400, keyRefusal());
     if (asked.contentType.rfind("multipart/form-data", 0) == 0) return refusedGame(asked, 415, "send the recording itself as the body");

@@ -25,6 +25,8 @@ struct Asked {
 // when it is not empty, its feed's ids made of the board's name; false, with the reason, when the
 // folder is not there.
 bool openBoard(Store& store, int workers, const std::string& siteFolder, const std::string& boardName, std::string& problem);
+// The games the board keeps a day from one address, and under one name (0: any number).
+void keepGamesADay(int games);
 
 // Whether the request sends a game, whose body is judged before it is read.
 bool sendsGame(const Asked& asked);

@@ -23,8 +23,8 @@ namespace {
 
 constexpr std::string_view usage =
     "Usage: vaultrun-server [--listen ADDR:PORT] [--site DIR] [--database URL]\n"
-    "                       [--workers N] [--rate N] [--trust-proxy ADDR]\n"
-    "                       [--board-name NAME]\n"
+    "                       [--workers N] [--rate N] [--games-a-day N]\n"
+    "                       [--trust-proxy ADDR] [--board-name NAME]\n"
     "\n"
     "The daily board of Vault Run: players send their daily games as recordings,\n"
     "the server replays each to verify it and ranks what the replay shows.\n"
@@ -35,13 +35,15 @@ constexpr std::string_view usage =
     "                      or postgresql://USER@HOST:PORT/DATABASE\n"
     "  --workers N         replay in N processes (the cores it may use)\n"
     "  --rate N            games one address may send a minute (30; 0: no limit)\n"
+    "  --games-a-day N     games kept a day (UTC) from one address, and under one\n"
+    "                      name (20; 0: no limit)\n"
     "  --trust-proxy ADDR  take the client's address from X-Forwarded-For, only on\n"
     "                      connections from ADDR (a proxy in front of the server)\n"
     "  --board-name NAME   the board's domain name, in its feed's ids (the host of --listen)\n"
     "\n"
     "Each flag not given is read from its variable: VAULTRUN_LISTEN, VAULTRUN_SITE,\n"
-    "VAULTRUN_DATABASE, VAULTRUN_WORKERS, VAULTRUN_RATE, VAULTRUN_TRUST_PROXY,\n"
-    "VAULTRUN_BOARD_NAME. With no database given, the SQLite file is\n"
+    "VAULTRUN_DATABASE, VAULTRUN_WORKERS, VAULTRUN_RATE, VAULTRUN_GAMES_A_DAY,\n"
+    "VAULTRUN_TRUST_PROXY, VAULTRUN_BOARD_NAME. With no database given, the SQLite file is\n"
     "$STATE_DIRECTORY/board.sqlite where systemd sets that.\n"
     "\n"
     "See vaultrun-server(6).\n";
@@ -62,17 +64,20 @@ int serve(const Options& options) {
         std::fprintf(stderr, "vaultrun-server: %s is no domain name for the feed's ids: give --board-name\n", boardName.c_str());
         return 1;
     }
+    const std::string database = databaseShown(options.database);
     const auto store = openStore(options.database, problem);
     if (store == nullptr) {
-        std::fprintf(stderr, "vaultrun-server: the database %s: %s\n", options.database.c_str(), problem.c_str());
+        std::fprintf(stderr, "vaultrun-server: the database %s: %s\n", database.c_str(),
+                     databaseMessage(problem, options.database).c_str());
         return 1;
     }
     if (!store->writable(problem)) {
-        std::fprintf(stderr, "vaultrun-server: cannot write the database %s: %s\n", options.database.c_str(), problem.c_str());
+        std::fprintf(stderr, "vaultrun-server: cannot write the database %s: %s\n", database.c_str(),
+                     databaseMessage(problem, options.database).c_str());
         return cannotWrite;
     }
     if (!keepClosedDays(*store)) {
-        std::fprintf(stderr, "vaultrun-server: the database %s: the closed days cannot be counted\n", options.database.c_str());
+        std::fprintf(stderr, "vaultrun-server: the database %s: the closed days cannot be counted\n", database.c_str());
         return 1;
     }
     if (!startVerifiers(options.workers, problem)) {
@@ -80,6 +85,7 @@ int serve(const Options& options) {
         return 1;
     }
     limitGamesPerMinute(options.rate);
+    keepGamesADay(options.gamesADay);
     if (!openBoard(*store, options.workers, options.site, boardName, problem)) {
         std::fprintf(stderr, "vaultrun-server: %s\n", problem.c_str());
         return 1;

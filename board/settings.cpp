@@ -61,6 +61,8 @@ constexpr Setting settings[] = {
      "a number from 1 to 256"},
     {"--rate", "VAULTRUN_RATE", [](std::string_view text, Options& options) { return numberOf(text, options.rate, 0, 1'000'000); },
      "a number from 0 to 1000000"},
+    {"--games-a-day", "VAULTRUN_GAMES_A_DAY",
+     [](std::string_view text, Options& options) { return numberOf(text, options.gamesADay, 0, 1'000'000); }, "a number from 0 to 1000000"},
     {"--trust-proxy", "VAULTRUN_TRUST_PROXY", [](std::string_view text, Options& options) { return addressOf(text, options.trustProxy); },
      "an IPv4 or IPv6 address"},
     {"--board-name", "VAULTRUN_BOARD_NAME",

@@ -19,6 +19,7 @@ struct Options {
     std::string database = "sqlite:vaultrun-board.sqlite";
     int workers = coresToUse();
     int rate = defaultGamesPerMinute;
+    int gamesADay = defaultGamesADay;
     std::string trustProxy;  // the address of a proxy whose forwarded addresses count; empty: none
     std::string boardName;   // the board's name in its feed's ids; empty: the host it listens on
 };

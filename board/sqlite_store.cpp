@@ -6,6 +6,7 @@
 
 #include <mutex>
 
+#include "board/names.h"
 #include "board/server_log.h"
 #include "board/store_sql.h"
 
@@ -47,8 +48,8 @@ void bindTextOrNull(sqlite3_stmt* statement, int number, const std::string& text
 class SqliteStore final : public Store {
 public:
     ~SqliteStore() override {
-        for (sqlite3_stmt* statement : {add, before, board, recording, copied, claim, claimant, begin, commit, rollback, probe,
-                                        keepRanks, keepDays, keptDays, dayCount, playerCount, playerDays, playerBest,
+        for (sqlite3_stmt* statement : {add, before, board, recording, copied, claim, claimLook, countSent, forgetSent, claimant,
+                                        begin, commit, rollback, probe, keepRanks, keepDays, keptDays, dayCount, playerCount, playerDays, playerBest,
                                         playerRecent})
             sqlite3_finalize(statement);
         sqlite3_close(db);
@@ -65,9 +66,12 @@ public:
             return failed(problem);
         for (const std::string& statement : schemaAfterGames)
             if (sqlite3_exec(db, statement.c_str(), nullptr, nullptr, nullptr) != SQLITE_OK) return failed(problem);
+        if (!namesMigrated()) return failed(problem);
         return prepare(addQuery, add) && prepare(gamesBeforeQuery, before) && prepare(boardQuery.c_str(), board) &&
                        prepare(recordingQuery, recording) && prepare(copiedQuery, copied) && prepare(claimQuery, claim) &&
-                       prepare(claimantQuery, claimant) && prepare("BEGIN IMMEDIATE", begin) && prepare("COMMIT", commit) &&
+                       prepare(claimLookQuery, claimLook) && prepare(countSentQuery, countSent) &&
+                       prepare(forgetSentQuery, forgetSent) && prepare(claimantQuery, claimant) &&
+                       prepare("BEGIN IMMEDIATE", begin) && prepare("COMMIT", commit) &&
                        prepare("ROLLBACK", rollback) &&
                        prepare("INSERT OR REPLACE INTO probe (id, at) VALUES (1, strftime('%s','now'))", probe) &&
                        prepare(keepRanksQuery.c_str(), keepRanks) && prepare(keepDaysQuery.c_str(), keepDays) &&
@@ -84,6 +88,7 @@ public:
         if (!step(begin)) return false;
         added = AddedGame{};
         bool good = claimed(game, added);
+        if (good && added.as == Added::taken) good = counted(game, added);
         if (good && added.as == Added::taken) good = inserted(game, added);
         if (good && added.as == Added::taken) good = rankOf(game.day, game.gold, game.outcome == "lost", game.turns, added.id, added.rank);
         const bool kept = good && added.as == Added::taken;
@@ -154,7 +159,8 @@ public:
         if (!step(begin)) return false;
         bindText(keepRanks, 1, day);
         bindText(keepDays, 1, day);
-        if (step(keepRanks) && step(keepDays) && step(commit)) return true;
+        bindText(forgetSent, 1, day);
+        if (step(keepRanks) && step(keepDays) && step(forgetSent) && step(commit)) return true;
         step(rollback);
         return false;
     }
@@ -234,19 +240,62 @@ private:
         return read && (has || sqlite3_exec(db, addReplayKey.c_str(), nullptr, nullptr, nullptr) == SQLITE_OK);
     }
 
-    // The game's key claims its name if no key holds it; the name is then the game's if its key
-    // (or its lack of one) is the holder's.
+    // The game's key claims its name's look if no key holds it; the name is then the game's if its
+    // key (or its lack of one) is the holder's, and a key claims the name itself too.
     bool claimed(const StoredGame& game, AddedGame& added) {
+        const std::string look = skeletonOf(game.name);
         if (!game.keyHash.empty()) {
-            bindText(claim, 1, game.name);
-            bindText(claim, 2, game.keyHash);
-            if (!step(claim)) return false;
+            bindText(claimLook, 1, look);
+            bindText(claimLook, 2, game.keyHash);
+            if (!step(claimLook)) return false;
         }
         bindText(claimant, 1, game.name);
+        bindText(claimant, 2, look);
         const int result = sqlite3_step(claimant);
         if (result == SQLITE_ROW && textOf(claimant, 0) != game.keyHash) added.as = Added::nameTaken;
         sqlite3_reset(claimant);
-        return result == SQLITE_ROW || result == SQLITE_DONE;
+        if (result != SQLITE_ROW && result != SQLITE_DONE) return logged();
+        if (added.as == Added::nameTaken || game.keyHash.empty()) return true;
+        bindText(claim, 1, game.name);
+        bindText(claim, 2, game.keyHash);
+        return step(claim);
+    }
+
+    // The names' change, in a transaction of its own.
+    bool namesMigrated() {
+        const RunStatement run = [this](const std::string& sql, const std::vector<std::string>& values,
+                                        std::vector<std::vector<std::string>>& rows) {
+            rows.clear();
+            sqlite3_stmt* statement = nullptr;
+            if (!prepare(sql.c_str(), statement)) return false;
+            for (size_t n = 0; n < values.size(); ++n) bindText(statement, static_cast<int>(n + 1), values[n]);
+            int result = SQLITE_ROW;
+            while ((result = sqlite3_step(statement)) == SQLITE_ROW) {
+                std::vector<std::string>& row = rows.emplace_back();
+                for (int column = 0; column < sqlite3_column_count(statement); ++column) row.push_back(textOf(statement, column));
+            }
+            sqlite3_finalize(statement);
+            return result == SQLITE_DONE;
+        };
+        if (sqlite3_exec(db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr) != SQLITE_OK) return false;
+        if (migrateNames(run) && sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr) == SQLITE_OK) return true;
+        sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
+        return false;
+    }
+
+    // Counts the game against its address and its name for the day; past the most of either, it is
+    // not kept, and the rollback takes the counts back.
+    bool counted(const StoredGame& game, AddedGame& added) {
+        for (const std::string& sender : sendersOf(game)) {
+            bindText(countSent, 1, sentDay(game));
+            bindText(countSent, 2, sender);
+            const int result = sqlite3_step(countSent);
+            const int64_t games = sqlite3_column_int64(countSent, 0);
+            sqlite3_reset(countSent);
+            if (result != SQLITE_ROW) return logged();
+            if (game.mostADay > 0 && games > game.mostADay) added.as = Added::pastTheDay;
+        }
+        return true;
     }
 
     // The game's id; for a copy, the one already there's, and the figures it is ranked by.
@@ -358,6 +407,9 @@ private:
     sqlite3_stmt* recording = nullptr;
     sqlite3_stmt* copied = nullptr;
     sqlite3_stmt* claim = nullptr;
+    sqlite3_stmt* claimLook = nullptr;
+    sqlite3_stmt* countSent = nullptr;
+    sqlite3_stmt* forgetSent = nullptr;
     sqlite3_stmt* claimant = nullptr;
     sqlite3_stmt* begin = nullptr;
     sqlite3_stmt* commit = nullptr;

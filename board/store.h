@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 struct StoredGame {
@@ -19,11 +20,14 @@ struct StoredGame {
     std::string recording;
     std::string replayKey;  // what its replay read (verify.h); empty for none
     std::string keyHash;    // the SHA-256 of its player's key; empty when it was sent with none
+    std::string sender;     // the address it came from
+    int mostADay = 0;       // games its address, and its name, may have kept the day it is taken (at); 0: any number
 };
 
 // How the board took a game: kept; a copy of one already on its day's board (which the id and
-// rank are then of), not kept; or under a name another key claimed, not kept.
-enum class Added { taken, copy, nameTaken };
+// rank are then of), not kept; under a name another key claimed, not kept; or one past what its
+// address or its name may keep that day, not kept.
+enum class Added { taken, copy, nameTaken, pastTheDay };
 
 struct AddedGame {
     Added as = Added::taken;
@@ -72,8 +76,9 @@ class Store {
 public:
     virtual ~Store() = default;
     // Keeps the game, with its id and its rank on its day's board as it now stands, unless it is a
-    // copy or its name is another's. A game sent with a key claims its name for that key, if no key
-    // has yet: the claim and the game are kept together or not at all.
+    // copy, its name (or one it looks like) is another's, or its address or name has kept its most
+    // for the day. A game sent with a key claims its name and its look for that key, if no key has
+    // yet: the claims and the game are kept together or not at all.
     virtual bool addGame(const StoredGame& game, AddedGame& added) = 0;
     // A day's board from the entry of this rank on, best first.
     virtual bool readBoard(const std::string& day, int64_t fromRank, int count, std::vector<BoardEntry>& entries) = 0;
@@ -97,3 +102,8 @@ public:
 // names neither or the database cannot be readied. A PostgreSQL server that is down is waited for:
 // the store connects again at each call.
 std::unique_ptr<Store> openStore(const std::string& url, std::string& problem);
+// The URL as a message or the log shows it: a password in it (after the user's name, or as the
+// parameter password=) written ***.
+std::string databaseShown(const std::string& url);
+// A message of the database's as one line, with the URL's password, should it quote it, written ***.
+std::string databaseMessage(std::string_view message, const std::string& url);

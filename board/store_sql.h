@@ -3,8 +3,10 @@
 // its parameters $1, $2, ..., as both databases read them.
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "board/store.h"
 
@@ -47,8 +49,15 @@ inline constexpr const char* addQuery =
     "INSERT INTO games (day, name, gold, fights, turns, outcome, lost, at, recording, replay_key) "
     "VALUES ($1, $2, $3, $4, $5, $6, $7, $8, $9, $10) ON CONFLICT (day, replay_key) DO NOTHING RETURNING id";
 inline constexpr const char* copiedQuery = "SELECT id, gold, lost, turns FROM games WHERE day = $1 AND replay_key = $2";
+// A key claims a name and its look (its skeleton, names.h) together. The name's own claim decides,
+// and where it has none, the claim on its look: one row of the key that holds it, or none when the
+// name is free.
 inline constexpr const char* claimQuery = "INSERT INTO names (name, key_hash) VALUES ($1, $2) ON CONFLICT (name) DO NOTHING";
-inline constexpr const char* claimantQuery = "SELECT key_hash FROM names WHERE name = $1";
+inline constexpr const char* claimLookQuery =
+    "INSERT INTO skeletons (skeleton, key_hash) VALUES ($1, $2) ON CONFLICT (skeleton) DO NOTHING";
+inline constexpr const char* claimantQuery =
+    "SELECT key_hash FROM names WHERE name = $1 UNION ALL "
+    "SELECT key_hash FROM skeletons WHERE skeleton = $2 AND NOT EXISTS (SELECT 1 FROM names WHERE name = $1)";
 inline constexpr const char* recordingQuery = "SELECT recording FROM games WHERE id = $1";
 inline const std::string boardIndex = "CREATE INDEX IF NOT EXISTS games_by_rank ON games (day, " + rankOrder("") + ")";
 // A player's games by day, and a day's names, read without the table.
@@ -88,13 +97,42 @@ inline constexpr const char* playerRecentQuery =
 // replaying, and a board only takes the last two days, so within two days of the change every
 // game a copy could be sent against has one.
 inline constexpr const char* replayIndex = "CREATE UNIQUE INDEX IF NOT EXISTS games_by_replay ON games (day, replay_key)";
-// Who holds each name claimed: the SHA-256 of the key, never the key.
+// Who holds each name claimed, and each look claimed: the SHA-256 of the key, never the key.
 inline constexpr const char* namesTable = "CREATE TABLE IF NOT EXISTS names (name TEXT PRIMARY KEY, key_hash TEXT NOT NULL)";
+inline constexpr const char* skeletonsTable =
+    "CREATE TABLE IF NOT EXISTS skeletons (skeleton TEXT PRIMARY KEY, key_hash TEXT NOT NULL)";
+// The changes made once to what a board keeps, by name, each when it was first opened by a
+// server that makes it.
+inline constexpr const char* migrationsTable = "CREATE TABLE IF NOT EXISTS migrations (step TEXT PRIMARY KEY)";
+
+// The games kept each day (UTC, when taken) from each address and under each name, the sender
+// being "address ..." or "name ...": counted as each game is kept, and a game past the day's most
+// rolled back. The days before the last two are forgotten as closed days are kept.
+inline constexpr const char* sentTable =
+    "CREATE TABLE IF NOT EXISTS sent (day TEXT NOT NULL, sender TEXT NOT NULL, games BIGINT NOT NULL, PRIMARY KEY (day, sender))";
+inline constexpr const char* countSentQuery =
+    "INSERT INTO sent (day, sender, games) VALUES ($1, $2, 1) ON CONFLICT (day, sender) DO UPDATE SET games = sent.games + 1 "
+    "RETURNING games";
+inline constexpr const char* forgetSentQuery = "DELETE FROM sent WHERE day < $1";
 
 // What the games table is given once it has its replay keys, in this order; each is made if
 // missing, so a board kept before any of them gains it as it opens.
-inline const std::string schemaAfterGames[] = {boardIndex,    replayIndex, namesTable, playerIndex,
-                                               dayNamesIndex, daysTable,   ranksTable};
+inline const std::string schemaAfterGames[] = {boardIndex, replayIndex, namesTable,     playerIndex,    dayNamesIndex,
+                                               daysTable,  ranksTable,  skeletonsTable, migrationsTable, sentTable};
+
+// A statement run with its parameters as text, its rows given back as text (NULL as empty): what
+// each store lends the changes written once for both. False when the database did not run it.
+using RunStatement =
+    std::function<bool(const std::string& sql, const std::vector<std::string>& values, std::vector<std::vector<std::string>>& rows)>;
+// Brings the names of a board kept before they were composed (NFC) to that form, in its games and
+// its claims, and gives each claim's look to its key, the earlier claim where two look alike.
+// Run once, in the transaction that readies the schema.
+bool migrateNames(const RunStatement& run);
+
+// The senders a game counts against on the day it is taken: its address and its name.
+inline std::vector<std::string> sendersOf(const StoredGame& game) { return {"address " + game.sender, "name " + game.name}; }
+// The day a game counts against: the date of when it was taken.
+inline std::string sentDay(const StoredGame& game) { return game.at.substr(0, 10); }
 
 // Each readies its database with the schema above; store.cpp chooses between them.
 std::unique_ptr<Store> openSqliteStore(const std::string& path, std::string& problem);

@@ -341,9 +341,9 @@ def package():
     control = subprocess.run(["dpkg-deb", "--ctrl-tarfile", deb], capture_output=True).stdout
     check(b"/etc/default/vaultrun-server" in control and b"conffiles" in control, "its settings file is a conffile")
     depends = subprocess.run(["dpkg-deb", "-f", deb, "Depends"], capture_output=True, text=True).stdout
-    check(all(library in depends for library in ("libpq5", "libsqlite3-0", "libsystemd0")), f"its dependencies: {depends}")
+    check(all(library in depends for library in ("libpq5", "libsqlite3-0", "libsystemd0", "libicu")), f"its dependencies: {depends}")
     game_depends = subprocess.run(["dpkg-deb", "-f", game_deb, "Depends"], capture_output=True, text=True).stdout
-    check(not re.search(r"libpq|sqlite|httplib|boost|libsystemd", game_depends), f"the game's package gains none: {game_depends}")
+    check(not re.search(r"libpq|sqlite|httplib|boost|libsystemd|libicu", game_depends), f"the game's package gains none: {game_depends}")
 
     if have("lintian", "lintian"):
         linted = subprocess.run(["lintian", "--display-info", "--fail-on", "error,warning", deb],
@@ -368,7 +368,7 @@ def package():
     helped = set(re.findall(r"VAULTRUN_[A-Z_]+", subprocess.run([root + "/usr/games/vaultrun-server", "--help"],
                                                                  capture_output=True, text=True).stdout))
     commented = set(re.findall(r"^#(VAULTRUN_[A-Z_]+)=", settings, re.M))
-    check(len(helped) == 7 and commented == helped and not environment_file(settings),
+    check(len(helped) == 8 and commented == helped and not environment_file(settings),
           f"the settings file: {sorted(commented)} commented, the server reads {sorted(helped)}")
 
     if have("systemd-analyze", "systemd"):

@@ -6,7 +6,8 @@
 api       games taken with the replay's figures and ranks, the board, recordings as sent, and every
           refusal: damaged (400), another day or dungeon, cut off or not as recorded (422), too
           large (413), names and players' keys (400), a name another key holds (403), a copy of a
-          game on the board (409), too many from one address (429); SIGTERM answers what is in flight
+          game on the board (409), too many from one address (429); SIGTERM answers what is in flight;
+          a database's password in no message
 load      200 clients from 50 addresses sending at once, again when told to (Retry-After): nothing
           but 201 or 429, every game taken on the board, the server's memory bounded
 crash     kill -9 while games arrive: every game answered 201 is there after a restart, and the
@@ -28,6 +29,9 @@ replays   100 of the longest games from one address: another's answered first; 4
           Retry-After; workers killed leave no folders; workers by the cores allowed
 proxied   --trust-proxy: players counted by X-Forwarded-For; the log's lines, escaped
 site      --site serves only its own files: no NUL, no '..', no link out; nosniff
+storage   32 games padded to 228 KB from one address, and games under one name from several: those
+          past the day's 20 get 429 until midnight UTC, and the database grows by the 20 only
+          (SQLite, and PostgreSQL when given)
 
 The games are played on the scripted console by DAILY_GAMES on the daily dungeons of a fixed day
 (VAULTRUN_TODAY). Every loop is bounded in count and in time. Exit 77: skipped (no PostgreSQL),
@@ -118,8 +122,12 @@ def rechecked(entries):
 # --- the server ---
 
 class Server:
-    def __init__(self, database, *options, env=None):
-        self.database, self.options = database, list(options)
+    """games_a_day: the server's --games-a-day; by default none is kept from being taken, as the
+    scenarios send many games from loopback, and None leaves the server's own default."""
+
+    def __init__(self, database, *options, env=None, games_a_day="0"):
+        self.database = database
+        self.options = (["--games-a-day", games_a_day] if games_a_day is not None else []) + list(options)
         self.env = {**os.environ, "VAULTRUN_TODAY": TODAY, **(env or {})}
         self.start()
 
@@ -240,6 +248,12 @@ def command_line():
                                    (["--database", "mysql://x"], 1, "the database mysql://x")):
         done = subprocess.run([server_binary, *arguments], capture_output=True, text=True, timeout=30)
         check(done.returncode == code and words in done.stderr, f"{arguments}: {done.returncode} {done.stderr!r}")
+    # A database that does not answer is one line, and its password is not in it (port 1: none listens).
+    for url, shown in (("postgresql://board:S3cretPass@127.0.0.1:1/vaultrun", "postgresql://board:***@127.0.0.1:1/vaultrun"),
+                       ("postgresql://board@127.0.0.1:1/vaultrun?password=S3cretPass", "?password=***")):
+        done = subprocess.run([server_binary, "--database", url], capture_output=True, text=True, timeout=30)
+        check(done.returncode == 1 and shown in done.stderr and "S3cretPass" not in done.stderr and done.stderr.count("\n") == 1,
+              f"{url}: {done.returncode} {done.stderr!r}")
     done = subprocess.run([server_binary, "--listen", "127.0.0.1:0"], capture_output=True, text=True, timeout=30,
                           env=dict(os.environ, VAULTRUN_TODAY="2026-02-30"))
     check(done.returncode == 1 and "VAULTRUN_TODAY" in done.stderr, f"no such day as today: {done.stderr!r}")
@@ -321,6 +335,7 @@ def api():
     check(any(e["name"] == hostile for e in server.whole_board()), "and shown as it was typed")
     copies(server)
     claims(server, more[1:])
+    look_alikes(server, more[5]["body"])
     status, answer = server.request("GET", "/api/board/2026-02-30")
     check(status == 400, "no such day: 400")
     check(server.stop() == 0, "SIGTERM: the server ends with 0")
@@ -368,6 +383,28 @@ def claims(server, games):
         status, answer = server.send(game["body"], name, key)
         check(status == wanted and (wanted != 403 or answer.get("error") == "this name is taken"),
               f"{name} with {key}: {status} {answer}, not {wanted}")
+
+
+def look_alikes(server, body):
+    """Once Ann is claimed (claims above): names that hide a character or a space are refused 400,
+    and those that look like Ann 403, under another key or none; the composed José claimed, its
+    decomposed spelling is the same name. A look-alike's page is not Ann's. The body is a game
+    the board has not kept (claims had it refused)."""
+    marks = "\u0301" * 24
+    for name in ("Ann\ufe0f", "Ann\u034f", "Ann\u180b", "Ann\U000e0100", "Ann\u3164", "Ann\u115f", "Ann\uffa0", "Ann\u2800",
+                 "Ann ", " Ann", "Ann\u00a0", "Ann\u3000", "\u3164", "\u2800\u2800", marks):
+        refusal(server, body, 400, "1 to 24 printable characters", name)
+    for name in ("\u0410nn", "\u0391nn", "\uff21\uff4e\uff4e", "ann"):
+        for key in (None, "e" * 64):
+            status, answer = server.send(body, name, key)
+            check(status == 403 and answer.get("error") == "this name is taken", f"{name!r} with {key}: {status} {answer}")
+    check(server.send(body, "Jos\u00e9", KEY)[0] == 201, "the composed José claimed")
+    status, answer = server.send(body, "Jose\u0301", None)
+    check(status == 403, f"the decomposed José is the same name: {status} {answer}")
+    check(server.request("GET", "/api/players?name=Ann")[0] == 200, "Ann's page")
+    check(server.request("GET", "/api/players?name=ann")[0] == 404, "ann's is no page of Ann's")
+    status, page = server.request("GET", "/api/players?name=" + urllib.parse.quote("Jose\u0301"))
+    check(status == 200 and json.loads(page)["name"] == "Jos\u00e9", f"the page of José, asked decomposed: {status} {page}")
 
 
 def workers_of(server):
@@ -656,7 +693,7 @@ def proxied():
     """--trust-proxy: the last X-Forwarded-For entry is the player, only on the proxy's connections;
     the rate and the connections an address count players. Without it the field is ignored. Each
     request is a line of the log, each refused game another with its reason, and nothing a client
-    sends puts a control character in it."""
+    sends puts a control or format character, or a line or paragraph separator, in it."""
     games = [g["body"] for g in games_of(TODAY, 8)]  # each game sent once: a game sent again is a copy
     game = games[0]
     server = Server("sqlite:" + sqlite_database("proxied"), "--rate", "2", "--trust-proxy", "127.0.0.1")
@@ -675,11 +712,18 @@ def proxied():
         connection.close()
     status, _ = server.request("POST", "/api/games?name=" + urllib.parse.quote("\x1b[2J\r\nforged line"), game, headers=via("198.51.100.3"))
     check(status == 400, f"a name of control characters refused: {status}")
+    status, _ = server.request("POST", "/api/games?name=" + urllib.parse.quote("\u202eAnn\u2028forged"), game, headers=via("198.51.100.3"))
+    check(status == 400, f"a name that turns the line, or ends it, refused: {status}")
+    answer = raw(server.port, b"GET /\xe2\x80\xaeturned\xe2\x80\xa8path HTTP/1.1\r\nHost: x\r\nConnection: close\r\n\r\n")[0]
+    check(answers_in(answer)[0][0] == 404, f"a path that turns the line: {answer[:100]}")
     server.stop()
     proxy_unset(games[5:8])
     log = open(server.log, encoding="utf-8", errors="strict").read()
     lines = log.splitlines()
-    check(not re.search(r"[\x00-\x09\x0b-\x1f\x7f]", log), "no control character in the log")
+    check(not re.search(r"[\x00-\x09\x0b-\x1f\x7f\u202e\u2028\u2029]", log), "no control or format character in the log")
+    check(any("\\xe2\\x80\\xaeAnn\\xe2\\x80\\xa8forged" in line for line in lines if " game refused from " in line),
+          "U+202E and U+2028 in a name escaped")
+    check(any("/\\xe2\\x80\\xaeturned\\xe2\\x80\\xa8path" in line for line in lines), "and in a path")
     requests = [LOG_LINE.match(line) for line in lines if LOG_LINE.match(line)]
     check(any(m.group(1) == "198.51.100.1" and m.group(2) == "POST" and m.group(3) == "/api/games" and m.group(4) == "429"
               for m in requests), "a request's line: its time, the player's address, method, path, status, ms and bytes")
@@ -1350,9 +1394,60 @@ def board_header(url):
     return path
 
 
+# --- storage: bounded for one address and one name ---
+
+def padded(game):
+    """The game with 9,300 more keys at the step of its last, which the game never reads (it has
+    ended): about 228 KB a game, which the board takes."""
+    entries = entries_of(game)
+    last_key = max(n for n, e in enumerate(entries) if e.startswith(b"key "))
+    step = int(entries[last_key].split(b" ")[1])
+    return rechecked(entries[:last_key + 1] + [b"key %d 120 0" % step] * 9300 + entries[last_key + 1:])
+
+
+def database_bytes(database):
+    if database.startswith("sqlite:"):
+        path = database[len("sqlite:"):]
+        return sum(os.path.getsize(path + suffix) for suffix in ("", "-wal", "-shm") if os.path.exists(path + suffix))
+    return int(subprocess.run(["psql", database, "-Atc", "SELECT pg_database_size(current_database())"], check=True,
+                              capture_output=True, text=True, timeout=60).stdout)
+
+
+def storage_on(database, kind, games):
+    server = Server(database, "--rate", "0", games_a_day=None)
+    server.stop()
+    before = database_bytes(database)  # its schema made, its log written ahead folded into it
+    server.start()
+    answers = [server.exchange("POST", f"/api/games?name=player{n}", game) for n, game in enumerate(games)]
+    server.stop()
+    grown = database_bytes(database) - before
+    taken = [status for status, _, _ in answers if status == 201]
+    past = [(status, fields) for status, fields, _ in answers[len(taken):]]
+    check(len(taken) == 20 and all(status == 201 for status, _, _ in answers[:20]), f"{kind}: the first 20 taken: {len(taken)}")
+    check(len(past) == 12 and all(status == 429 and 0 < int(fields.get("Retry-After", "0")) <= 86400 for status, fields in past),
+          f"{kind}: the 12 past the day's 20 get 429 until midnight: {[(s, f.get('Retry-After')) for s, f in past]}")
+    check(grown < 21 * len(games[0]), f"{kind}: the database grew by {grown} bytes, more than the 20 games kept")
+    print(f"{kind}: 32 games of {len(games[0])} bytes from one address: {len(taken)} taken, the database grew by {grown} bytes")
+    # One name from four addresses, three games a day: its fourth is refused as well.
+    server = Server(database, "--rate", "0", games_a_day="3")
+    statuses = [server.exchange("POST", "/api/games?name=Ann", games[20 + n], source=f"127.0.0.{2 + n}")[0] for n in range(4)]
+    check(statuses == [201, 201, 201, 429], f"{kind}: one name's games from four addresses, three a day: {statuses}")
+    server.stop()
+
+
+def storage():
+    games = [padded(g["body"]) for g in games_of(TODAY, 32)]
+    storage_on("sqlite:" + sqlite_database("storage"), "SQLite", games)
+    postgres = postgres_database("storage")
+    if postgres:
+        storage_on(postgres, "PostgreSQL", games)
+    else:
+        print("PostgreSQL not given (VAULTRUN_TEST_POSTGRES): its storage case not run")
+
+
 {"api": api, "load": load, "crash": crash, "slow": slow, "shared": shared, "outage": outage,
  "terminal": terminal, "history": history, "edges": edges, "health": health,
- "replays": replays, "proxied": proxied, "site": site}[scenario]()
+ "replays": replays, "proxied": proxied, "site": site, "storage": storage}[scenario]()
 if failures:
     print(f"{len(failures)} failures")
     sys.exit(1)

@@ -50,7 +50,7 @@ protected:
 };
 
 StoredGame game(const std::string& name, int32_t gold, const std::string& outcome, int turns, const std::string& day = "2026-03-14") {
-    return StoredGame{day, name, gold, 1, turns, outcome, "2026-03-14T12:00:00Z", "recording of " + name, "", ""};
+    return StoredGame{day, name, gold, 1, turns, outcome, "2026-03-14T12:00:00Z", "recording of " + name, "", "", "127.0.0.1", 0};
 }
 
 // Skipped without a PostgreSQL server, except in CI, which starts one.
@@ -125,7 +125,7 @@ TEST_P(StoreTest, RanksAsTheHallOfFame) {
         game.playedAt = std::to_string(100 + n);  // the order sent
         game.path = "game " + std::to_string(n);
         StoredGame stored{"2026-03-14", game.path, game.gold, 1, game.turns, std::string(outcomeWord(game.end)),
-                          "2026-03-14T12:00:00Z", "recording", "", ""};
+                          "2026-03-14T12:00:00Z", "recording", "", "", "127.0.0.1", 0};
         AddedGame added;
         ASSERT_TRUE(store->addGame(stored, added)) << game.path;
         kept.push_back(game);
@@ -295,7 +295,7 @@ TEST_P(StoreTest, ANameBelongsToTheFirstKeySentWithIt) {
         {"Ann", "hash of a", Added::taken},
         {"Ann", "hash of b", Added::nameTaken},
         {"Ann", "", Added::nameTaken},
-        {"ann", "hash of b", Added::taken},
+        {"ann", "hash of b", Added::nameTaken},
         {"Bob", "hash of a", Added::taken},
     };
     int replay = 0;
@@ -306,6 +306,78 @@ TEST_P(StoreTest, ANameBelongsToTheFirstKeySentWithIt) {
         kept += s.as == Added::taken ? 1 : 0;
     }
     EXPECT_EQ(gamesOn(*store, "2026-03-14"), kept);
+}
+
+// A claim holds over the names that look like its own, under another key or none; names that look
+// alike and were never claimed are anyone's, until the first key sent with one of them.
+TEST_P(StoreTest, AClaimCoversTheNamesThatLookLikeIt) {
+    OPEN_OR_SKIP(store, "looks");
+    const struct {
+        const char* name;
+        const char* keyHash;
+        Added as;
+    } sent[] = {
+        {"Ann", "hash of a", Added::taken},
+        {"ann", "", Added::nameTaken},
+        {"\u0410nn", "hash of b", Added::nameTaken},        // Cyrillic A
+        {"\u0391nn", "", Added::nameTaken},                 // Greek Alpha
+        {"\uFF21\uFF4E\uFF4E", "", Added::nameTaken},      // fullwidth
+        {"ann", "hash of a", Added::taken},                 // the holder's own look-alike
+        {"ann", "", Added::nameTaken},
+        {"Anna", "hash of b", Added::taken},
+        {"Bob", "", Added::taken},
+        {"bob", "", Added::taken},
+        {"B\u043Eb", "", Added::taken},                     // Cyrillic o
+        {"bob", "hash of c", Added::taken},
+        {"Bob", "", Added::nameTaken},
+        {"B\u043Eb", "hash of d", Added::nameTaken},
+    };
+    int replay = 0;
+    for (const auto& s : sent)
+        EXPECT_EQ(added(*store, played(s.name, std::to_string(++replay), s.keyHash)).as, s.as) << s.name << " with " << s.keyHash;
+    bool found = false;
+    PlayerRecord record;
+    ASSERT_TRUE(store->readPlayer("ann", 30, found, record));
+    EXPECT_EQ(record.games, 1) << "a look-alike's games are its own";
+}
+
+// An address, and a name, keep at most so many games the day they are taken; a game past that is
+// not kept, and neither it nor a copy nor a game under another's name counts. The next day starts
+// again, and 0 is no bound.
+TEST_P(StoreTest, AnAddressAndANameKeepAtMostTheirGamesADay) {
+    OPEN_OR_SKIP(store, "quota");
+    const struct {
+        const char* name;
+        const char* sender;
+        const char* at;
+        const char* replay;
+        Added as;
+    } sent[] = {
+        {"Ann", "10.0.0.1", "2026-03-14T01:00:00Z", "1", Added::taken},
+        {"Bea", "10.0.0.1", "2026-03-14T02:00:00Z", "2", Added::taken},
+        {"Bea", "10.0.0.1", "2026-03-14T02:00:00Z", "2", Added::copy},
+        {"Cid", "10.0.0.1", "2026-03-14T03:00:00Z", "3", Added::taken},
+        {"Dan", "10.0.0.1", "2026-03-14T04:00:00Z", "4", Added::pastTheDay},
+        {"Dan", "10.0.0.1", "2026-03-14T23:59:59Z", "5", Added::pastTheDay},
+        {"Ann", "10.0.0.2", "2026-03-14T05:00:00Z", "6", Added::taken},
+        {"Ann", "10.0.0.3", "2026-03-14T05:00:00Z", "7", Added::taken},
+        {"Ann", "10.0.0.4", "2026-03-14T06:00:00Z", "8", Added::pastTheDay},
+        {"Dan", "10.0.0.1", "2026-03-15T00:00:00Z", "9", Added::taken},
+        {"Ann", "10.0.0.4", "2026-03-15T00:00:00Z", "10", Added::taken},
+    };
+    for (const auto& s : sent) {
+        StoredGame game = played(s.name, s.replay, "");
+        game.sender = s.sender;
+        game.at = s.at;
+        game.mostADay = 3;
+        EXPECT_EQ(added(*store, game).as, s.as) << s.name << " from " << s.sender << " at " << s.at;
+    }
+    StoredGame unbounded = played("Ann", "11", "");
+    unbounded.at = "2026-03-15T01:00:00Z";
+    for (int more = 0; more < 4; ++more) {
+        unbounded.replayKey += "+";
+        EXPECT_EQ(added(*store, unbounded).as, Added::taken) << "no bound: game " << more;
+    }
 }
 
 // Two first games under one name with different keys at once: exactly one is taken, and the
@@ -327,6 +399,65 @@ TEST_P(StoreTest, TwoFirstClaimsAtOnceOneWins) {
     EXPECT_EQ(gamesOn(*store, "2026-03-14"), 20u);
 }
 
+// A board as an older server made it, by its own statements.
+void madeBefore(const std::string& url, const std::string& statements) {
+    if (url.starts_with("sqlite:")) {
+        sqlite3* db = nullptr;
+        ASSERT_EQ(sqlite3_open(url.substr(7).c_str(), &db), SQLITE_OK);
+        EXPECT_EQ(sqlite3_exec(db, statements.c_str(), nullptr, nullptr, nullptr), SQLITE_OK) << sqlite3_errmsg(db);
+        sqlite3_close(db);
+    } else {
+        PGconn* connection = PQconnectdb(url.c_str());
+        PGresult* result = PQexec(connection, statements.c_str());
+        EXPECT_EQ(PQresultStatus(result), PGRES_COMMAND_OK) << PQerrorMessage(connection);
+        PQclear(result);
+        PQfinish(connection);
+    }
+}
+
+// A board made before names were composed and claims held their looks: a player's games under one
+// name written two ways become one player's; two claims that look alike keep their names, and the
+// earlier (`ann`'s, whose name was played first, though `Ann` sorts before it) holds the look. Opened again, the board is as it was left.
+TEST_P(StoreTest, ABoardOfBeforeHasItsNamesComposed) {
+    const std::string url = freshDatabase(GetParam(), "composed");
+    if (url.empty() && std::getenv("CI") != nullptr) FAIL() << "CI gave no VAULTRUN_TEST_POSTGRES";
+    if (url.empty()) GTEST_SKIP() << "no PostgreSQL server (VAULTRUN_TEST_POSTGRES)";
+    const std::string decomposed = "Jose\u0301", composed = "Jos\u00E9";
+    auto gameOf = [](const std::string& name, int replay) {
+        return "('2026-03-14', '" + name + "', 10, 1, 5, 'quit', 0, '2026-03-14T08:00:00Z', 'r', 'replay " + std::to_string(replay) +
+               "')";
+    };
+    madeBefore(url, "CREATE TABLE games (id " +
+                        std::string(GetParam() == "sqlite" ? "INTEGER PRIMARY KEY AUTOINCREMENT" : "BIGSERIAL PRIMARY KEY") +
+                        ", day TEXT NOT NULL, name TEXT NOT NULL, gold INTEGER NOT NULL, fights INTEGER NOT NULL,"
+                        " turns INTEGER NOT NULL, outcome TEXT NOT NULL, lost INTEGER NOT NULL, at TEXT NOT NULL, recording " +
+                        (GetParam() == "sqlite" ? "BLOB" : "BYTEA") +
+                        " NOT NULL, replay_key TEXT);"
+                        "CREATE TABLE names (name TEXT PRIMARY KEY, key_hash TEXT NOT NULL);"
+                        "INSERT INTO games (day, name, gold, fights, turns, outcome, lost, at, recording, replay_key) VALUES " +
+                        gameOf("ann", 1) + "," + gameOf("Ann", 2) + "," + gameOf(decomposed, 3) + "," + gameOf(composed, 4) + ";"
+                        "INSERT INTO names (name, key_hash) VALUES ('Ann', 'hash of a'), ('ann', 'hash of b'), ('" +
+                        decomposed + "', 'hash of j');");
+    for (int opening = 0; opening < 2; ++opening) {
+        std::string problem;
+        auto store = openStore(url, problem);
+        ASSERT_NE(store, nullptr) << problem;
+        bool found = false;
+        PlayerRecord record;
+        ASSERT_TRUE(store->readPlayer(composed, 30, found, record));
+        EXPECT_EQ(record.games, 2 + opening);
+        ASSERT_TRUE(store->readPlayer(decomposed, 30, found, record));
+        EXPECT_FALSE(found);
+        const std::string round = std::to_string(opening);
+        EXPECT_EQ(added(*store, played(composed, "j" + round, "hash of j")).as, Added::taken);
+        EXPECT_EQ(added(*store, played(composed, "x" + round, "")).as, Added::nameTaken);
+        EXPECT_EQ(added(*store, played("Ann", "a" + round, "hash of a")).as, Added::taken) << "the later claim keeps its name";
+        EXPECT_EQ(added(*store, played("ann", "b" + round, "hash of b")).as, Added::taken);
+        EXPECT_EQ(added(*store, played("ANN", "c" + round, "hash of a")).as, Added::nameTaken) << "the earlier claim holds the look";
+        EXPECT_EQ(added(*store, played("ANN", "d" + round, "hash of b")).as, Added::taken);
+    }
+}
+
 // A board made before replay keys and claims: opened, it keeps its games (with no key), and takes
 // new ones with keys.
 TEST_P(StoreTest, ABoardOfBeforeKeepsItsGames) {
@@ -342,18 +473,7 @@ TEST_P(StoreTest, ABoardOfBeforeKeepsItsGames) {
         "INSERT INTO games (day, name, gold, fights, turns, outcome, lost, at, recording)"
         " VALUES ('2026-03-14', 'Old', 50, 2, 30, 'quit', 0, '2026-03-14T08:00:00Z', 'old recording'),"
         " ('2026-03-14', 'Older', 40, 2, 30, 'quit', 0, '2026-03-14T07:00:00Z', 'older recording');";
-    if (GetParam() == "sqlite") {
-        sqlite3* db = nullptr;
-        ASSERT_EQ(sqlite3_open(url.substr(7).c_str(), &db), SQLITE_OK);
-        EXPECT_EQ(sqlite3_exec(db, oldSchema.c_str(), nullptr, nullptr, nullptr), SQLITE_OK) << sqlite3_errmsg(db);
-        sqlite3_close(db);
-    } else {
-        PGconn* connection = PQconnectdb(url.c_str());
-        PGresult* result = PQexec(connection, oldSchema.c_str());
-        EXPECT_EQ(PQresultStatus(result), PGRES_COMMAND_OK) << PQerrorMessage(connection);
-        PQclear(result);
-        PQfinish(connection);
-    }
+    madeBefore(url, oldSchema);
     for (int opening = 0; opening < 2; ++opening) {
         std::string problem;
         auto store = openStore(url, problem);
@@ -377,6 +497,28 @@ TEST(StoreUrl, RefusesWhatNamesNoDatabase) {
         EXPECT_EQ(openStore(url, problem), nullptr) << url;
         EXPECT_FALSE(problem.empty()) << url;
     }
+}
+
+// A password in the database's URL is in no message: the URL shows it ***, and a message of the
+// database's that quotes it has it *** too, on one line.
+TEST(StoreUrl, ShowsNoPassword) {
+    const struct {
+        const char* url;
+        const char* shown;
+    } cases[] = {
+        {"postgresql://board:S3cretPass@127.0.0.1:1/vaultrun", "postgresql://board:***@127.0.0.1:1/vaultrun"},
+        {"postgres://board:p@ss:w0rd@db.example/vaultrun", "postgres://board:***@db.example/vaultrun"},
+        {"postgresql://board@127.0.0.1/vaultrun?sslmode=require&password=S3cret&x=1",
+         "postgresql://board@127.0.0.1/vaultrun?sslmode=require&password=***&x=1"},
+        {"postgresql://board@127.0.0.1/vaultrun", "postgresql://board@127.0.0.1/vaultrun"},
+        {"postgresql://127.0.0.1/vault:run@x", "postgresql://127.0.0.1/vault:run@x"},
+        {"sqlite:/var/lib/vaultrun/board.sqlite", "sqlite:/var/lib/vaultrun/board.sqlite"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(databaseShown(c.url), c.shown) << c.url;
+    EXPECT_EQ(databaseMessage("connection failed: Connection refused\n\tIs the server running?\n", "postgresql://a:b@c/d"),
+              "connection failed: Connection refused Is the server running?");
+    EXPECT_EQ(databaseMessage("bad URI \"postgresql://board:S3cret@h:x/d\"\n", "postgresql://board:S3cret@h:x/d"),
+              "bad URI \"postgresql://board:***@h:x/d\"");
 }
 
 }  // namespace
