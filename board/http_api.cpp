@@ -16,6 +16,7 @@
 #include <mutex>
 #include <string_view>
 
+#include "board/address_block.h"
 #include "board/address_limits.h"
 #include "board/daily.h"
 #include "board/history_api.h"
@@ -114,11 +115,16 @@ std::string copyJson(const AddedGame& original) {
 // take the game and lose it at the next start. The store tells a copy of a game already on the
 // board (by what its replay read) and a name another player's key holds.
 Answer judgeAndKeep(const Asked& asked, const std::string& body) {
+    std::string keyHash;
+    keyHashOf(asked, keyHash);  // its form was checked before the body was read
+    // A sender the host barred (vaultrun-server admin) takes no worker's time.
+    bool barred = false;
+    if (!board.store->barred(keyHash, addressBlockOf(asked.address), barred))
+        return refusedGame(asked, 503, "the board's database does not answer");
+    if (barred) return refusedGame(asked, 403, "the board's host has barred this sender");
     const Verdict verdict = verifyInWorker(body);
     if (verdict.status != 201) return refusedGame(asked, verdict.status, verdict.error);
     if (const std::string problem = databaseProblem(); !problem.empty()) return refusedGame(asked, 503, problem);
-    std::string keyHash;
-    keyHashOf(asked, keyHash);  // its form was checked before the body was read
     const StoredGame game{verdict.day, nameOf(asked), verdict.gold,      verdict.fights, verdict.turns, verdict.outcome,
                           nowUtc(),    body,          verdict.replayKey, keyHash};
     AddedGame added;
@@ -129,6 +135,8 @@ Answer judgeAndKeep(const Asked& asked, const std::string& body) {
         return json(409, copyJson(added));
     }
     if (added.as == Added::nameTaken) return refusedGame(asked, 403, "this name is taken");
+    logLine("game " + std::to_string(added.id) + " taken from " + logText(asked.address) + ", name \"" + logText(nameOf(asked)) +
+            "\", day " + verdict.day + ", rank " + std::to_string(added.rank));
     return json(201, takenJson(added.id, verdict, added.rank));
 }
 

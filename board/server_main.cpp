@@ -11,6 +11,7 @@
 #include "board/address_limits.h"
 #include "board/daily.h"
 #include "board/history_api.h"
+#include "board/host_commands.h"
 #include "board/http_api.h"
 #include "board/http_server.h"
 #include "board/limits.h"
@@ -101,6 +102,7 @@ int serve(const Options& options) {
 
 int main(int argc, char** argv) {
     if (argc == 2 && std::string_view(argv[1]) == "--verify-worker") return runVerifyWorker();
+    if (argc >= 2 && isHostCommand(argv[1])) return runHostCommand(argc - 1, argv + 1);
     if (argc == 2 && std::string_view(argv[1]) == "--help") {
         std::fwrite(usage.data(), 1, usage.size(), stdout);
         return 0;
