@@ -102,7 +102,7 @@ int serve(const Options& options) {
 
 int main(int argc, char** argv) {
     if (argc == 2 && std::string_view(argv[1]) == "--verify-worker") return runVerifyWorker();
-    if (argc >= 2 && isHostCommand(argv[1])) return runHostCommand(argc - 1, argv + 1);
+    if (argc >= 2 && isHostCommand(argv[1])) return runHostCommand(argc, argv);
     if (argc == 2 && std::string_view(argv[1]) == "--help") {
         std::fwrite(usage.data(), 1, usage.size(), stdout);
         return 0;

@@ -107,7 +107,8 @@ public:
     virtual bool readDay(const std::string& day, bool& found, DayFigures& figures) = 0;
     // What the board holds of a name, with its most recent games; found false when none.
     virtual bool readPlayer(const std::string& name, int recentCount, bool& found, PlayerRecord& record) = 0;
-    // Does the host's act on its target (a game's id, a name, a key's hash, an address), kept with
+    // Does the host's act on its target (a game's id; a name, whose holder's key bar-key bars; a
+    // key's hash to unbar; an address's block), kept with
     // its reason and time among the acts, and the closed days it touches counted again; done false,
     // with nothing changed, when there is nothing to do (no such game or name, or already so).
     // holder: the key's hash a name is moved to.

@@ -161,10 +161,12 @@ inline std::vector<std::string> actStatements(HostAct act) {
     case HostAct::moveName:
         statements = {"INSERT INTO names (name, key_hash) VALUES ($1, $5) ON CONFLICT (name) DO UPDATE SET key_hash = $5"};
         break;
-    case HostAct::barKey:
+    case HostAct::barKey:  // the key that holds the name: the host knows names, and the board keeps no key
+        statements = {"INSERT INTO bars (kind, what, reason, at) SELECT 'key', key_hash, $2, $3 FROM names WHERE " + name +
+                      " ON CONFLICT (kind, what) DO NOTHING"};
+        break;
     case HostAct::barAddress:
-        statements = {std::string("INSERT INTO bars (kind, what, reason, at) VALUES ('") +
-                      (act == HostAct::barKey ? "key" : "address") + "', $1, $2, $3) ON CONFLICT (kind, what) DO NOTHING"};
+        statements = {"INSERT INTO bars (kind, what, reason, at) VALUES ('address', $1, $2, $3) ON CONFLICT (kind, what) DO NOTHING"};
         break;
     case HostAct::unbarKey:
     case HostAct::unbarAddress:

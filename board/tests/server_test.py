@@ -28,12 +28,15 @@ replays   100 of the longest games from one address: another's answered first; 4
           Retry-After; workers killed leave no folders; workers by the cores allowed
 proxied   --trust-proxy: players counted by X-Forwarded-For; the log's lines, escaped
 site      --site serves only its own files: no NUL, no '..', no link out; nosniff
+admin     the host's tools on both databases (hide, bar, free, move, list and undo), seen at once
+          by a running board; a backup made while it serves, restored; errors in one line
 
 The games are played on the scripted console by DAILY_GAMES on the daily dungeons of a fixed day
 (VAULTRUN_TODAY). Every loop is bounded in count and in time. Exit 77: skipped (no PostgreSQL),
 except under CI, where that fails.
 """
 import atexit
+import hashlib
 import http.client
 import json
 import os
@@ -1322,6 +1325,122 @@ def history():
         print("PostgreSQL not given (VAULTRUN_TEST_POSTGRES): its history case not run")
 
 
+def admin_run(database, *words):
+    """vaultrun-server admin or backup on the board's database: its exit code and its one line."""
+    done = subprocess.run([server_binary, *words, "--database", database], capture_output=True, text=True, timeout=60,
+                          env=dict(os.environ, VAULTRUN_TODAY=TODAY))
+    return done.returncode, done.stdout + done.stderr
+
+
+def admin_on(database, label):
+    """The host's acts on a running board, each seen at once in its answers."""
+    server = Server(database, "--rate", "0")
+    games = games_of(TODAY, 4)
+    ann_key, new_key = "a" * 64, "b" * 64
+    sent = {}
+    for game, name, key in zip(games, ("Ann", "Rude", "Bob", "Cy"), (ann_key, None, None, None)):
+        status, answer = server.send(game["body"], name, key)
+        check(status == 201, f"{label}: {name}'s game taken: {status} {answer}")
+        sent[name] = answer.get("id")
+    names_on_board = lambda: sorted(entry["name"] for entry in server.board()[1])
+
+    code, said = admin_run(database, "admin", "hide-name", "Rude", "--reason", "an insult for a name")
+    check(code == 0 and said.count("\n") == 1, f"{label}: hide-name: {code} {said!r}")
+    check(names_on_board() == ["Ann", "Bob", "Cy"], f"{label}: the name hidden at once: {names_on_board()}")
+    check(server.request("GET", "/api/players?name=Rude")[0] == 404, f"{label}: the hidden name has no page")
+    code, said = admin_run(database, "admin", "hide-game", str(sent["Bob"]), "--reason", "forged")
+    check(code == 0, f"{label}: hide-game: {code} {said!r}")
+    check(names_on_board() == ["Ann", "Cy"], f"{label}: the game hidden at once: {names_on_board()}")
+    check(server.request("GET", f"/api/games/{sent['Bob']}.vrr")[0] == 404, f"{label}: a hidden game's recording")
+    export = server.request("GET", f"/api/games.jsonl?day={TODAY}")[1].decode()
+    check("Rude" not in export and f'"id":{sent["Bob"]},' not in export, f"{label}: the export leaves them out: {export}")
+    for words, code_wanted, what in ((["hide-game", "999999"], 1, "nothing to do"),
+                                     (["hide-game", "seven"], 2, "a whole number"),
+                                     (["hide-name", "Nobody"], 1, "nothing to do"),
+                                     (["bar-address", "no.such"], 2, "an IPv4 or IPv6 address"),
+                                     (["fly-away", "Ann"], 2, "usage")):
+        code, said = admin_run(database, "admin", *words, "--reason", "a test")
+        check(code == code_wanted and what in said and said.count("\n") == 1, f"{label}: admin {words}: {code} {said!r}")
+    code, said = admin_run(database, "admin", "hide-game", str(sent["Cy"]))
+    check(code == 2, f"{label}: an act without a reason is refused: {code} {said!r}")
+
+    code, said = admin_run(database, "admin", "bar-address", "127.0.0.5", "--reason", "a flood")
+    check(code == 0, f"{label}: bar-address: {code} {said!r}")
+    game = games_of(TODAY, 6)[4]["body"]
+    status, answer = server.request("POST", "/api/games?name=Dee", game, source="127.0.0.5")
+    check(status == 403 and b"barred" in answer, f"{label}: a barred address: {status} {answer}")
+    code, said = admin_run(database, "admin", "bar-key", "Ann", "--reason", "spam")
+    check(code == 0, f"{label}: bar-key: {code} {said!r}")
+    status, answer = server.send(game, "Ann 2", ann_key)
+    check(status == 403 and "barred" in answer.get("error", ""), f"{label}: a barred key: {status} {answer}")
+    code, listed = admin_run(database, "admin", "list")
+    lines = listed.splitlines()
+    check(code == 0 and len(lines) == 4 and all(len(line.split("\t")) == 4 for line in lines), f"{label}: list: {listed!r}")
+    key_hash = next(line.split("\t")[2] for line in lines if "\tkey\t" in line)
+    for words in (["unbar-key", key_hash], ["unbar-address", "127.0.0.5"], ["show-name", "Rude"]):
+        code, said = admin_run(database, "admin", *words, "--reason", "undone")
+        check(code == 0, f"{label}: admin {words}: {code} {said!r}")
+    check(names_on_board() == ["Ann", "Cy", "Rude"], f"{label}: shown again: {names_on_board()}")
+    code, said = admin_run(database, "admin", "move-name", "Ann", hashlib.sha256(new_key.encode()).hexdigest(),
+                           "--reason", "Ann lost her key")
+    check(code == 0, f"{label}: move-name: {code} {said!r}")
+    check(server.send(game, "Ann", ann_key)[0] == 403, f"{label}: the old key no longer holds the name")
+    check(server.send(game, "Ann", new_key)[0] == 201, f"{label}: the new key does")
+    server.stop()
+    return sent
+
+
+def admin():
+    """The host's tools on both databases; a backup made while the board serves, and restored; what
+    root's command leaves is the board's owner's; a database that does not open."""
+    path = sqlite_database("admin")
+    admin_on("sqlite:" + path, "SQLite")
+    postgres = postgres_database("admin")
+    if postgres:
+        admin_on(postgres, "PostgreSQL")
+        code, said = admin_run(postgres, "backup", os.path.join(scratch, "pg.copy"))
+        check(code == 69 and "pg_dump" in said, f"PostgreSQL is backed up with pg_dump: {code} {said!r}")
+
+    server = Server("sqlite:" + path)
+    copy = os.path.join(scratch, "copy.sqlite")
+    stop = threading.Event()
+
+    def keep_sending():
+        for number, game in enumerate(games_of(YESTERDAY, 8)):
+            if stop.is_set():
+                break
+            server.send(game["body"], f"during {number}")
+    sender = threading.Thread(target=keep_sending)
+    sender.start()
+    code, said = admin_run("sqlite:" + path, "backup", copy)
+    stop.set()
+    sender.join(timeout=120)
+    check(code == 0 and os.path.exists(copy) and not os.path.exists(copy + ".partial"), f"backup: {code} {said!r}")
+    with sqlite3.connect(copy) as copied:
+        check(copied.execute("PRAGMA integrity_check").fetchone()[0] == "ok", "the copy passes its integrity check")
+        copied_games = copied.execute("SELECT COUNT(*) FROM games").fetchone()[0]
+    server.stop()
+    restored = Server("sqlite:" + copy)
+    board = restored.whole_board()
+    check(sorted(entry["name"] for entry in board) == ["Ann", "Ann", "Cy", "Rude"],
+          f"the restored board holds every game, hidden ones hidden: {board}")
+    check(restored.send(games_of(TODAY, 6)[5]["body"], "Ann", "a" * 64)[0] == 403, "the restored board keeps the claims")
+    status, days = restored.request("GET", "/api/days")
+    check(status == 200 and copied_games >= 5, f"the restored board's days: {status} {days!r}, {copied_games} games")
+    restored.stop()
+
+    if os.geteuid() == 0:
+        owned = sqlite_database("owned")
+        shutil.copy(copy, owned)
+        os.chown(owned, 65534, 65534)
+        code, said = admin_run("sqlite:" + owned, "admin", "hide-name", "Cy", "--reason", "as root")
+        left = [name for name in os.listdir(scratch) if name.startswith("owned.sqlite")]
+        check(code == 0 and all(os.stat(os.path.join(scratch, name)).st_uid == 65534 for name in left),
+              f"root's act leaves the board's files its owner's: {code} {said!r} {left}")
+    code, said = admin_run("sqlite:/nonexistent/folder/board.sqlite", "admin", "list")
+    check(code == 69 and said.count("\n") == 1, f"a database that does not open: {code} {said!r}")
+
+
 def player_env():
     """The player's data folder in the scratch folder, and the game on PATH as the docs' line names it."""
     return dict(os.environ, VAULTRUN_DATA=os.path.join(scratch, "player-data"),
@@ -1352,7 +1471,7 @@ def board_header(url):
 
 {"api": api, "load": load, "crash": crash, "slow": slow, "shared": shared, "outage": outage,
  "terminal": terminal, "history": history, "edges": edges, "health": health,
- "replays": replays, "proxied": proxied, "site": site}[scenario]()
+ "replays": replays, "proxied": proxied, "site": site, "admin": admin}[scenario]()
 if failures:
     print(f"{len(failures)} failures")
     sys.exit(1)

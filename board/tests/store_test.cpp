@@ -455,7 +455,11 @@ TEST_P(StoreTest, TheHostFreesMovesAndBars) {
     bool isBarred = true;
     ASSERT_TRUE(store->barred("hash of x", "192.0.2.7", isBarred));
     EXPECT_FALSE(isBarred);
-    ASSERT_TRUE(store->act(HostAct::barKey, "hash of x", "", "spam", done));
+    ASSERT_TRUE(store->act(HostAct::barKey, "Xan", "", "spam", done));
+    EXPECT_FALSE(done) << "no key holds Xan yet";
+    added(*store, played("Xan", "x1", "hash of x"));
+    ASSERT_TRUE(store->act(HostAct::barKey, "Xan", "", "spam", done));
+    EXPECT_TRUE(done);
     ASSERT_TRUE(store->act(HostAct::barAddress, "2001:db8::/64", "", "a flood", done));
     ASSERT_TRUE(store->barred("hash of x", "192.0.2.7", isBarred));
     EXPECT_TRUE(isBarred);
