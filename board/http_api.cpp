@@ -312,7 +312,8 @@ bool sendsGame(const Asked& asked) { return asked.method == "POST" && asked.path
 
 Answer refusalBeforeBody(const Asked& asked, std::optional<uint64_t> bodyBytes) {
     if (bodyBytes && *bodyBytes > largestBody) return refusedGame(asked, 413, "the recording is larger than " + kibibytes(largestBody));
-    if (!takeGameOf(asked.address)) return refusedGame(asked, 429, "too many games from this address; send again in a minute");
+    if (!takeGameOf(asked.address))
+        return refusedGame(asked, 429, "too many games from this address; send again in a minute", secondsUntilAGame());
     if (!isPlayerName(nameOf(asked))) return refusedGame(asked, 400, nameRefusal());
     if (std::string keyHash; !keyHashOf(asked, keyHash))
         return refusedGame(asked, 400, keyRefusal());

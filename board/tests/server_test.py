@@ -28,8 +28,9 @@ replays   100 of the longest games from one address: another's answered first; 4
           Retry-After; workers killed leave no folders; workers by the cores allowed
 proxied   --trust-proxy: players counted by X-Forwarded-For; the log's lines, escaped
 site      --site serves only its own files: no NUL, no '..', no link out; nosniff
-admin     the host's tools on both databases (hide, bar, free, move, list and undo), seen at once
-          by a running board; a backup made while it serves, restored; errors in one line
+host      the host's tools on both databases (hide, bar, free, move, list and undo), seen at once
+          by a running board; a backup made while it serves, restored; errors in one line; what
+          the log tells of each request and game; Retry-After on every 429 and 503
 
 The games are played on the scripted console by DAILY_GAMES on the daily dungeons of a fixed day
 (VAULTRUN_TODAY). Every loop is bounded in count and in time. Exit 77: skipped (no PostgreSQL),
@@ -1390,9 +1391,41 @@ def admin_on(database, label):
     return sent
 
 
-def admin():
+def host_log():
+    """What the log tells the host: a game taken with its id, name, day and rank; a request's time
+    from its first byte, not from when its connection opened; every 429 and 503 with Retry-After."""
+    server = Server("sqlite:" + sqlite_database("log"), "--rate", "2")
+    with socket.create_connection(("127.0.0.1", server.port), timeout=30) as idle:
+        time.sleep(1.5)
+        idle.sendall(b"GET /api/days HTTP/1.1\r\nHost: board\r\nConnection: close\r\n\r\n")
+        idle.recv(65536)
+    games = games_of(TODAY, 3)
+    status, taken = server.send(games[0]["body"], "Ann")
+    check(status == 201, f"a game taken: {status} {taken}")
+    server.send(games[1]["body"], "Bob")
+    status, fields, answer = server.exchange("POST", "/api/games?name=Cy", games[2]["body"])
+    check(status == 429 and fields.get("Retry-After") == "30", f"the rate's 429 says when: {status} {fields} {answer}")
+    held = [socket.create_connection(("127.0.0.1", server.port), timeout=30) for _ in range(8)]
+    try:
+        for connection in held:
+            connection.sendall(b"GET /api/health HTTP/1.1\r\n")  # a head begun counts
+        time.sleep(0.3)
+        status, fields, _ = server.exchange("GET", "/api/health")
+        check(status == 503 and fields.get("Retry-After") == "1", f"a ninth connection's 503 says when: {status} {fields}")
+    finally:
+        for connection in held:
+            connection.close()
+    server.stop()
+    log = open(server.log).read()
+    check(f'game {taken.get("id")} taken from 127.0.0.1, name "Ann", day {TODAY}, rank 1' in log, f"the game taken, logged: {log}")
+    waited = re.search(r"GET /api/days 200 (\d+) ms", log)
+    check(waited and int(waited.group(1)) < 1000, f"the request's time runs from its first byte: {waited and waited.group(0)}")
+
+
+def host():
     """The host's tools on both databases; a backup made while the board serves, and restored; what
-    root's command leaves is the board's owner's; a database that does not open."""
+    root's command leaves is the board's owner's; a database that does not open; the log."""
+    host_log()
     path = sqlite_database("admin")
     admin_on("sqlite:" + path, "SQLite")
     postgres = postgres_database("admin")
@@ -1471,7 +1504,7 @@ def board_header(url):
 
 {"api": api, "load": load, "crash": crash, "slow": slow, "shared": shared, "outage": outage,
  "terminal": terminal, "history": history, "edges": edges, "health": health,
- "replays": replays, "proxied": proxied, "site": site, "admin": admin}[scenario]()
+ "replays": replays, "proxied": proxied, "site": site, "host": host}[scenario]()
 if failures:
     print(f"{len(failures)} failures")
     sys.exit(1)
