@@ -22,6 +22,7 @@
 #include "board/history_api.h"
 #include "board/json.h"
 #include "board/limits.h"
+#include "board/metrics.h"
 #include "board/names.h"
 #include "board/player_keys.h"
 #include "board/server_log.h"
@@ -85,6 +86,7 @@ std::string nameOf(const Asked& asked) { return queryValue(asked.query, "name").
 Answer refusedGame(const Asked& asked, int status, const std::string& reason, int retryAfterSeconds = 0) {
     logLine("game refused from " + logText(asked.address) + ", name \"" + logText(nameOf(asked)) + "\": " + std::to_string(status) + " " +
             logText(reason));
+    countGameRefused(status);
     Answer answer = refusal(status, reason);
     answer.retryAfterSeconds = retryAfterSeconds;
     return answer;
@@ -122,7 +124,9 @@ Answer judgeAndKeep(const Asked& asked, const std::string& body) {
     if (!board.store->barred(keyHash, addressBlockOf(asked.address), barred))
         return refusedGame(asked, 503, "the board's database does not answer");
     if (barred) return refusedGame(asked, 403, "the board's host has barred this sender");
+    const auto verifying = std::chrono::steady_clock::now();
     const Verdict verdict = verifyInWorker(body);
+    countVerification(std::chrono::duration<double>(std::chrono::steady_clock::now() - verifying).count());
     if (verdict.status != 201) return refusedGame(asked, verdict.status, verdict.error);
     if (const std::string problem = databaseProblem(); !problem.empty()) return refusedGame(asked, 503, problem);
     const StoredGame game{verdict.day, nameOf(asked), verdict.gold,      verdict.fights, verdict.turns, verdict.outcome,
@@ -132,11 +136,13 @@ Answer judgeAndKeep(const Asked& asked, const std::string& body) {
     if (added.as == Added::copy) {
         logLine("game refused from " + logText(asked.address) + ", name \"" + logText(nameOf(asked)) + "\": 409 a copy of game " +
                 std::to_string(added.id));
+        countGameRefused(409);
         return json(409, copyJson(added));
     }
     if (added.as == Added::nameTaken) return refusedGame(asked, 403, "this name is taken");
     logLine("game " + std::to_string(added.id) + " taken from " + logText(asked.address) + ", name \"" + logText(nameOf(asked)) +
             "\", day " + verdict.day + ", rank " + std::to_string(added.rank));
+    countGameTaken();
     return json(201, takenJson(added.id, verdict, added.rank));
 }
 
@@ -295,6 +301,10 @@ bool openBoard(Store& store, int workers, const std::string& siteFolder, const s
     board.store = &store;
     board.workers = workers;
     board.boardName = boardName;
+    addGauge("vaultrun_games_in_verification", "Games waiting for a worker or being replayed.", [] { return gamesInReplay.load(); });
+    addGauge("vaultrun_workers_alive", "Replay workers running.", [] { return workersAlive(); });
+    addGauge("vaultrun_database_up", "1 while the database can keep games (the health probe), else 0.",
+             [] { return databaseProblem().empty() ? 1.0 : 0.0; });
     if (siteFolder.empty()) return true;
     char real[PATH_MAX];
     struct stat folder {};
@@ -307,6 +317,15 @@ bool openBoard(Store& store, int workers, const std::string& siteFolder, const s
 }
 
 Answer refusal(int status, const std::string& error) { return json(status, jsonError(error)); }
+
+std::string_view routeOf(const Asked& asked) {
+    if (sendsGame(asked)) return "POST /api/games";
+    for (const Route& route : getRoutes) {
+        const bool folder = route.path.back() == '/';
+        if (folder ? asked.path.rfind(route.path, 0) == 0 : asked.path == route.path) return route.path;
+    }
+    return asked.path.rfind("/api/", 0) == 0 ? "/api/ (other)" : "site";
+}
 
 bool sendsGame(const Asked& asked) { return asked.method == "POST" && asked.path == "/api/games"; }
 

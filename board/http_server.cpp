@@ -31,6 +31,7 @@
 #include "board/address_limits.h"
 #include "board/http_api.h"
 #include "board/limits.h"
+#include "board/metrics.h"
 #include "board/server_log.h"
 
 namespace net = boost::asio;
@@ -68,9 +69,14 @@ std::string lastForwarded(const http::request<http::string_body>& request) {
 
 class Connection : public std::enable_shared_from_this<Connection> {
 public:
-    Connection(tcp::socket socket, HttpServer& owner) : stream(std::move(socket)), server(owner), bodyTimer(stream.get_executor()) {}
+    Connection(tcp::socket socket, HttpServer& owner) : stream(std::move(socket)), server(owner), bodyTimer(stream.get_executor()) {
+        countConnection("http", 1);
+    }
 
-    ~Connection() { uncount(); }
+    ~Connection() {
+        uncount();
+        countConnection("http", -1);
+    }
 
     // A connection past its address's share is answered 503 and closed; a trusted proxy's are
     // counted by the addresses it forwards instead.
@@ -274,6 +280,7 @@ private:
     // A path is logged up to loggedPath bytes, so that a long one does not make a long line.
     void logRequest(unsigned status, size_t bytes) {
         constexpr size_t loggedPath = 200;
+        countRequest(routeOf(asked), static_cast<int>(status));
         const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - began).count();
         const std::string path = asked.path.size() > loggedPath ? logText(asked.path.substr(0, loggedPath)) + "..." : logText(asked.path);
         logLine(logText(asked.address.empty() ? peer : asked.address) + " " + (asked.method.empty() ? "-" : logText(asked.method)) + " " +

@@ -30,7 +30,8 @@ proxied   --trust-proxy: players counted by X-Forwarded-For; the log's lines, es
 site      --site serves only its own files: no NUL, no '..', no link out; nosniff
 host      the host's tools on both databases (hide, bar, free, move, list and undo), seen at once
           by a running board; a backup made while it serves, restored; errors in one line; what
-          the log tells of each request and game; Retry-After on every 429 and 503
+          the log tells of each request and game; Retry-After on every 429 and 503; /metrics
+          parsed after known traffic, only on --metrics-listen
 
 The games are played on the scripted console by DAILY_GAMES on the daily dungeons of a fixed day
 (VAULTRUN_TODAY). Every loop is bounded in count and in time. Exit 77: skipped (no PostgreSQL),
@@ -1422,10 +1423,68 @@ def host_log():
     check(waited and int(waited.group(1)) < 1000, f"the request's time runs from its first byte: {waited and waited.group(0)}")
 
 
+def scraped(port, path="/metrics"):
+    connection = http.client.HTTPConnection("127.0.0.1", port, timeout=30)
+    try:
+        connection.request("GET", path)
+        response = connection.getresponse()
+        return response.status, response.read().decode()
+    finally:
+        connection.close()
+
+
+def samples_of(text):
+    """Prometheus's text format read back: {'name{labels}': value}, each family with its TYPE."""
+    samples, typed = {}, set()
+    for line in text.splitlines():
+        if line.startswith("# TYPE "):
+            typed.add(line.split()[2])
+        elif line and not line.startswith("#"):
+            key, value = line.rsplit(" ", 1)
+            family = re.sub(r"_(bucket|sum|count)$", "", key.split("{")[0])
+            check(family in typed or key.split("{")[0] in typed, f"a sample of no TYPE: {line}")
+            samples[key] = float(value)
+    return samples
+
+
+def host_metrics():
+    """/metrics after known traffic, parsed: on the host's address only, never on the public port."""
+    server = Server("sqlite:" + sqlite_database("metrics"), "--metrics-listen", "127.0.0.1:0")
+    match = re.search(r"metrics on 127\.0\.0\.1:(\d+)", server.process.stdout.readline())
+    if not check(match, "the server says where its metrics are"):
+        return
+    port = int(match.group(1))
+    games = games_of(TODAY, 2)
+    for number, game in enumerate(games):
+        server.send(game["body"], f"metered {number}")
+    server.send(games[0]["body"], "metered 0")  # a copy
+    server.send(b"hello", "metered")
+    for _ in range(3):
+        server.request("GET", "/api/health")
+    check(server.request("GET", "/metrics")[0] == 404, "no metrics on the public port")
+    check(scraped(port, "/")[0] == 404, "only /metrics on the metrics' port")
+    status, text = scraped(port)
+    samples = samples_of(text)
+    wanted = {'vaultrun_requests_total{route="/api/health",status="200"}': 3,
+              'vaultrun_requests_total{route="POST /api/games",status="201"}': 2,
+              'vaultrun_requests_total{route="POST /api/games",status="409"}': 1,
+              "vaultrun_games_taken_total": 2,
+              'vaultrun_games_refused_total{status="409"}': 1, 'vaultrun_games_refused_total{status="400"}': 1,
+              "vaultrun_verification_seconds_count": 4, 'vaultrun_verification_seconds_bucket{le="+Inf"}': 4,
+              "vaultrun_workers_alive": 2, "vaultrun_database_up": 1, "vaultrun_games_in_verification": 0}
+    check(status == 200 and all(samples.get(key) == value for key, value in wanted.items()),
+          f"the metrics after known traffic: {[(key, samples.get(key), value) for key, value in wanted.items() if samples.get(key) != value]}")
+    buckets = [value for key, value in samples.items() if key.startswith("vaultrun_verification_seconds_bucket")]
+    check(buckets == sorted(buckets) and samples.get("vaultrun_verification_seconds_sum", 0) > 0, f"the histogram: {buckets}")
+    check(samples.get('vaultrun_connections_open{kind="http"}', -1) >= 0, "connections open, by kind")
+    server.stop()
+
+
 def host():
     """The host's tools on both databases; a backup made while the board serves, and restored; what
-    root's command leaves is the board's owner's; a database that does not open; the log."""
+    root's command leaves is the board's owner's; a database that does not open; the log; metrics."""
     host_log()
+    host_metrics()
     path = sqlite_database("admin")
     admin_on("sqlite:" + path, "SQLite")
     postgres = postgres_database("admin")
