@@ -123,8 +123,8 @@ def rechecked(entries):
 # --- the server ---
 
 class Server:
-    def __init__(self, database, *options, env=None):
-        self.database, self.options = database, list(options)
+    def __init__(self, database, *options, env=None, wrapper=None):
+        self.database, self.options, self.wrapper = database, list(options), wrapper or []
         self.env = {**os.environ, "VAULTRUN_TODAY": TODAY, **(env or {})}
         self.start()
 
@@ -137,7 +137,7 @@ class Server:
         self.log = os.path.join(scratch, f"server-{Server.started}.log")
         with open(self.log, "w") as log:
             self.process = subprocess.Popen(
-                [server_binary, "--listen", "127.0.0.1:0", "--database", self.database, "--workers", "2", *self.options],
+                [*self.wrapper, server_binary, "--listen", "127.0.0.1:0", "--database", self.database, "--workers", "2", *self.options],
                 stdout=subprocess.PIPE, stderr=log, env=self.env, text=True)
         Server.every.append(self.process)
         line = self.process.stdout.readline()
@@ -1522,13 +1522,23 @@ def host():
     restored.stop()
 
     if os.geteuid() == 0:
-        owned = sqlite_database("owned")
+        # A service's board, its folder and file a user of its own's, as DynamicUser's are.
+        folder = os.path.join(scratch, "service-state")
+        os.makedirs(folder)
+        owned = os.path.join(folder, "board.sqlite")
         shutil.copy(copy, owned)
-        os.chown(owned, 65534, 65534)
+        for path in (folder, owned):
+            os.chown(path, 65534, 65534)
+        os.chmod(os.path.dirname(scratch), 0o755)
+        os.chmod(scratch, 0o755)
         code, said = admin_run("sqlite:" + owned, "admin", "hide-name", "Cy", "--reason", "as root")
-        left = [name for name in os.listdir(scratch) if name.startswith("owned.sqlite")]
-        check(code == 0 and all(os.stat(os.path.join(scratch, name)).st_uid == 65534 for name in left),
+        left = os.listdir(folder)
+        check(code == 0 and all(os.stat(os.path.join(folder, name)).st_uid == 65534 for name in left),
               f"root's act leaves the board's files its owner's: {code} {said!r} {left}")
+        as_service = Server("sqlite:" + owned, wrapper=["setpriv", "--reuid=65534", "--regid=65534", "--clear-groups"])
+        check(as_service.request("GET", "/api/health")[0] == 200 and "Cy" not in str(as_service.board()[1]),
+              "the board's own user opens it after root's act, the act in place")
+        as_service.stop()
     code, said = admin_run("sqlite:/nonexistent/folder/board.sqlite", "admin", "list")
     check(code == 69 and said.count("\n") == 1, f"a database that does not open: {code} {said!r}")
 
