@@ -39,5 +39,9 @@ void bodyRead(const Asked& asked);
 // called off the threads that carry the connections.
 Answer answerOf(const Asked& asked, const std::string& body);
 
+// The route a request went to, as the host's metrics count it: one of the board's few names, never
+// the client's words.
+std::string_view routeOf(const Asked& asked);
+
 // An error as every answer under /api/ gives it: JSON with its reason in "error".
 Answer refusal(int status, const std::string& error);

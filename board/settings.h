@@ -22,6 +22,8 @@ struct Options {
     int gamesADay = defaultGamesADay;
     std::string trustProxy;  // the address of a proxy whose forwarded addresses count; empty: none
     std::string boardName;   // the board's name in its feed's ids; empty: the host it listens on
+    std::string metricsHost;  // where the host's metrics are given; empty: nowhere
+    int metricsPort = 0;
 };
 
 // What the settings came to: exit 0 with the options filled in, or the exit status and the one

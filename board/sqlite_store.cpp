@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <sys/statvfs.h>
 
+#include <cstdio>
 #include <mutex>
 
 #include "board/names.h"
@@ -66,18 +67,19 @@ public:
             return failed(problem);
         for (const std::string& statement : schemaAfterGames)
             if (sqlite3_exec(db, statement.c_str(), nullptr, nullptr, nullptr) != SQLITE_OK) return failed(problem);
+        if (sqlite3_exec(db, actsTable(sqliteWords).c_str(), nullptr, nullptr, nullptr) != SQLITE_OK) return failed(problem);
         if (!namesMigrated()) return failed(problem);
-        return prepare(addQuery, add) && prepare(gamesBeforeQuery, before) && prepare(boardQuery.c_str(), board) &&
-                       prepare(recordingQuery, recording) && prepare(copiedQuery, copied) && prepare(claimQuery, claim) &&
+        return prepare(addQuery, add) && prepare(gamesBeforeQuery.c_str(), before) && prepare(boardQuery.c_str(), board) &&
+                       prepare(recordingQuery.c_str(), recording) && prepare(copiedQuery, copied) && prepare(claimQuery, claim) &&
                        prepare(claimLookQuery, claimLook) && prepare(countSentQuery, countSent) &&
                        prepare(forgetSentQuery, forgetSent) && prepare(claimantQuery, claimant) &&
                        prepare("BEGIN IMMEDIATE", begin) && prepare("COMMIT", commit) &&
                        prepare("ROLLBACK", rollback) &&
                        prepare("INSERT OR REPLACE INTO probe (id, at) VALUES (1, strftime('%s','now'))", probe) &&
                        prepare(keepRanksQuery.c_str(), keepRanks) && prepare(keepDaysQuery.c_str(), keepDays) &&
-                       prepare(keptDaysQuery, keptDays) && prepare(dayCountQuery, dayCount) &&
-                       prepare(playerCountQuery, playerCount) && prepare(playerDaysQuery, playerDays) &&
-                       prepare(playerBestQuery.c_str(), playerBest) && prepare(playerRecentQuery, playerRecent) &&
+                       prepare(keptDaysQuery, keptDays) && prepare(dayCountQuery.c_str(), dayCount) &&
+                       prepare(playerCountQuery.c_str(), playerCount) && prepare(playerDaysQuery.c_str(), playerDays) &&
+                       prepare(playerBestQuery.c_str(), playerBest) && prepare(playerRecentQuery.c_str(), playerRecent) &&
                        stat(path.c_str(), &opened) == 0
                    ? true
                    : failed(problem);
@@ -229,7 +231,86 @@ public:
         return true;
     }
 
+    bool act(HostAct act, const std::string& target, const std::string& holder, const std::string& reason,
+             bool& done) override {
+        const std::lock_guard<std::mutex> lock(guard);
+        done = false;
+        std::vector<std::vector<std::string>> newest;
+        if (!step(begin)) return false;
+        bool good = rowsOf(newestKeptQuery, {}, newest) && newest.size() == 1;
+        const std::vector<std::string> values = {target, reason, nowUtc(), good ? newest[0][0] : "", holder, skeletonOf(target)};
+        const ActStatements planned = actStatements(act);
+        for (size_t which = 0; good && which < planned.statements.size() && (which <= planned.counted || done); ++which) {
+            sqlite3_stmt* statement = nullptr;
+            good = prepare(planned.statements[which].c_str(), statement);
+            for (size_t number = 0; good && number < values.size(); ++number)
+                if (at(statement, static_cast<int>(number + 1)) > 0) bindText(statement, static_cast<int>(number + 1), values[number]);
+            good = good && ran(statement);
+            if (which == planned.counted) done = sqlite3_changes(db) > 0;
+            sqlite3_finalize(statement);
+        }
+        if (good && done && step(commit)) return true;
+        if (!good) logged();
+        step(rollback);
+        return good;
+    }
+
+    bool readStanding(std::vector<Standing>& standing) override {
+        const std::lock_guard<std::mutex> lock(guard);
+        std::vector<std::vector<std::string>> rows;
+        standing.clear();
+        if (!rowsOf(standingQuery, {}, rows)) return logged();
+        for (auto& row : rows) standing.push_back({row[0], row[1], row[2], row[3]});
+        return true;
+    }
+
+    bool barred(const std::string& keyHash, const std::string& sender, bool& isBarred) override {
+        const std::lock_guard<std::mutex> lock(guard);
+        std::vector<std::vector<std::string>> rows;
+        if (!rowsOf(barredQuery, {keyHash, sender}, rows)) return logged();
+        isBarred = !rows.empty();
+        return true;
+    }
+
+    // SQLite's online backup: the copy is read in one transaction, so it is the board at one
+    // moment, while the server goes on writing its log ahead. It is made beside the file named and
+    // renamed there, so a copy that failed halfway never stands in its place.
+    bool backUp(const std::string& copyFile, std::string& problem) override {
+        const std::lock_guard<std::mutex> lock(guard);
+        const std::string partial = copyFile + ".partial";
+        sqlite3* copy = nullptr;
+        bool good = sqlite3_open_v2(partial.c_str(), &copy, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr) == SQLITE_OK;
+        if (good) {
+            sqlite3_backup* backup = sqlite3_backup_init(copy, "main", db, "main");
+            good = backup != nullptr && sqlite3_backup_step(backup, -1) == SQLITE_DONE;
+            good = sqlite3_backup_finish(backup) == SQLITE_OK && good;
+        }
+        if (!good) problem = copy == nullptr ? "out of memory" : sqlite3_errmsg(copy);
+        sqlite3_close(copy);
+        if (good && std::rename(partial.c_str(), copyFile.c_str()) != 0) {
+            problem = "it cannot be named " + copyFile;
+            good = false;
+        }
+        if (!good) std::remove(partial.c_str());
+        return good;
+    }
+
 private:
+    // The rows of a statement prepared for this call, each column as text, of these values ($1...).
+    bool rowsOf(const char* sql, const std::vector<std::string>& values, std::vector<std::vector<std::string>>& rows) {
+        sqlite3_stmt* statement = nullptr;
+        if (!prepare(sql, statement)) return false;
+        for (size_t number = 0; number < values.size(); ++number) bindText(statement, static_cast<int>(number + 1), values[number]);
+        int result = SQLITE_ROW;
+        while ((result = sqlite3_step(statement)) == SQLITE_ROW) {
+            std::vector<std::string> row;
+            for (int column = 0; column < sqlite3_column_count(statement); ++column) row.push_back(textOf(statement, column));
+            rows.push_back(std::move(row));
+        }
+        sqlite3_finalize(statement);
+        return result == SQLITE_DONE;
+    }
+
     bool migrated() {
         sqlite3_stmt* count = nullptr;
         if (!prepare(hasReplayKey, count)) return false;

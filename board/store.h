@@ -72,6 +72,21 @@ struct PlayerRecord {
     std::vector<PlayedGame> recent;  // newest first
 };
 
+// What the host may do to the board from its own machine (vaultrun-server admin), each undone by
+// the one after it but for the two of a name's claim.
+enum class HostAct { hideGame, showGame, hideName, showName, freeName, moveName, barKey, unbarKey, barAddress, unbarAddress };
+// Each act's word, as the host types it and the board keeps it.
+inline constexpr std::string_view hostActWords[] = {"hide-game", "show-game", "hide-name", "show-name", "free-name",
+                                                    "move-name", "bar-key",   "unbar-key", "bar-address", "unbar-address"};
+
+// What stands hidden or barred: a game (by its id), a name, a key (by its hash) or an address.
+struct Standing {
+    std::string kind;  // game, name, key or address
+    std::string what;
+    std::string reason;
+    std::string at;
+};
+
 class Store {
 public:
     virtual ~Store() = default;
@@ -96,6 +111,20 @@ public:
     virtual bool readDay(const std::string& day, bool& found, DayFigures& figures) = 0;
     // What the board holds of a name, with its most recent games; found false when none.
     virtual bool readPlayer(const std::string& name, int recentCount, bool& found, PlayerRecord& record) = 0;
+    // Does the host's act on its target (a game's id; a name, whose holder's key bar-key bars; a
+    // key's hash to unbar; an address's block), kept with
+    // its reason and time among the acts, and the closed days it touches counted again; done false,
+    // with nothing changed, when there is nothing to do (no such game or name, or already so).
+    // holder: the key's hash a name is moved to.
+    virtual bool act(HostAct act, const std::string& target, const std::string& holder, const std::string& reason,
+                     bool& done) = 0;
+    // What stands hidden and barred, oldest first.
+    virtual bool readStanding(std::vector<Standing>& standing) = 0;
+    // Whether games from this key's hash (empty: none) or this address are barred.
+    virtual bool barred(const std::string& keyHash, const std::string& address, bool& isBarred) = 0;
+    // A consistent copy of the whole board in this file, made while the board serves; false with
+    // the reason, and no file, when it cannot be made.
+    virtual bool backUp(const std::string& file, std::string& problem) = 0;
 };
 
 // sqlite:PATH (the file made if missing) or postgresql://...; null, with the reason, when the URL

@@ -218,6 +218,11 @@ void stopVerifiers() {
     started = 0;
 }
 
+int workersAlive() {
+    const std::lock_guard<std::mutex> lock(poolGuard);
+    return started;
+}
+
 // The answers go out on a copy of standard output, which itself then goes to standard error, so
 // that nothing written on the way can be taken for an answer.
 int runVerifyWorker() {

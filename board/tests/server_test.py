@@ -32,12 +32,17 @@ site      --site serves only its own files: no NUL, no '..', no link out; nosnif
 storage   32 games padded to 228 KB from one address, and games under one name from several: those
           past the day's 20 get 429 until midnight UTC, and the database grows by the 20 only
           (SQLite, and PostgreSQL when given)
+host      the host's tools on both databases (hide, bar, free, move, list and undo), seen at once
+          by a running board; a backup made while it serves, restored; errors in one line; what
+          the log tells of each request and game; Retry-After on every 429 and 503; /metrics
+          parsed after known traffic, only on --metrics-listen
 
 The games are played on the scripted console by DAILY_GAMES on the daily dungeons of a fixed day
 (VAULTRUN_TODAY). Every loop is bounded in count and in time. Exit 77: skipped (no PostgreSQL),
 except under CI, where that fails.
 """
 import atexit
+import hashlib
 import http.client
 import json
 import os
@@ -123,10 +128,11 @@ def rechecked(entries):
 
 class Server:
     """games_a_day: the server's --games-a-day; by default none is kept from being taken, as the
-    scenarios send many games from loopback, and None leaves the server's own default."""
+    scenarios send many games from loopback, and None leaves the server's own default. wrapper: a
+    command the server is run under (another user's, say)."""
 
-    def __init__(self, database, *options, env=None, games_a_day="0"):
-        self.database = database
+    def __init__(self, database, *options, env=None, games_a_day="0", wrapper=None):
+        self.database, self.wrapper = database, wrapper or []
         self.options = (["--games-a-day", games_a_day] if games_a_day is not None else []) + list(options)
         self.env = {**os.environ, "VAULTRUN_TODAY": TODAY, **(env or {})}
         self.start()
@@ -140,7 +146,7 @@ class Server:
         self.log = os.path.join(scratch, f"server-{Server.started}.log")
         with open(self.log, "w") as log:
             self.process = subprocess.Popen(
-                [server_binary, "--listen", "127.0.0.1:0", "--database", self.database, "--workers", "2", *self.options],
+                [*self.wrapper, server_binary, "--listen", "127.0.0.1:0", "--database", self.database, "--workers", "2", *self.options],
                 stdout=subprocess.PIPE, stderr=log, env=self.env, text=True)
         Server.every.append(self.process)
         line = self.process.stdout.readline()
@@ -445,11 +451,12 @@ def in_flight_answered(server, body):
 
 
 def send_retrying(server, body, name, source, deadline):
-    """A game sent again while the board says when to (Retry-After: its workers busy), until the
-    deadline; the last answer."""
+    """A game sent again while the board says to within a second (Retry-After: 1, its workers
+    busy), until the deadline; the last answer. A longer wait (the address's share of the minute
+    spent) is taken as the answer."""
     for _ in range(200):
         status, fields, answer = server.exchange("POST", "/api/games?name=" + urllib.parse.quote(name), body, source=source)
-        if "Retry-After" not in fields or time.monotonic() > deadline:
+        if float(fields.get("Retry-After", "0")) != 1 or time.monotonic() > deadline:
             return status, json.loads(answer)
         time.sleep(float(fields["Retry-After"]) * 0.2)
     return status, json.loads(answer)
@@ -1366,6 +1373,222 @@ def history():
         print("PostgreSQL not given (VAULTRUN_TEST_POSTGRES): its history case not run")
 
 
+def admin_run(database, *words):
+    """vaultrun-server admin or backup on the board's database: its exit code and its one line."""
+    done = subprocess.run([server_binary, *words, "--database", database], capture_output=True, text=True, timeout=60,
+                          env=dict(os.environ, VAULTRUN_TODAY=TODAY))
+    return done.returncode, done.stdout + done.stderr
+
+
+def admin_on(database, label):
+    """The host's acts on a running board, each seen at once in its answers."""
+    server = Server(database, "--rate", "0")
+    games = games_of(TODAY, 4)
+    ann_key, new_key = "a" * 64, "b" * 64
+    sent = {}
+    for game, name, key in zip(games, ("Ann", "Rude", "Bob", "Cy"), (ann_key, None, None, None)):
+        status, answer = server.send(game["body"], name, key)
+        check(status == 201, f"{label}: {name}'s game taken: {status} {answer}")
+        sent[name] = answer.get("id")
+    names_on_board = lambda: sorted(entry["name"] for entry in server.board()[1])
+
+    code, said = admin_run(database, "admin", "hide-name", "Rude", "--reason", "an insult for a name")
+    check(code == 0 and said.count("\n") == 1, f"{label}: hide-name: {code} {said!r}")
+    check(names_on_board() == ["Ann", "Bob", "Cy"], f"{label}: the name hidden at once: {names_on_board()}")
+    check(server.request("GET", "/api/players?name=Rude")[0] == 404, f"{label}: the hidden name has no page")
+    code, said = admin_run(database, "admin", "hide-game", str(sent["Bob"]), "--reason", "forged")
+    check(code == 0, f"{label}: hide-game: {code} {said!r}")
+    check(names_on_board() == ["Ann", "Cy"], f"{label}: the game hidden at once: {names_on_board()}")
+    check(server.request("GET", f"/api/games/{sent['Bob']}.vrr")[0] == 404, f"{label}: a hidden game's recording")
+    export = server.request("GET", f"/api/games.jsonl?day={TODAY}")[1].decode()
+    check("Rude" not in export and f'"id":{sent["Bob"]},' not in export, f"{label}: the export leaves them out: {export}")
+    for words, code_wanted, what in ((["hide-game", "999999"], 1, "nothing to do"),
+                                     (["hide-game", "seven"], 2, "a whole number"),
+                                     (["hide-name", "Nobody"], 1, "nothing to do"),
+                                     (["bar-address", "no.such"], 2, "an IPv4 or IPv6 address"),
+                                     (["fly-away", "Ann"], 2, "usage")):
+        code, said = admin_run(database, "admin", *words, "--reason", "a test")
+        check(code == code_wanted and what in said and said.count("\n") == 1, f"{label}: admin {words}: {code} {said!r}")
+    code, said = admin_run(database, "admin", "hide-game", str(sent["Cy"]))
+    check(code == 2, f"{label}: an act without a reason is refused: {code} {said!r}")
+
+    code, said = admin_run(database, "admin", "bar-address", "127.0.0.5", "--reason", "a flood")
+    check(code == 0, f"{label}: bar-address: {code} {said!r}")
+    game = games_of(TODAY, 6)[4]["body"]
+    status, answer = server.request("POST", "/api/games?name=Dee", game, source="127.0.0.5")
+    check(status == 403 and b"barred" in answer, f"{label}: a barred address: {status} {answer}")
+    code, said = admin_run(database, "admin", "bar-key", "Ann", "--reason", "spam")
+    check(code == 0, f"{label}: bar-key: {code} {said!r}")
+    status, answer = server.send(game, "Ann 2", ann_key)
+    check(status == 403 and "barred" in answer.get("error", ""), f"{label}: a barred key: {status} {answer}")
+    code, listed = admin_run(database, "admin", "list")
+    lines = listed.splitlines()
+    check(code == 0 and len(lines) == 4 and all(len(line.split("\t")) == 4 for line in lines), f"{label}: list: {listed!r}")
+    key_hash = next(line.split("\t")[2] for line in lines if "\tkey\t" in line)
+    for words in (["unbar-key", key_hash], ["unbar-address", "127.0.0.5"], ["show-name", "Rude"]):
+        code, said = admin_run(database, "admin", *words, "--reason", "undone")
+        check(code == 0, f"{label}: admin {words}: {code} {said!r}")
+    check(names_on_board() == ["Ann", "Cy", "Rude"], f"{label}: shown again: {names_on_board()}")
+    code, said = admin_run(database, "admin", "move-name", "Ann", hashlib.sha256(new_key.encode()).hexdigest(),
+                           "--reason", "Ann lost her key")
+    check(code == 0, f"{label}: move-name: {code} {said!r}")
+    check(server.send(game, "Ann", ann_key)[0] == 403, f"{label}: the old key no longer holds the name")
+    check(server.send(game, "Ann", new_key)[0] == 201, f"{label}: the new key does")
+    server.stop()
+    return sent
+
+
+def host_log():
+    """What the log tells the host: a game taken with its id, name, day and rank; a request's time
+    from its first byte, not from when its connection opened; every 429 and 503 with Retry-After."""
+    server = Server("sqlite:" + sqlite_database("log"), "--rate", "2")
+    with socket.create_connection(("127.0.0.1", server.port), timeout=30) as idle:
+        time.sleep(1.5)
+        idle.sendall(b"GET /api/days HTTP/1.1\r\nHost: board\r\nConnection: close\r\n\r\n")
+        idle.recv(65536)
+    games = games_of(TODAY, 3)
+    status, taken = server.send(games[0]["body"], "Ann")
+    check(status == 201, f"a game taken: {status} {taken}")
+    server.send(games[1]["body"], "Bob")
+    status, fields, answer = server.exchange("POST", "/api/games?name=Cy", games[2]["body"])
+    check(status == 429 and fields.get("Retry-After") == "30", f"the rate's 429 says when: {status} {fields} {answer}")
+    held = [socket.create_connection(("127.0.0.1", server.port), timeout=30) for _ in range(8)]
+    try:
+        for connection in held:
+            connection.sendall(b"GET /api/health HTTP/1.1\r\n")  # a head begun counts
+        time.sleep(0.3)
+        status, fields, _ = server.exchange("GET", "/api/health")
+        check(status == 503 and fields.get("Retry-After") == "1", f"a ninth connection's 503 says when: {status} {fields}")
+    finally:
+        for connection in held:
+            connection.close()
+    server.stop()
+    log = open(server.log).read()
+    check(f'game {taken.get("id")} taken from 127.0.0.1, name "Ann", day {TODAY}, rank 1' in log, f"the game taken, logged: {log}")
+    waited = re.search(r"GET /api/days 200 (\d+) ms", log)
+    check(waited and int(waited.group(1)) < 1000, f"the request's time runs from its first byte: {waited and waited.group(0)}")
+
+
+def scraped(port, path="/metrics"):
+    connection = http.client.HTTPConnection("127.0.0.1", port, timeout=30)
+    try:
+        connection.request("GET", path)
+        response = connection.getresponse()
+        return response.status, response.read().decode()
+    finally:
+        connection.close()
+
+
+def samples_of(text):
+    """Prometheus's text format read back: {'name{labels}': value}, each family with its TYPE."""
+    samples, typed = {}, set()
+    for line in text.splitlines():
+        if line.startswith("# TYPE "):
+            typed.add(line.split()[2])
+        elif line and not line.startswith("#"):
+            key, value = line.rsplit(" ", 1)
+            family = re.sub(r"_(bucket|sum|count)$", "", key.split("{")[0])
+            check(family in typed or key.split("{")[0] in typed, f"a sample of no TYPE: {line}")
+            samples[key] = float(value)
+    return samples
+
+
+def host_metrics():
+    """/metrics after known traffic, parsed: on the host's address only, never on the public port."""
+    server = Server("sqlite:" + sqlite_database("metrics"), "--metrics-listen", "127.0.0.1:0")
+    match = re.search(r"metrics on 127\.0\.0\.1:(\d+)", server.process.stdout.readline())
+    if not check(match, "the server says where its metrics are"):
+        return
+    port = int(match.group(1))
+    games = games_of(TODAY, 2)
+    for number, game in enumerate(games):
+        server.send(game["body"], f"metered {number}")
+    server.send(games[0]["body"], "metered 0")  # a copy
+    server.send(b"hello", "metered")
+    for _ in range(3):
+        server.request("GET", "/api/health")
+    check(server.request("GET", "/metrics")[0] == 404, "no metrics on the public port")
+    check(scraped(port, "/")[0] == 404, "only /metrics on the metrics' port")
+    status, text = scraped(port)
+    samples = samples_of(text)
+    wanted = {'vaultrun_requests_total{route="/api/health",status="200"}': 3,
+              'vaultrun_requests_total{route="POST /api/games",status="201"}': 2,
+              'vaultrun_requests_total{route="POST /api/games",status="409"}': 1,
+              "vaultrun_games_taken_total": 2,
+              'vaultrun_games_refused_total{status="409"}': 1, 'vaultrun_games_refused_total{status="400"}': 1,
+              "vaultrun_verification_seconds_count": 4, 'vaultrun_verification_seconds_bucket{le="+Inf"}': 4,
+              "vaultrun_workers_alive": 2, "vaultrun_database_up": 1, "vaultrun_games_in_verification": 0}
+    check(status == 200 and all(samples.get(key) == value for key, value in wanted.items()),
+          f"the metrics after known traffic: {[(key, samples.get(key), value) for key, value in wanted.items() if samples.get(key) != value]}")
+    buckets = [value for key, value in samples.items() if key.startswith("vaultrun_verification_seconds_bucket")]
+    check(buckets == sorted(buckets) and samples.get("vaultrun_verification_seconds_sum", 0) > 0, f"the histogram: {buckets}")
+    check(samples.get('vaultrun_connections_open{kind="http"}', -1) >= 0, "connections open, by kind")
+    server.stop()
+
+
+def host():
+    """The host's tools on both databases; a backup made while the board serves, and restored; what
+    root's command leaves is the board's owner's; a database that does not open; the log; metrics."""
+    host_log()
+    host_metrics()
+    path = sqlite_database("admin")
+    admin_on("sqlite:" + path, "SQLite")
+    postgres = postgres_database("admin")
+    if postgres:
+        admin_on(postgres, "PostgreSQL")
+        code, said = admin_run(postgres, "backup", os.path.join(scratch, "pg.copy"))
+        check(code == 69 and "pg_dump" in said, f"PostgreSQL is backed up with pg_dump: {code} {said!r}")
+
+    server = Server("sqlite:" + path)
+    copy = os.path.join(scratch, "copy.sqlite")
+    stop = threading.Event()
+
+    def keep_sending():
+        for number, game in enumerate(games_of(YESTERDAY, 8)):
+            if stop.is_set():
+                break
+            server.send(game["body"], f"during {number}")
+    sender = threading.Thread(target=keep_sending)
+    sender.start()
+    code, said = admin_run("sqlite:" + path, "backup", copy)
+    stop.set()
+    sender.join(timeout=120)
+    check(code == 0 and os.path.exists(copy) and not os.path.exists(copy + ".partial"), f"backup: {code} {said!r}")
+    with sqlite3.connect(copy) as copied:
+        check(copied.execute("PRAGMA integrity_check").fetchone()[0] == "ok", "the copy passes its integrity check")
+        copied_games = copied.execute("SELECT COUNT(*) FROM games").fetchone()[0]
+    server.stop()
+    restored = Server("sqlite:" + copy)
+    board = restored.whole_board()
+    check(sorted(entry["name"] for entry in board) == ["Ann", "Ann", "Cy", "Rude"],
+          f"the restored board holds every game, hidden ones hidden: {board}")
+    check(restored.send(games_of(TODAY, 6)[5]["body"], "Ann", "a" * 64)[0] == 403, "the restored board keeps the claims")
+    status, days = restored.request("GET", "/api/days")
+    check(status == 200 and copied_games >= 5, f"the restored board's days: {status} {days!r}, {copied_games} games")
+    restored.stop()
+
+    if os.geteuid() == 0:
+        # A service's board, its folder and file a user of its own's, as DynamicUser's are.
+        folder = os.path.join(scratch, "service-state")
+        os.makedirs(folder)
+        owned = os.path.join(folder, "board.sqlite")
+        shutil.copy(copy, owned)
+        for path in (folder, owned):
+            os.chown(path, 65534, 65534)
+        os.chmod(os.path.dirname(scratch), 0o755)
+        os.chmod(scratch, 0o755)
+        code, said = admin_run("sqlite:" + owned, "admin", "hide-name", "Cy", "--reason", "as root")
+        left = os.listdir(folder)
+        check(code == 0 and all(os.stat(os.path.join(folder, name)).st_uid == 65534 for name in left),
+              f"root's act leaves the board's files its owner's: {code} {said!r} {left}")
+        as_service = Server("sqlite:" + owned, wrapper=["setpriv", "--reuid=65534", "--regid=65534", "--clear-groups"])
+        check(as_service.request("GET", "/api/health")[0] == 200 and "Cy" not in str(as_service.board()[1]),
+              "the board's own user opens it after root's act, the act in place")
+        as_service.stop()
+    code, said = admin_run("sqlite:/nonexistent/folder/board.sqlite", "admin", "list")
+    check(code == 69 and said.count("\n") == 1, f"a database that does not open: {code} {said!r}")
+
+
 def player_env():
     """The player's data folder in the scratch folder, and the game on PATH as the docs' line names it."""
     return dict(os.environ, VAULTRUN_DATA=os.path.join(scratch, "player-data"),
@@ -1447,7 +1670,7 @@ def storage():
 
 {"api": api, "load": load, "crash": crash, "slow": slow, "shared": shared, "outage": outage,
  "terminal": terminal, "history": history, "edges": edges, "health": health,
- "replays": replays, "proxied": proxied, "site": site, "storage": storage}[scenario]()
+ "replays": replays, "proxied": proxied, "site": site, "storage": storage, "host": host}[scenario]()
 if failures:
     print(f"{len(failures)} failures")
     sys.exit(1)

@@ -488,6 +488,117 @@ TEST_P(StoreTest, ABoardOfBeforeKeepsItsGames) {
     }
 }
 
+// What the host hides leaves every read at once: the day's board and its ranks, a closed day's
+// figures and ranks (counted again), a player's page and the recording; shown again, it is back.
+// Each act is kept with its reason, and one with nothing to do changes nothing.
+TEST_P(StoreTest, WhatTheHostHidesLeavesEveryRead) {
+    OPEN_OR_SKIP(store, "hidden");
+    const AddedGame rude = added(*store, played("Rude", "r1", "hash of r", 500, "2026-03-10"));
+    added(*store, played("Ann", "a1", "", 100, "2026-03-10"));
+    added(*store, played("Bob", "b1", "", 50, "2026-03-10"));
+    const AddedGame cheat = added(*store, played("Bob", "b2", "", 900, "2026-03-14"));
+    added(*store, played("Rude", "r2", "hash of r", 10, "2026-03-14"));
+    ASSERT_TRUE(store->keepClosedDays("2026-03-12"));
+    const auto boardOf = [&](const std::string& day) {
+        std::vector<BoardEntry> board;
+        EXPECT_TRUE(store->readBoard(day, 1, 100, board));
+        std::vector<std::string> names;
+        for (const BoardEntry& entry : board) names.push_back(entry.name + " " + std::to_string(entry.rank));
+        return names;
+    };
+    const auto closedBest = [&] {
+        std::vector<DayFigures> days;
+        EXPECT_TRUE(store->readKeptDays("2026-03-12", 30, days));
+        return days.empty() ? std::string("none") : days[0].best.name + " of " + std::to_string(days[0].games);
+    };
+    ASSERT_EQ(closedBest(), "Rude of 3");
+
+    bool done = false;
+    ASSERT_TRUE(store->act(HostAct::hideName, "Rude", "", "an insult for a name", done));
+    EXPECT_TRUE(done);
+    EXPECT_EQ(boardOf("2026-03-10"), (std::vector<std::string>{"Ann 1", "Bob 2"}));
+    EXPECT_EQ(boardOf("2026-03-14"), (std::vector<std::string>{"Bob 1"}));
+    EXPECT_EQ(closedBest(), "Ann of 2") << "the closed day is counted again";
+    bool found = true;
+    PlayerRecord record;
+    ASSERT_TRUE(store->readPlayer("Rude", 30, found, record));
+    EXPECT_FALSE(found);
+    std::string recording;
+    ASSERT_TRUE(store->readRecording(rude.id, found, recording));
+    EXPECT_FALSE(found);
+    ASSERT_TRUE(store->readPlayer("Bob", 30, found, record));
+    EXPECT_EQ(record.recent.back().rank, 2) << "the rank kept for the closed day is counted again";
+
+    ASSERT_TRUE(store->act(HostAct::hideGame, std::to_string(cheat.id), "", "a forged game", done));
+    EXPECT_TRUE(done);
+    EXPECT_TRUE(boardOf("2026-03-14").empty());
+    ASSERT_TRUE(store->act(HostAct::hideGame, std::to_string(cheat.id), "", "again", done));
+    EXPECT_FALSE(done) << "hidden already";
+    ASSERT_TRUE(store->act(HostAct::hideGame, "99999", "", "none such", done));
+    EXPECT_FALSE(done);
+    ASSERT_TRUE(store->act(HostAct::hideName, "Nobody", "", "none such", done));
+    EXPECT_FALSE(done);
+
+    std::vector<Standing> standing;
+    ASSERT_TRUE(store->readStanding(standing));
+    std::vector<std::string> listed;
+    for (const Standing& one : standing) listed.push_back(one.kind + " " + one.what + ": " + one.reason);
+    std::sort(listed.begin(), listed.end());  // both in the same second
+    EXPECT_EQ(listed, (std::vector<std::string>{"game " + std::to_string(cheat.id) + ": a forged game",
+                                                "name Rude: an insult for a name"}));
+
+    ASSERT_TRUE(store->act(HostAct::showName, "Rude", "", "they apologised", done));
+    ASSERT_TRUE(store->act(HostAct::showGame, std::to_string(cheat.id), "", "it was no forgery", done));
+    EXPECT_EQ(boardOf("2026-03-10"), (std::vector<std::string>{"Rude 1", "Ann 2", "Bob 3"}));
+    EXPECT_EQ(boardOf("2026-03-14"), (std::vector<std::string>{"Bob 1", "Rude 2"}));
+    EXPECT_EQ(closedBest(), "Rude of 3");
+    ASSERT_TRUE(store->readStanding(standing));
+    EXPECT_TRUE(standing.empty());
+}
+
+// A name freed is anyone's to claim; one moved is its new key's. A barred key or address is barred
+// until unbarred, and the bar is listed with its reason.
+TEST_P(StoreTest, TheHostFreesMovesAndBars) {
+    OPEN_OR_SKIP(store, "bars");
+    added(*store, played("Ann", "a1", "lost key"));
+    bool done = false;
+    ASSERT_TRUE(store->act(HostAct::moveName, "Ann", "new key", "Ann lost her key", done));
+    EXPECT_TRUE(done);
+    EXPECT_EQ(added(*store, played("Ann", "a2", "lost key")).as, Added::nameTaken);
+    EXPECT_EQ(added(*store, played("ANN", "a2b", "lost key")).as, Added::nameTaken) << "the look moved with the name";
+    EXPECT_EQ(added(*store, played("Ann", "a3", "new key")).as, Added::taken);
+    EXPECT_EQ(added(*store, played("ANN", "a3b", "new key")).as, Added::taken);
+    ASSERT_TRUE(store->act(HostAct::freeName, "Ann", "", "she asked", done));
+    EXPECT_TRUE(done);
+    EXPECT_EQ(added(*store, played("ann", "a4", "someone else")).as, Added::taken) << "the look freed with the name";
+    EXPECT_EQ(added(*store, played("Ann", "a5", "new key")).as, Added::nameTaken) << "the look is someone else's now";
+    ASSERT_TRUE(store->act(HostAct::freeName, "Zed", "", "never claimed", done));
+    EXPECT_FALSE(done);
+
+    bool isBarred = true;
+    ASSERT_TRUE(store->barred("hash of x", "192.0.2.7", isBarred));
+    EXPECT_FALSE(isBarred);
+    ASSERT_TRUE(store->act(HostAct::barKey, "Xan", "", "spam", done));
+    EXPECT_FALSE(done) << "no key holds Xan yet";
+    added(*store, played("Xan", "x1", "hash of x"));
+    ASSERT_TRUE(store->act(HostAct::barKey, "Xan", "", "spam", done));
+    EXPECT_TRUE(done);
+    ASSERT_TRUE(store->act(HostAct::barAddress, "2001:db8::/64", "", "a flood", done));
+    ASSERT_TRUE(store->barred("hash of x", "192.0.2.7", isBarred));
+    EXPECT_TRUE(isBarred);
+    ASSERT_TRUE(store->barred("", "2001:db8::/64", isBarred));
+    EXPECT_TRUE(isBarred);
+    ASSERT_TRUE(store->barred("", "192.0.2.7", isBarred));
+    EXPECT_FALSE(isBarred);
+    std::vector<Standing> standing;
+    ASSERT_TRUE(store->readStanding(standing));
+    EXPECT_EQ(standing.size(), 2u);
+    ASSERT_TRUE(store->act(HostAct::unbarKey, "hash of x", "", "forgiven", done));
+    EXPECT_TRUE(done);
+    ASSERT_TRUE(store->barred("hash of x", "192.0.2.7", isBarred));
+    EXPECT_FALSE(isBarred);
+}
+
 INSTANTIATE_TEST_SUITE_P(Databases, StoreTest, testing::Values("sqlite", "postgresql"),
                          [](const testing::TestParamInfo<std::string>& database) { return database.param; });
 
