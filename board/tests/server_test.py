@@ -648,10 +648,7 @@ def workers_killed_mid_replay(server, longest, temporary):
         os.kill(pid, signal.SIGKILL)
     sender.join(timeout=60)
     time.sleep(0.5)
-    left = [name for name in os.listdir(temporary) if name.startswith("vaultrun-replay-")]
-    check(not left, f"workers killed in their replays leave no replay folders: {left}")
-    workers_folders = [name for name in os.listdir(temporary) if name.startswith("vaultrun-worker-")]
-    check(len(workers_folders) == 2, f"a folder for each live worker only: {workers_folders}")
+    check(os.listdir(temporary) == [], f"replays touch no disk, killed or not: {os.listdir(temporary)}")
 
 
 def queue_bounded(server, games):
