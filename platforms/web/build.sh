@@ -30,9 +30,9 @@ if [ ${#missing[@]} -gt 0 ]; then
     DEBIAN_FRONTEND=noninteractive apt-get install -y -qq "${missing[@]}"
 fi
 
-# Compiled for size: the game waits 250 ms a tick and does little between, and the module's bytes
-# are what a first visit pays for.
-emcmake cmake -S . -B build-web/wasm -DCMAKE_BUILD_TYPE=Release -DCMAKE_CXX_FLAGS_RELEASE="-Oz -DNDEBUG" -DVAULTRUN_TESTS=OFF \
+# Compiled for size, and linked as one unit (-flto) so that what no call reaches goes: the game
+# waits 250 ms a tick and does little between, and the module's bytes are what a first visit pays for.
+emcmake cmake -S . -B build-web/wasm -DCMAKE_BUILD_TYPE=Release -DCMAKE_CXX_FLAGS_RELEASE="-Oz -flto -DNDEBUG" -DVAULTRUN_TESTS=OFF \
     -DVAULTRUN_WERROR="$([ -n "${CI:-}" ] && echo ON || echo OFF)" >/dev/null
 cmake --build build-web/wasm -j "${VAULTRUN_JOBS:-$(nproc)}" --target vaultrun_page vaultrun_single vaultrun_editor
 
