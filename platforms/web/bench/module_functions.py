@@ -26,6 +26,18 @@ def sections(data):
         at += size
 
 
+def short(name):
+    """The name without its namespaces' noise, its template arguments and its parameters."""
+    name = name.replace("(anonymous namespace)::", "").replace("std::__2::", "std::")
+    plain, depth = "", 0
+    for c in name:
+        depth += c == "<"
+        if depth == 0:
+            plain += c
+        depth -= c == ">" and depth > 0
+    return plain.split("(")[0] if not plain.startswith("(") else plain
+
+
 def main():
     path, count = sys.argv[1], int(sys.argv[2]) if len(sys.argv) > 2 else 20
     data = open(path, "rb").read()
@@ -84,7 +96,7 @@ def main():
     print(f"{path}: {len(data)} bytes, {len(bodies)} functions, {total} bytes of code")
     print("| function | bytes |\n|---|---|")
     for index, size in sorted(enumerate(bodies), key=lambda item: -item[1])[:count]:
-        print(f"| `{names.get(imported + index, f'#{imported + index}')}` | {size} |")
+        print(f"| `{short(names.get(imported + index, f'#{imported + index}'))}` | {size} |")
 
 
 main()
