@@ -158,7 +158,7 @@ async function framesOfPlay(browser, label, url) {
 // A seed's dungeon laid in the page (every try of the generator, the files written, the odds of
 // its monsters), for 10,000 seeds that were not laid before; the browser's clock counts in steps
 // of 0.1 ms, so the mean is of the whole run.
-async function seedsLaid(browser, url) {
+async function seedsLaid(browser, label, url) {
   const page = await openPage(browser, url);
   const times = await page.evaluate(async () => {
     const { laySeed } = await import("./page/seeds.js");
@@ -172,7 +172,7 @@ async function seedsLaid(browser, url) {
   });
   const total = times.reduce((sum, ms) => sum + ms, 0);
   console.log(`
-this page: a seed's dungeon laid, ${times.length} seeds: median ${median(times).toFixed(1)} ms, ` +
+${label}: a seed's dungeon laid, ${times.length} seeds: median ${median(times).toFixed(1)} ms, ` +
               `mean ${(total / times.length).toFixed(2)} ms, slowest ${Math.max(...times).toFixed(1)} ms`);
   await page.close();
 }
@@ -187,8 +187,9 @@ try {
   if (oldSite) await firstVisit(session.browser, "the old page", oldSite);
   await firstFrames(session.browser, urls);
   await framesOfPlay(session.browser, "this page", urls[0]);
-  await seedsLaid(session.browser, urls[0]);
+  await seedsLaid(session.browser, "this page", urls[0]);
   if (oldServer) await framesOfPlay(session.browser, "the old page", urls[1]);
+  if (oldServer) await seedsLaid(session.browser, "the old page", urls[1]);
   console.log("");
   await screenSizes(session.browser, "this page", urls[0]);
   if (oldServer) await screenSizes(session.browser, "the old page", urls[1]);
