@@ -1,6 +1,6 @@
 // What a route of the board answers, whatever carries it to the client: a status, the content's
-// type and the content, or the file whose bytes it is. Routes are procedures from a request's parts to an answer, so that they
-// know nothing of the HTTP library beneath them.
+// type and the content, or the file whose bytes it is. Routes are procedures from a request's parts
+// to an answer, so that they know nothing of the HTTP library beneath them.
 #pragma once
 
 #include <cstdint>

@@ -251,6 +251,8 @@ private:
             return send(response, answer, close);
         }
         auto response = std::make_shared<http::response<http::string_body>>(static_cast<http::status>(answer.status), 11);
+        // A 304 has neither body nor length (a length would have to be the whole file's).
+        if (answer.status == 304) return send(response, answer, close);
         // HEAD is answered as GET is, with the length of the body it does not send.
         if (asked.method == "HEAD") {
             response->content_length(answer.file.empty() ? answer.body.size() : answer.fileBytes);

@@ -760,7 +760,8 @@ def site_copies(server, folder):
                                    ("*", None, 304), (packed_tag, "gzip", 304), (plain_tag, "gzip", 200), ('"other"', None, 200)):
         headers = {"If-None-Match": tags, **({"Accept-Encoding": encoding} if encoding else {})}
         got, fields, answer = server.exchange("GET", "/sub/b.js", headers=headers)
-        check(got == status and (status == 200 or (answer == b"" and fields.get("ETag") and "Content-Encoding" not in fields)),
+        check(got == status and (status == 200 or (answer == b"" and fields.get("ETag") and "Content-Encoding" not in fields and
+                                                    "Content-Length" not in fields)),
               f"If-None-Match {tags} ({encoding}): {got} {fields} {answer!r}")
     # A file of 64 MiB: the server neither reads it for a HEAD nor holds it whole for a GET.
     large = 64 * 1024 * 1024
