@@ -46,7 +46,8 @@ export function serveFolder(folder, port = 0, served = null) {
     const answer = (status, headers = {}, file = null, size = 0, gzip = false) => {
       if (served) served.push({ path, status, bytes: file && request.method !== "HEAD" ? size : 0, gzip });
       response.writeHead(status, headers);
-      if (file && request.method !== "HEAD") createReadStream(file).pipe(response);
+      // A file gone between its stat and its read ends the answer short, as a cut connection.
+      if (file && request.method !== "HEAD") createReadStream(file).on("error", () => response.destroy()).pipe(response);
       else response.end();
     };
     if (relative.includes("..")) return answer(403);
