@@ -4,15 +4,10 @@
 // process, and kept only if taken.
 #include "board/http_api.h"
 
-#include <sys/stat.h>
-
 #include <algorithm>
 #include <atomic>
 #include <chrono>
-#include <climits>
 #include <cstdlib>
-#include <fstream>
-#include <iterator>
 #include <mutex>
 #include <string_view>
 
@@ -26,6 +21,7 @@
 #include "board/names.h"
 #include "board/player_keys.h"
 #include "board/server_log.h"
+#include "board/site_files.h"
 #include "board/verifier_pool.h"
 #include "shell/console/outside_text.h"
 
@@ -34,7 +30,6 @@ namespace {
 struct Board {
     Store* store = nullptr;
     int workers = 1;
-    std::string siteFolder;  // its real path, or empty when no site is served
     std::string boardName;   // of which its feed's ids are made
     int gamesADay = defaultGamesADay;
 };
@@ -264,48 +259,14 @@ constexpr Route getRoutes[] = {
     {"/api/games.jsonl", showGamesOfDay},
 };
 
-std::string_view contentTypeOf(std::string_view path) {
-    static constexpr std::pair<std::string_view, std::string_view> types[] = {
-        {".html", "text/html"},         {".js", "text/javascript"},    {".mjs", "text/javascript"},
-        {".css", "text/css"},           {".wasm", "application/wasm"}, {".json", "application/json"},
-        {".webmanifest", "application/manifest+json"},                 {".svg", "image/svg+xml"},
-        {".png", "image/png"},          {".ico", "image/x-icon"},      {".txt", "text/plain"},
-        {".woff2", "font/woff2"},       {".xml", "application/xml"},
-    };
-    for (const auto& [extension, type] : types)
-        if (path.size() > extension.size() && path.substr(path.size() - extension.size()) == extension) return type;
-    return "application/octet-stream";
-}
-
-// A file of the site: only one whose real path, links followed, lies inside the site's folder, so a
-// link out of it is not followed; a folder gives its index.html.
-Answer siteFile(const Asked& asked) {
-    const std::string path = decoded(asked.path, false);
-    if (path.find('\0') != std::string::npos) return refusal(400, "no such file");
-    if (path.empty() || path[0] != '/' || path.find("/../") != std::string::npos || path.find("\\") != std::string::npos ||
-        (path.size() >= 3 && path.substr(path.size() - 3) == "/.."))
-        return refusal(404, "no such file");
-    std::string wanted = board.siteFolder + path;
-    if (wanted.back() == '/') wanted += "index.html";
-    char real[PATH_MAX];
-    struct stat file {};
-    if (realpath(wanted.c_str(), real) == nullptr || std::string_view(real).rfind(board.siteFolder + "/", 0) != 0 ||
-        stat(real, &file) != 0 || !S_ISREG(file.st_mode))
-        return refusal(404, "no such file");
-    std::ifstream in(real, std::ios::binary);
-    std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    if (!in.good() && !in.eof()) return refusal(404, "no such file");
-    return Answer{200, std::string(contentTypeOf(real)), bytes};
-}
-
 Answer answerGet(const Asked& asked) {
     for (const Route& route : getRoutes) {
         const bool folder = route.path.back() == '/';
         if (folder ? asked.path.rfind(route.path, 0) == 0 : asked.path == route.path)
             return route.answer(asked, std::string_view(asked.path).substr(route.path.size()));
     }
-    if (asked.path.rfind("/api/", 0) == 0 || board.siteFolder.empty()) return refusal(404, "no such thing");
-    return siteFile(asked);
+    if (asked.path.rfind("/api/", 0) == 0 || !servesSite()) return refusal(404, "no such thing");
+    return siteFile(decoded(asked.path, false), asked.acceptEncoding, asked.ifNoneMatch);
 }
 
 }  // namespace
@@ -318,15 +279,7 @@ bool openBoard(Store& store, int workers, const std::string& siteFolder, const s
     addGauge("vaultrun_workers_alive", "Replay workers running.", [] { return workersAlive(); });
     addGauge("vaultrun_database_up", "1 while the database can keep games (the health probe), else 0.",
              [] { return databaseProblem().empty() ? 1.0 : 0.0; });
-    if (siteFolder.empty()) return true;
-    char real[PATH_MAX];
-    struct stat folder {};
-    if (realpath(siteFolder.c_str(), real) == nullptr || stat(real, &folder) != 0 || !S_ISDIR(folder.st_mode)) {
-        problem = "no site folder " + siteFolder;
-        return false;
-    }
-    board.siteFolder = real;
-    return true;
+    return siteFolder.empty() || openSite(siteFolder, problem);
 }
 
 void keepGamesADay(int games) { board.gamesADay = games; }

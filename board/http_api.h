@@ -19,6 +19,8 @@ struct Asked {
     std::string contentType;
     std::string authorization;  // the Authorization field as sent, for the names' claims
     size_t authorizations = 0;  // how many Authorization fields were sent (more than one is refused)
+    std::string acceptEncoding;  // for the site's files: gzip'd to a client that takes it
+    std::string ifNoneMatch;     // and not sent again to one that holds them
 };
 
 // The board over this store, replaying in this many workers, with the site's folder served at /

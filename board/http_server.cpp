@@ -172,6 +172,8 @@ private:
         asked.contentType = std::string(request[http::field::content_type]);
         asked.authorization = std::string(request[http::field::authorization]);
         asked.authorizations = request.count(http::field::authorization);
+        asked.acceptEncoding = std::string(request[http::field::accept_encoding]);
+        asked.ifNoneMatch = std::string(request[http::field::if_none_match]);
     }
 
     // Behind a trusted proxy, the cap of connections counts the address each request comes from.
@@ -251,22 +253,40 @@ private:
     void refuse(int status, const std::string& error) { refuse(refusal(status, error)); }
     void refuse(Answer answer) { write(std::move(answer), true); }
 
+    // A file is read as it is sent, a buffer at a time; a HEAD opens none.
     void write(Answer answer, bool close) {
+        if (!answer.file.empty() && asked.method != "HEAD") {
+            auto response = std::make_shared<http::response<http::file_body>>(static_cast<http::status>(answer.status), 11);
+            beast::error_code error;
+            response->body().open(answer.file.c_str(), beast::file_mode::scan, error);
+            if (error) return write(refusal(404, "no such file"), close);
+            response->prepare_payload();
+            return send(response, answer, close);
+        }
         auto response = std::make_shared<http::response<http::string_body>>(static_cast<http::status>(answer.status), 11);
-        response->set(http::field::content_type, answer.type);
-        response->set("X-Content-Type-Options", "nosniff");
-        // Every 429 and 503 says when to send again: a refusal that names no time, a second.
-        if (answer.retryAfterSeconds == 0 && (answer.status == 429 || answer.status == 503)) answer.retryAfterSeconds = 1;
-        if (answer.retryAfterSeconds > 0) response->set(http::field::retry_after, std::to_string(answer.retryAfterSeconds));
-        const bool keepAlive = !close && parser && parser->is_header_done() && parser->get().keep_alive() && !server.stopping;
-        response->keep_alive(keepAlive);
+        // A 304 has neither body nor length (a length would have to be the whole file's).
+        if (answer.status == 304) return send(response, answer, close);
         // HEAD is answered as GET is, with the length of the body it does not send.
         if (asked.method == "HEAD") {
-            response->content_length(answer.body.size());
+            response->content_length(answer.file.empty() ? answer.body.size() : answer.fileBytes);
         } else {
             response->body() = std::move(answer.body);
             response->prepare_payload();
         }
+        send(response, answer, close);
+    }
+
+    template <typename Response>
+    void send(const std::shared_ptr<Response>& response, const Answer& answer, bool close) {
+        if (!answer.type.empty()) response->set(http::field::content_type, answer.type);
+        response->set("X-Content-Type-Options", "nosniff");
+        // Every 429 and 503 says when to send again: a refusal that names no time, a second.
+        const bool refusedForNow = answer.status == 429 || answer.status == 503;
+        const int retryAfter = answer.retryAfterSeconds == 0 && refusedForNow ? 1 : answer.retryAfterSeconds;
+        if (retryAfter > 0) response->set(http::field::retry_after, std::to_string(retryAfter));
+        for (const auto& [name, value] : answer.fields) response->set(name, value);
+        const bool keepAlive = !close && parser && parser->is_header_done() && parser->get().keep_alive() && !server.stopping;
+        response->keep_alive(keepAlive);
         stream.expires_after(std::chrono::seconds(writeSeconds));
         http::async_write(stream, *response, [self = shared_from_this(), response, keepAlive](beast::error_code error, size_t bytes) {
             self->logRequest(response->result_int(), bytes);

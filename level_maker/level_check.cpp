@@ -6,9 +6,6 @@
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
-#include <sstream>
 #include <utility>
 
 #include "dungeon/level.h"
@@ -16,6 +13,7 @@
 #include "dungeon/reveal.h"
 #include "shell/console/console.h"
 #include "shell/console/level_files.h"
+#include "shell/console/whole_files.h"
 #include "platforms/headless/scripted_device.h"
 
 namespace {
@@ -66,11 +64,12 @@ struct LevelText {
 LevelText levelText(const std::string& folder, const std::string& name) {
     LevelText file;
     file.path = pathIn(folder, name);
-    std::ifstream in(file.path, std::ios::binary);
-    file.text.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    file.text = readWholeFile(file.path);
     file.text = file.text.substr(0, file.text.find(endOfText));
-    std::istringstream lines(file.text);
-    for (std::string line; std::getline(lines, line);) {
+    for (size_t start = 0; start < file.text.size();) {
+        const size_t end = std::min(file.text.find('\n', start), file.text.size());
+        const std::string line = file.text.substr(start, end - start);
+        start = end + 1;
         std::vector<Place>& places = file.numbers.emplace_back();
         for (size_t at = 0; at < line.size(); ++at) {
             const bool starts = static_cast<unsigned char>(line[at]) > ' ' &&

@@ -1,8 +1,8 @@
 // The whole 32 x 23 map of a level as an SVG picture: walls as lines, doors in brown, each piece of
 // furniture as one labelled shape, the monsters and the hero's start square.
 #include <queue>
-#include <sstream>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -17,6 +17,20 @@ constexpr int squarePx = 32;
 constexpr int marginPx = 24;  // room for the coordinates
 constexpr int mapPx = squarePx * mapWidth;
 constexpr int legendPx = 96;
+
+// The picture's text, written as a stream is, with no stream beneath: the dungeon editor's module
+// would carry the streams' locales for it.
+struct Svg {
+    std::string text;
+    Svg& operator<<(std::string_view part) {
+        text += part;
+        return *this;
+    }
+    Svg& operator<<(int number) {
+        text += std::to_string(number);
+        return *this;
+    }
+};
 
 // The floor: every square within the hero's bounds that he could walk to from his start if no
 // piece stood in his way.
@@ -42,7 +56,7 @@ Layer<bool> floorSquares(const GameState& state) {
 
 int px(int mapCoordinate) { return marginPx + (mapCoordinate - 1) * squarePx; }
 
-void drawSquares(std::ostream& svg, const GameState& state, const Layer<bool>& floor) {
+void drawSquares(Svg& svg, const GameState& state, const Layer<bool>& floor) {
     svg << "<rect x='" << marginPx << "' y='" << marginPx << "' width='" << mapPx << "' height='"
         << squarePx * mapHeight << "' fill='#3b3b3b'/>\n";
     for (int y = 1; y <= mapHeight; ++y) {
@@ -57,7 +71,7 @@ void drawSquares(std::ostream& svg, const GameState& state, const Layer<bool>& f
 }
 
 // A side that stops the hero is a wall; a door lets him through and stops only his sight.
-void drawSide(std::ostream& svg, int x1, int y1, int x2, int y2, WallCode code, bool isEast) {
+void drawSide(Svg& svg, int x1, int y1, int x2, int y2, WallCode code, bool isEast) {
     const bool closes = isEast ? !eastOpenForMove(code) : !northOpenForMove(code);
     const bool door = code == (isEast ? 8 : 9);
     if (!closes && !door) return;
@@ -66,7 +80,7 @@ void drawSide(std::ostream& svg, int x1, int y1, int x2, int y2, WallCode code, 
 }
 
 // The side between two squares is shown where either of them is floor.
-void drawWalls(std::ostream& svg, const GameState& state, const Layer<bool>& floor) {
+void drawWalls(Svg& svg, const GameState& state, const Layer<bool>& floor) {
     auto isFloor = [&](int x, int y) { return onMap(x, y) && floor[x][y]; };
     for (int y = 1; y <= mapHeight; ++y) {
         for (int x = 1; x <= mapWidth; ++x) {
@@ -77,7 +91,7 @@ void drawWalls(std::ostream& svg, const GameState& state, const Layer<bool>& flo
     }
 }
 
-void drawItem(std::ostream& svg, const Furniture& item, int x, int y) {
+void drawItem(Svg& svg, const Furniture& item, int x, int y) {
     const int w = static_cast<int>(item.codes[0].size()) * squarePx, h = static_cast<int>(item.codes.size()) * squarePx;
     svg << "<rect x='" << px(x) + 3 << "' y='" << px(y) + 3 << "' width='" << w - 6 << "' height='" << h - 6
         << "' rx='4' fill='" << item.mapFill << "' stroke='#2b2b2b' stroke-width='1.5'/>\n";
@@ -91,7 +105,7 @@ void drawItem(std::ostream& svg, const Furniture& item, int x, int y) {
 
 // Each complete item becomes one shape; a share that belongs to none is marked with its code, so
 // a broken level shows its faults.
-void drawFurniture(std::ostream& svg, const GameState& state) {
+void drawFurniture(Svg& svg, const GameState& state) {
     Layer<bool> covered{};
     for (const PlacedItem& item : placedFurniture(state)) {
         drawItem(svg, *item.kind, item.x, item.y);
@@ -114,19 +128,19 @@ void drawFurniture(std::ostream& svg, const GameState& state) {
     }
 }
 
-void drawMonster(std::ostream& svg, int cx, int cy) {
+void drawMonster(Svg& svg, int cx, int cy) {
     svg << "<circle cx='" << cx << "' cy='" << cy << "' r='11' fill='#c0261d' stroke='#5a0f0a' stroke-width='1.5'/>\n"
         << "<text x='" << cx << "' y='" << cy << "' font-size='13' font-weight='bold' fill='#ffffff' "
         << "text-anchor='middle' dominant-baseline='central'>M</text>\n";
 }
 
-void drawStart(std::ostream& svg, int cx, int cy) {
+void drawStart(Svg& svg, int cx, int cy) {
     svg << "<circle cx='" << cx << "' cy='" << cy << "' r='11' fill='#1f6fd1' stroke='#0b2f5c' stroke-width='1.5'/>\n"
         << "<text x='" << cx << "' y='" << cy << "' font-size='13' font-weight='bold' fill='#ffffff' "
         << "text-anchor='middle' dominant-baseline='central'>H</text>\n";
 }
 
-void drawFigures(std::ostream& svg, const GameState& state) {
+void drawFigures(Svg& svg, const GameState& state) {
     for (int y = 1; y <= mapHeight; ++y) {
         for (int x = 1; x <= mapWidth; ++x) {
             if (state.PieceMap[x][y] == monsterPiece) drawMonster(svg, px(x) + squarePx / 2, px(y) + squarePx / 2);
@@ -135,7 +149,7 @@ void drawFigures(std::ostream& svg, const GameState& state) {
     drawStart(svg, px(heroStartX) + squarePx / 2, px(heroStartY) + squarePx / 2);
 }
 
-void drawCoordinates(std::ostream& svg) {
+void drawCoordinates(Svg& svg) {
     for (int x = 1; x <= mapWidth; ++x) {
         svg << "<text x='" << px(x) + squarePx / 2 << "' y='" << marginPx - 8
             << "' font-size='10' text-anchor='middle'>" << x << "</text>\n";
@@ -146,7 +160,7 @@ void drawCoordinates(std::ostream& svg) {
     }
 }
 
-void drawLegend(std::ostream& svg) {
+void drawLegend(Svg& svg) {
     const int top = marginPx + squarePx * mapHeight + 20;
     drawStart(svg, marginPx + 12, top + 12);
     svg << "<text x='" << marginPx + 30 << "' y='" << top + 12 << "' font-size='12' dominant-baseline='central'>"
@@ -171,7 +185,7 @@ void drawLegend(std::ostream& svg) {
 
 std::string mapPicture(const GameState& state) {
     const Layer<bool> floor = floorSquares(state);
-    std::ostringstream svg;
+    Svg svg;
     svg << "<svg xmlns='http://www.w3.org/2000/svg' width='" << 2 * marginPx + mapPx << "' height='"
         << marginPx + squarePx * mapHeight + legendPx << "' font-family='DejaVu Sans, Arial, sans-serif'>\n"
         << "<rect width='100%' height='100%' fill='#ffffff'/>\n";
@@ -182,5 +196,5 @@ std::string mapPicture(const GameState& state) {
     drawCoordinates(svg);
     drawLegend(svg);
     svg << "</svg>\n";
-    return svg.str();
+    return svg.text;
 }

@@ -28,7 +28,9 @@ health    the SQLite file deleted, read-only, or on a full disk (tmpfs, as root)
 replays   100 of the longest games from one address: another's answered first; 429 and 503 with
           Retry-After; workers killed leave no folders; workers by the cores allowed
 proxied   --trust-proxy: players counted by X-Forwarded-For; the log's lines, escaped
-site      --site serves only its own files: no NUL, no '..', no link out; nosniff
+site      --site serves only its own files: no NUL, no '..', no link out; nosniff; the gzip'd copy
+          to a client that takes it, with Vary; ETag and 304; a large file sent in pieces, and a
+          HEAD that reads none of it
 storage   32 games padded to 228 KB from one address, and games under one name from several: those
           past the day's 20 get 429 until midnight UTC, and the database grows by the 20 only
           (SQLite, and PostgreSQL when given)
@@ -42,6 +44,7 @@ The games are played on the scripted console by DAILY_GAMES on the daily dungeon
 except under CI, where that fails.
 """
 import atexit
+import gzip
 import hashlib
 import http.client
 import json
@@ -777,7 +780,58 @@ def site():
         check(fields.get("X-Content-Type-Options") == "nosniff", f"{path}: nosniff")
     got, fields, answer = server.exchange("HEAD", "/a.txt")
     check(got == 200 and fields.get("Content-Length") == "4" and answer == b"", f"HEAD: the length, no body: {got} {fields}")
+    site_copies(server, folder)
     server.stop()
+
+
+def site_copies(server, folder):
+    """Which copy of a file a client gets (the gzip'd one beside it, made when the site is built,
+    to one that takes gzip), its ETag and 304; a large file never held whole, and a HEAD reads none
+    of it, by the server's own count of bytes read and its peak memory."""
+    with open(os.path.join(folder, "sub", "b.js.gz"), "wb") as packed:
+        packed.write(gzip.compress(b"let b;"))
+    cases = [  # Accept-Encoding, gzip'd
+        (None, False), ("gzip", True), ("gzip, deflate, br", True), ("br;q=1.0, GZIP;q=0.5", True), ("x-gzip", True),
+        ("*", True), ("gzip;q=0", False), ("identity", False), ("*;q=0", False), ("gzip ; q=0.000, *", False),
+    ]
+    for accepted, packed in cases:
+        got, fields, answer = server.exchange("GET", "/sub/b.js", headers={"Accept-Encoding": accepted} if accepted else {})
+        plain = gzip.decompress(answer) if packed and answer[:2] == b"\x1f\x8b" else answer
+        check(got == 200 and plain == b"let b;" and (fields.get("Content-Encoding") == "gzip") == packed and
+              fields.get("Vary") == "Accept-Encoding" and fields.get("Content-Type") == "text/javascript",
+              f"Accept-Encoding {accepted!r}: {got} {fields} {answer[:20]!r}")
+    _, plain_fields, _ = server.exchange("GET", "/sub/b.js")
+    _, packed_fields, _ = server.exchange("GET", "/sub/b.js", headers={"Accept-Encoding": "gzip"})
+    plain_tag, packed_tag = plain_fields.get("ETag", ""), packed_fields.get("ETag", "")
+    check(plain_tag.startswith('"') and packed_tag.startswith('"') and plain_tag != packed_tag, f"a tag for each copy: {plain_tag} {packed_tag}")
+    for tags, encoding, status in ((plain_tag, None, 304), ("W/" + plain_tag, None, 304), ('"other", ' + plain_tag, None, 304),
+                                   ("*", None, 304), (packed_tag, "gzip", 304), (plain_tag, "gzip", 200), ('"other"', None, 200)):
+        headers = {"If-None-Match": tags, **({"Accept-Encoding": encoding} if encoding else {})}
+        got, fields, answer = server.exchange("GET", "/sub/b.js", headers=headers)
+        check(got == status and (status == 200 or (answer == b"" and fields.get("ETag") and "Content-Encoding" not in fields and
+                                                    "Content-Length" not in fields)),
+              f"If-None-Match {tags} ({encoding}): {got} {fields} {answer!r}")
+    # A file of 64 MiB: the server neither reads it for a HEAD nor holds it whole for a GET.
+    large = 64 * 1024 * 1024
+    with open(os.path.join(folder, "large.wasm"), "wb") as file:
+        file.truncate(large)
+
+    def status_of(field):
+        with open(f"/proc/{server.process.pid}/status") as status:
+            return int(re.search(rf"^{field}:\s+(\d+) kB", status.read(), re.M).group(1)) * 1024
+
+    def bytes_read():
+        with open(f"/proc/{server.process.pid}/io") as io:
+            return int(re.search(r"^rchar: (\d+)", io.read(), re.M).group(1))
+    before = bytes_read()
+    got, fields, answer = server.exchange("HEAD", "/large.wasm")
+    read = bytes_read() - before
+    check(got == 200 and fields.get("Content-Length") == str(large) and answer == b"" and read < 1024 * 1024,
+          f"HEAD of a large file: {got} {fields.get('Content-Length')}, {read} bytes read")
+    peak = status_of("VmHWM")
+    got, fields, answer = server.exchange("GET", "/large.wasm")
+    grown = status_of("VmHWM") - peak
+    check(got == 200 and len(answer) == large and grown < large // 4, f"GET of a large file: {got} {len(answer)} bytes, peak grew {grown}")
 
 
 # --- the network's edge: raw requests ---

@@ -30,26 +30,27 @@ if [ ${#missing[@]} -gt 0 ]; then
     DEBIAN_FRONTEND=noninteractive apt-get install -y -qq "${missing[@]}"
 fi
 
-# Compiled for size: the game waits 250 ms a tick and does little between, and the module's bytes
-# are what a first visit pays for.
-emcmake cmake -S . -B build-web/wasm -DCMAKE_BUILD_TYPE=Release -DCMAKE_CXX_FLAGS_RELEASE="-Oz -DNDEBUG" -DVAULTRUN_TESTS=OFF \
+# Compiled for size, and linked as one unit (-flto) so that what no call reaches goes: the game
+# waits 250 ms a tick and does little between, and the module's bytes are what a first visit pays for.
+emcmake cmake -S . -B build-web/wasm -DCMAKE_BUILD_TYPE=Release -DCMAKE_CXX_FLAGS_RELEASE="-Oz -flto -DNDEBUG" -DVAULTRUN_TESTS=OFF \
     -DVAULTRUN_WERROR="$([ -n "${CI:-}" ] && echo ON || echo OFF)" >/dev/null
 cmake --build build-web/wasm -j "${VAULTRUN_JOBS:-$(nproc)}" --target vaultrun_page vaultrun_single vaultrun_editor
 
 site=build-web/site
 rm -rf "$site"
 mkdir -p "$site/page" "$site/font" "$site/editor"
+# The scripts are minified (emscripten's own output keeps its names; its closure compiler is not
+# packaged) by terser as the npm package's lock file pins it: the sources in the tree stay as they
+# are, and the page's tests run on the site as it ships.
+[ -f $web/node_modules/terser/package.json ] || npm ci --prefix $web --no-audit --no-fund
+minify() { node $web/node_modules/terser/bin/terser "$@" --compress --mangle; }
 # The page at the root with what a browser looks for there, its modules and style in page/.
 cp $web/page/manifest.webmanifest platforms/debian/vaultrun.svg "$site/"
 cp $web/page/page.css "$site/page/"
 for module in $web/page/*.js; do [ "${module##*/}" = service_worker.js ] || cp "$module" "$site/page/"; done
 cp $web/font/cp437_8x16.js "$site/font/"
-# The module's JavaScript minified (emscripten's own output keeps its names; its closure compiler
-# is not packaged), by terser as the npm package's lock file pins it.
-[ -f $web/node_modules/terser/package.json ] || npm ci --prefix $web --no-audit --no-fund
-minify() { node $web/node_modules/terser/bin/terser "$1" --compress --mangle -o "$2"; }
-minify build-web/wasm/bin/vaultrun.js "$site/vaultrun.js"
-minify build-web/wasm/bin/vaultrun-single.js build-web/wasm/vaultrun-single.min.js
+minify build-web/wasm/bin/vaultrun.js -o "$site/vaultrun.js"
+minify build-web/wasm/bin/vaultrun-single.js -o build-web/wasm/vaultrun-single.min.js
 cp build-web/wasm/bin/vaultrun.wasm build-web/wasm/bin/vaultrun.data "$site/"
 # The dungeon editor, with the shipped level for it to open.
 cp $web/editor/editor.html build-web/wasm/bin/vaultrun-editor.js build-web/wasm/bin/vaultrun-editor.wasm data/walls1.dat data/pieces1.dat "$site/"
@@ -58,9 +59,15 @@ cp $web/editor/*.js $web/editor/editor.css "$site/editor/"
 preloads=$(cd "$site" && ls page/*.js font/*.js | sed 's|.*|<link rel="modulepreload" href="&">|')
 awk -v preloads="$preloads" '/<!-- the page.s modules, fetched at once -->/ { print preloads; next } { print }' \
     $web/page/index.html > "$site/index.html"
+# The one file is made of the modules as written (it reads their imports and exports by their
+# lines); the site's are minified in place after it.
+node $web/one_file.mjs "$site/index.html" build-web/wasm/vaultrun-single.min.js > build-web/vaultrun.html
+for module in "$site"/page/*.js "$site"/font/*.js "$site"/editor/*.js; do minify "$module" --module -o "$module"; done
 # The service worker keeps the site's files under a cache named by their hash.
 node $web/site_worker.mjs "$site" $web/page/service_worker.js
-node $web/one_file.mjs "$site/index.html" build-web/wasm/vaultrun-single.min.js > build-web/vaultrun.html
+minify "$site/service_worker.js" -o "$site/service_worker.js"
+# Last, each file's gzip'd copy beside it, for the servers to send to a browser that takes gzip.
+node $web/gzip_copies.mjs "$site"
 echo "web.sh: the site is in $site/; one file: build-web/vaultrun.html"
 
 if [ "${1:-}" = serve ]; then

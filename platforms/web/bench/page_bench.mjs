@@ -32,7 +32,7 @@ function filesOf(folder) {
 const isEditors = (name) => /^(editor|vaultrun-editor\.|walls1\.dat$|pieces1\.dat$)/.test(name);
 
 function sizes(label, folder) {
-  const files = filesOf(folder).map((path) => relative(folder, path));
+  const files = filesOf(folder).map((path) => relative(folder, path)).filter((name) => !name.endsWith(".gz"));  // the gzip'd copies are the same files again
   const ofKind = (test) => files.filter(test);
   const rows = [
     ["vaultrun.wasm", ["vaultrun.wasm"]],
@@ -54,8 +54,9 @@ function sizes(label, folder) {
   console.log(`| the one-file page | ${kB(single.raw)} | ${kB(single.gzip)} |`);
 }
 
-// A first visit, as a server that sends ETags answers it: every body sent until the service worker
-// is active, having kept the site (a 304 sends none).
+// A first visit, as serve.mjs answers it (ETags, and the gzip'd copies the build makes): every
+// body sent until the service worker is active, having kept the site (a 304 sends none), counted as
+// sent, and as it would be were each file gzip'd -9 on its own (for a site built without copies).
 async function firstVisit(browser, label, folder) {
   const served = [];
   const server = await serveFolder(folder, 0, served);
@@ -68,10 +69,14 @@ async function firstVisit(browser, label, folder) {
     while (registration.active.state !== "activated") await new Promise((resolve) => setTimeout(resolve, 50));
   });
   await page.waitForTimeout(1000);
-  const bodies = served.filter((answer) => answer.body).map((answer) => answer.body);
-  const raw = bodies.reduce((sum, body) => sum + body.length, 0);
-  const gzip = bodies.reduce((sum, body) => sum + gzipSync(body, { level: 9 }).length, 0);
-  console.log(`\n${label}, first visit: ${served.length} requests, ${bodies.length} bodies, ${kB(raw)} raw, ${kB(gzip)} gzip -9`);
+  const sent = served.filter((answer) => answer.bytes > 0);
+  const bytes = sent.reduce((sum, answer) => sum + answer.bytes, 0);
+  const fileOf = (answer) => readFileSync(join(folder, answer.path === "/" ? "index.html" : answer.path));
+  const raw = sent.reduce((sum, answer) => sum + fileOf(answer).length, 0);
+  const gzip = sent.reduce((sum, answer) => sum + (answer.gzip ? answer.bytes : gzipSync(fileOf(answer), { level: 9 }).length), 0);
+  console.log(`\n${label}, first visit: ${served.length} requests, ${sent.length} bodies (${sent.filter((answer) => answer.gzip).length} gzip'd), ` +
+              `${kB(bytes)} sent; ${kB(raw)} raw, ${kB(gzip)} with each gzip -9; the page fetched ` +
+              `${sent.filter((answer) => answer.path === "/" || answer.path === "/index.html").length} times`);
   await context.close();
   server.close();
 }
@@ -153,7 +158,7 @@ async function framesOfPlay(browser, label, url) {
 // A seed's dungeon laid in the page (every try of the generator, the files written, the odds of
 // its monsters), for 10,000 seeds that were not laid before; the browser's clock counts in steps
 // of 0.1 ms, so the mean is of the whole run.
-async function seedsLaid(browser, url) {
+async function seedsLaid(browser, label, url) {
   const page = await openPage(browser, url);
   const times = await page.evaluate(async () => {
     const { laySeed } = await import("./page/seeds.js");
@@ -167,7 +172,7 @@ async function seedsLaid(browser, url) {
   });
   const total = times.reduce((sum, ms) => sum + ms, 0);
   console.log(`
-this page: a seed's dungeon laid, ${times.length} seeds: median ${median(times).toFixed(1)} ms, ` +
+${label}: a seed's dungeon laid, ${times.length} seeds: median ${median(times).toFixed(1)} ms, ` +
               `mean ${(total / times.length).toFixed(2)} ms, slowest ${Math.max(...times).toFixed(1)} ms`);
   await page.close();
 }
@@ -182,8 +187,9 @@ try {
   if (oldSite) await firstVisit(session.browser, "the old page", oldSite);
   await firstFrames(session.browser, urls);
   await framesOfPlay(session.browser, "this page", urls[0]);
-  await seedsLaid(session.browser, urls[0]);
+  await seedsLaid(session.browser, "this page", urls[0]);
   if (oldServer) await framesOfPlay(session.browser, "the old page", urls[1]);
+  if (oldServer) await seedsLaid(session.browser, "the old page", urls[1]);
   console.log("");
   await screenSizes(session.browser, "this page", urls[0]);
   if (oldServer) await screenSizes(session.browser, "the old page", urls[1]);

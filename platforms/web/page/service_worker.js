@@ -30,11 +30,12 @@ self.addEventListener("message", (event) => {
   if (event.data === "keep the editor") event.waitUntil(keepMissing(editorFiles));
 });
 
-// The site from the cache; an editor's file not kept yet from the network, and kept; anything
-// else from the network alone.
+// The site from the cache (the page by either of its addresses); an editor's file not kept yet
+// from the network, and kept; anything else from the network alone.
 async function answer(request) {
   const cache = await caches.open(cacheName);
-  const kept = await cache.match(request, { ignoreSearch: true });
+  const page = new URL("index.html", self.registration.scope).href === request.url.split(/[?#]/)[0];
+  const kept = await cache.match(page ? "./" : request, { ignoreSearch: true });
   if (kept) return kept;
   const response = await fetch(request);
   if (response.ok && editorPaths.has(new URL(request.url).pathname)) await cache.put(request, response.clone());

@@ -57,10 +57,11 @@ test("a new build is taken on the visit after it is published; its cache replace
     const first = await visit();
     assert.equal(first.caches.length, 1);
 
-    // A new build: a page changed, and its worker written for it as the build writes it.
+    // A new build: a page changed, and its worker and gzip'd copies written for it as the build writes them.
     const index = join(published, "index.html");
     writeFileSync(index, readFileSync(index, "utf8").replace("<title>Vault Run</title>", "<title>Vault Run, built anew</title>"));
     execFileSync("node", [join(web, "site_worker.mjs"), published, join(web, "page/service_worker.js")]);
+    execFileSync("node", [join(web, "gzip_copies.mjs"), published]);
 
     const finding = await visit();
     assert.equal(finding.title, "Vault Run", "the visit that finds the new build is still served the kept one");
