@@ -485,18 +485,22 @@ def send_all(server, games, names, results, deadline):
     return all(not thread.is_alive() for thread in threads)
 
 
+def memory_measured():
+    """The server's environment where its memory is measured. Under the address sanitizer freed
+    memory is held back in its quarantine, which is kept small here, and each thread gets fake
+    stacks of several MB to catch uses after return, which are left out here, so that the server's
+    own growth shows."""
+    sanitizer = os.environ.get("ASAN_OPTIONS")
+    return {"ASAN_OPTIONS": sanitizer + ":quarantine_size_mb=4:thread_local_quarantine_size_kb=64:detect_stack_use_after_return=0"} \
+        if sanitizer else None
+
+
 def load():
     clients = 200
     games = games_of(TODAY, 2 * clients, 20)  # a round each: a game sent twice is a copy
     # 50 addresses send 8 games each against their share of 6 a minute: some are refused 429 by
     # it; those refused only while the workers are busy (Retry-After) are sent again.
-    # Under the address sanitizer freed memory is held back in its quarantine, which is kept small
-    # here, and each thread gets fake stacks of several MB to catch uses after return, which are
-    # left out here, so that the server's own growth shows.
-    sanitizer = os.environ.get("ASAN_OPTIONS")
-    env = {"ASAN_OPTIONS": sanitizer + ":quarantine_size_mb=4:thread_local_quarantine_size_kb=64:detect_stack_use_after_return=0"} \
-        if sanitizer else None
-    server = Server("sqlite:" + sqlite_database("load"), "--rate", "6", env=env)
+    server = Server("sqlite:" + sqlite_database("load"), "--rate", "6", env=memory_measured())
     before = server.memory_kib()
     figures, refused = {}, 0
     for round_number in range(2):
@@ -760,7 +764,7 @@ def site():
     for link, target in (("out.txt", outside), ("sub/up", "..")):
         if not os.path.lexists(os.path.join(folder, link)):
             os.symlink(target, os.path.join(folder, link))
-    server = Server("sqlite:" + sqlite_database("site"), "--site", folder)
+    server = Server("sqlite:" + sqlite_database("site"), "--site", folder, env=memory_measured())
     cases = [
         ("/", 200, "text/html", b"<p>page</p>"),
         ("/a.txt", 200, "text/plain", b"text"),
