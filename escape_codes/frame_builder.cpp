@@ -29,11 +29,13 @@ bool looksSame(const Cell& a, const Cell& b) {
     return isBlank(a) && isBlank(b);
 }
 
-// One frame under construction: its bytes so far and where they leave the terminal's pen.
+// One frame under construction: its bytes so far, where they leave the terminal's pen, and the
+// cells it has already sent.
 struct Frame {
     const FrameStyle& style;
     TerminalPen& pen;
     std::string& bytes;
+    std::array<std::array<bool, screenColumns>, screenRows> sent{};
 };
 
 // Where the terminal cannot show a glyph in one cell, its narrow stand-in takes its place.
@@ -95,13 +97,17 @@ void appendGlyph(const FrameStyle& style, std::string& bytes, const Cell& cell) 
 
 // A glyph at column 80 leaves the cursor there or, in a wider terminal, past it: the column is then
 // not known.
+void advancePen(TerminalPen& pen, int cells) {
+    const int column = pen.column;
+    pen.column = column == 0 || column + cells > screenColumns ? 0 : column + cells;
+}
+
 void appendCell(Frame& frame, const Cell& cell) {
     const int colour = colourToWrite(frame.style, frame.pen, cell);
     frame.bytes += colourChange(frame.style, frame.pen.colour, colour);
     frame.pen.colour = colour;
     appendGlyph(frame.style, frame.bytes, cell);
-    const int column = frame.pen.column;
-    frame.pen.column = column == 0 || column == screenColumns ? 0 : column + 1;
+    advancePen(frame.pen, 1);
 }
 
 std::string controlSequence(int count, char final) {
@@ -120,6 +126,9 @@ std::string horizontalMove(int fromColumn, int toColumn) {
     else keepShorter(best, std::string("\r").append(controlSequence(toColumn - 1, 'C')));
     if (fromColumn > 0 && toColumn > fromColumn) keepShorter(best, controlSequence(toColumn - fromColumn, 'C'));
     if (fromColumn > 0 && toColumn < fromColumn) keepShorter(best, controlSequence(fromColumn - toColumn, 'D'));
+    // A backspace a column, which is shorter up to three columns back.
+    if (fromColumn > 0 && toColumn < fromColumn && fromColumn - toColumn <= 3)
+        keepShorter(best, std::string(static_cast<size_t>(fromColumn - toColumn), '\b'));
     return best;
 }
 
@@ -149,15 +158,16 @@ struct RowChange {
     bool changed(size_t column) const { return everything || !looksSame(wanted[column], shown[column]); }
 };
 
-// The unchanged cells from the cursor up to the column, sent again where that, and the colour the
-// cell there then needs, is shorter than the move; they show what they showed.
-bool resendIfShorter(Frame& frame, const RowChange& line, size_t column, const std::string& move) {
+// The unchanged cells from a column of the row up to the target's, sent again after the lead (the
+// line feeds and the return that bring the cursor there, or nothing), where that and the colour
+// the target then needs are shorter than the move; they show what they showed.
+bool resendIfShorter(Frame& frame, const RowChange& line, size_t column, size_t byMove, std::string_view lead,
+                     int fromColumn) {
     const Cell& target = line.wanted[column];
-    const size_t byMove = move.size() + colourChange(frame.style, frame.pen.colour, colourToWrite(frame.style, frame.pen, target)).size();
-    std::string again;
-    TerminalPen penAfter = frame.pen;
+    std::string again(lead);
+    TerminalPen penAfter{frame.pen.colour, line.row, fromColumn};
     Frame resend{frame.style, penAfter, again};
-    for (size_t gap = static_cast<size_t>(frame.pen.column - 1); gap < column; ++gap) {
+    for (size_t gap = static_cast<size_t>(fromColumn - 1); gap < column; ++gap) {
         if (again.size() >= byMove) return false;
         appendCell(resend, line.wanted[gap]);
     }
@@ -165,34 +175,113 @@ bool resendIfShorter(Frame& frame, const RowChange& line, size_t column, const s
         return false;
     frame.bytes += again;
     frame.pen = penAfter;
+    for (size_t gap = static_cast<size_t>(fromColumn - 1); gap < column; ++gap) frame.sent[static_cast<size_t>(line.row - 1)][gap] = true;
     return true;
 }
 
+// The shortest way to the cell: a move; or the cells before it sent again, from the cursor on its
+// row, or after the line feeds that bring the cursor down (and a return, from the row's start).
 void reachCell(Frame& frame, const RowChange& line, size_t column) {
     const int target = static_cast<int>(column) + 1;
-    if (frame.pen.row == line.row && frame.pen.column == target) return;
-    const std::string move = cursorMove(frame.pen, line.row, target);
-    const bool behindOnRow = frame.pen.row == line.row && frame.pen.column > 0 && frame.pen.column < target;
-    if (behindOnRow && resendIfShorter(frame, line, column, move)) return;
+    const TerminalPen pen = frame.pen;
+    if (pen.row == line.row && pen.column == target) return;
+    const std::string move = cursorMove(pen, line.row, target);
+    const size_t byMove =
+        move.size() + colourChange(frame.style, pen.colour, colourToWrite(frame.style, pen, line.wanted[column])).size();
+    const bool below = pen.row > 0 && line.row >= pen.row;
+    const std::string feeds(below ? static_cast<size_t>(line.row - pen.row) : 0, '\n');
+    const bool resent = (below && pen.column > 0 && pen.column < target &&
+                         resendIfShorter(frame, line, column, byMove, feeds, pen.column)) ||
+                        (below && target > 1 && resendIfShorter(frame, line, column, byMove, feeds + "\r", 1));
+    if (resent) return;
     frame.bytes += move;
     frame.pen.row = line.row;
     frame.pen.column = target;
 }
 
-// The cells of one row that look different from what the terminal shows, each reached the
-// shortest way. Blanks are painted, never erased: an erase would show the terminal's own
-// background where it does not erase in the colour in force.
-void appendRowChanges(Frame& frame, const RowChange& line) {
+bool repeats(const FrameStyle& style, std::string_view glyph) {
+    if (style.repeats == Repeats::all) return true;
+    return style.repeats == Repeats::ascii && glyph.size() == 1 && static_cast<unsigned char>(glyph[0]) < 0x80;
+}
+
+// The run of cells from this one on that send as it does (the same glyph, or any blank after a
+// blank), to the last that changed; where the terminal repeats the glyph, unchanged ones inside it
+// go along, as they cost nothing more.
+size_t runLength(const Frame& frame, const RowChange& line, size_t column, bool repeated) {
+    const Cell& first = line.wanted[column];
+    const auto alike = [&](const Cell& cell) { return isBlank(first) ? isBlank(cell) : cell == first; };
+    size_t length = 1;
+    for (size_t next = column + 1; next < line.wanted.size() && alike(line.wanted[next]); ++next) {
+        const bool toSend = line.changed(next) && !frame.sent[static_cast<size_t>(line.row - 1)][next];
+        if (!toSend && !repeated) break;
+        if (toSend) length = next - column + 1;
+    }
+    return length;
+}
+
+// The cell, and the run of alike cells after it, each as its glyph or the glyph once and REP.
+size_t appendRun(Frame& frame, const RowChange& line, size_t column) {
+    const Cell& cell = line.wanted[column];
+    std::string glyph;
+    appendGlyph(frame.style, glyph, cell);
+    const size_t length = runLength(frame, line, column, repeats(frame.style, glyph));
+    appendCell(frame, cell);
+    const size_t more = length - 1;
+    const std::string repeat = controlSequence(static_cast<int>(more), 'b');
+    if (more > 0 && repeats(frame.style, glyph) && repeat.size() < more * glyph.size()) {
+        frame.bytes += repeat;
+        advancePen(frame.pen, static_cast<int>(more));
+    } else {
+        for (size_t next = column + 1; next < column + length; ++next) appendCell(frame, line.wanted[next]);
+    }
+    for (size_t next = column; next < column + length; ++next) frame.sent[static_cast<size_t>(line.row - 1)][next] = true;
+    return length;
+}
+
+// The colour that a changed cell is sent in, as far as the frame's order goes: a blank's is any.
+constexpr int anyColour = -1;
+int groupOf(const FrameStyle& style, const Cell& cell) {
+    if (filled(style, cell)) return (cell.colour & 15) + reversed;
+    return isBlank(cell) ? anyColour : cell.colour;
+}
+
+// The cells that look different, row by row; in one colour only (blanks going with the first),
+// when the frame goes by colour.
+void appendRowChanges(Frame& frame, const RowChange& line, int group, bool blanksToo) {
     for (size_t column = 0; column < line.wanted.size(); ++column) {
-        if (!line.changed(column)) continue;
+        if (!line.changed(column) || frame.sent[static_cast<size_t>(line.row - 1)][column]) continue;
+        const int cellGroup = groupOf(frame.style, line.wanted[column]);
+        if (group != anyColour && cellGroup != group && !(blanksToo && cellGroup == anyColour)) continue;
         reachCell(frame, line, column);
-        appendCell(frame, line.wanted[column]);
+        column += appendRun(frame, line, column) - 1;
     }
 }
 
-void appendChanges(Frame& frame, const ScreenCells& wanted, const ScreenCells& shown, bool everything) {
+void appendPass(Frame& frame, const ScreenCells& wanted, const ScreenCells& shown, bool everything, int group, bool blanksToo) {
     for (size_t row = 0; row < wanted.size(); ++row)
-        appendRowChanges(frame, RowChange{static_cast<int>(row) + 1, wanted[row], shown[row], everything});
+        appendRowChanges(frame, RowChange{static_cast<int>(row) + 1, wanted[row], shown[row], everything}, group, blanksToo);
+}
+
+// The changed cells in one pass of the rows, or a pass for each colour sent (the pen's own first,
+// with the blanks), so that each colour is set once.
+void appendChanges(Frame& frame, const ScreenCells& wanted, const ScreenCells& shown, bool everything, bool byColour) {
+    if (!byColour) {
+        appendPass(frame, wanted, shown, everything, anyColour, true);
+        return;
+    }
+    std::array<bool, 2 * reversed> inFrame{};
+    int first = frame.pen.colour;
+    for (size_t row = 0; row < wanted.size(); ++row)
+        for (size_t column = 0; column < screenColumns; ++column) {
+            const int group = groupOf(frame.style, wanted[row][column]);
+            if (group == anyColour || !(everything || !looksSame(wanted[row][column], shown[row][column]))) continue;
+            inFrame[static_cast<size_t>(group)] = true;
+            if (first < 0) first = group;
+        }
+    if (first < 0) first = 7;  // nothing but blanks: in the PC's own light grey
+    appendPass(frame, wanted, shown, everything, first, true);
+    for (size_t group = 0; group < inFrame.size(); ++group)
+        if (inFrame[group] && static_cast<int>(group) != first) appendPass(frame, wanted, shown, everything, static_cast<int>(group), false);
 }
 
 bool rowLooksSame(const Row& a, const Row& b) {
@@ -240,37 +329,50 @@ ScreenCells appendScroll(Frame& frame, const ScreenCells& shown, int lines) {
     return after;
 }
 
+// One way of sending the frame: its bytes, and where they leave the pen.
+struct Candidate {
+    std::string bytes;
+    TerminalPen pen;
+};
+
+Candidate candidate(const ScreenCells& wanted, const ScreenCells& shown, bool everything, const FrameStyle& style,
+                    const TerminalPen& pen, int linesToScroll, bool byColour) {
+    Candidate way{{}, pen};
+    Frame frame{style, way.pen, way.bytes};
+    if (linesToScroll == 0) {
+        appendChanges(frame, wanted, shown, everything, byColour);
+    } else {
+        const ScreenCells scrolled = appendScroll(frame, shown, linesToScroll);
+        appendChanges(frame, wanted, scrolled, false, byColour);
+    }
+    return way;
+}
+
 }  // namespace
 
 // One write per frame, so the terminal draws it at once; a full repaint first wipes the terminal,
-// which leaves its own colours in force and the cursor at the top left. When the screen scrolled
-// (the fight's narration does), the terminal scrolls too where that makes the frame shorter.
+// which leaves its own colours in force and the cursor at the top left. The cells go row by row or
+// a colour at a time, whichever is shorter for this frame; when the screen scrolled (the fight's
+// narration does), the terminal scrolls too where that makes the frame shorter still.
 std::string frameBytes(const ScreenCells& wanted, const ScreenCells& shown, bool everything, const FrameStyle& style,
                        TerminalPen& pen) {
-    const std::string_view begin = style.synchronizedUpdate ? frameBegin : "";
-    std::string bytes(begin);
-    bytes.reserve(4096);
+    std::string bytes(style.synchronizedUpdate ? frameBegin : "");
+    TerminalPen start = pen;
     if (everything) {
         bytes += wipeTerminal;
-        pen = TerminalPen{-1, 1, 1};
+        start = TerminalPen{-1, 1, 1};
     }
-    const size_t nothingChanged = bytes.size();
-    TerminalPen penAfter = pen;
-    Frame frame{style, penAfter, bytes};
-    appendChanges(frame, wanted, shown, everything);
-    if (bytes.size() == nothingChanged) return {};
+    Candidate best = candidate(wanted, shown, everything, style, start, 0, false);
+    if (best.bytes.empty()) return {};
     const int lines = everything ? 0 : linesScrolled(wanted, shown);
-    if (lines > 0) {
-        std::string scrolled(begin);
-        TerminalPen penAfterScroll = pen;
-        Frame scrolling{style, penAfterScroll, scrolled};
-        appendChanges(scrolling, wanted, appendScroll(scrolling, shown, lines), false);
-        if (scrolled.size() < bytes.size()) {
-            bytes.swap(scrolled);
-            penAfter = penAfterScroll;
+    for (const int scroll : {0, lines})
+        for (const bool byColour : {false, true}) {
+            if ((scroll == 0 && !byColour) || (scroll > 0 && lines == 0)) continue;
+            Candidate other = candidate(wanted, shown, everything, style, start, scroll, byColour);
+            if (other.bytes.size() < best.bytes.size()) best = std::move(other);
         }
-    }
-    pen = penAfter;
+    pen = best.pen;
+    bytes += best.bytes;
     if (style.synchronizedUpdate) bytes += frameEnd;
     return bytes;
 }
