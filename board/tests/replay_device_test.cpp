@@ -82,8 +82,8 @@ TEST(ReplayDevice, RunsAGameToItsEndOrStopsItAtItsBound) {
 }
 
 // About three minutes of moves at random steps, then Enter and the quit key, or the break: most
-// games end as recorded, some go another way (a break
-// taken before the quit leaves keys over, or a game that broke off was recorded as quit).
+// games end as recorded, some go another way (a break taken before the quit leaves keys over, or a
+// game that broke off was recorded as quit).
 std::string randomDailyGame(std::mt19937& dice, const Day& day) {
     std::vector<std::string> inputs;
     uint64_t step = 20;
@@ -91,8 +91,11 @@ std::string randomDailyGame(std::mt19937& dice, const Day& day) {
     const char moves[] = {'4', '6', '8', '2'};
     while (step < 2'400) {
         step += 3 + dice() % 40;
-        const char move = dice() % 2 == 0 ? bias : moves[dice() % 4];
-        inputs.push_back("key " + std::to_string(step) + " " + std::to_string(int{move}) + " 0");
+        // Now and then a burst, of which the full type-ahead buffer keeps what the game has not read.
+        for (uint32_t burst = dice() % 8 == 0 ? 12 + dice() % 10 : 1; burst > 0; --burst) {
+            const char move = dice() % 2 == 0 ? bias : moves[dice() % 4];
+            inputs.push_back("key " + std::to_string(step) + " " + std::to_string(int{move}) + " 0");
+        }
     }
     const bool broken = dice() % 4 == 0;
     if (broken) inputs.push_back("break " + std::to_string(step + 10));

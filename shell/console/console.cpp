@@ -182,6 +182,8 @@ void setFixedDice(std::vector<int> values) {
 
 void keepNoPicture() { console.keepsPicture = false; }
 
+bool pictureKept() { return console.keepsPicture; }
+
 const ScreenGrid& consoleScreen() { return console.grid; }
 
 void startConsole() {
@@ -230,6 +232,11 @@ void writeText(std::string_view utf8Text) {
 }
 
 void writeChar(std::string_view utf8Char) { writeText(utf8Char); }
+
+void writeGlyphs(std::span<const uint8_t> codes) {
+    checkBreak();
+    for (const uint8_t code : codes) putGlyph(code);
+}
 
 void writeNumber(int32_t number) {
     checkBreak();
