@@ -9,6 +9,7 @@
 #include "shell/console/cp437.h"
 #include "escape_codes/frame_builder.h"
 #include "escape_codes/palette.h"
+#include "escape_codes/repeat_probe.h"
 
 namespace {
 
@@ -96,11 +97,14 @@ void lineFeed(ModelTerminal& t) {
 
 void put(ModelTerminal& t, char32_t glyph);
 
-// A repeat the terminal would not do is an error, as is one of no glyph just written.
+// A repeat the terminal does not do draws nothing and is an error in a frame, as is one of no
+// glyph just written.
 void repeat(ModelTerminal& t, int count) {
     const char32_t glyph = t.justWritten;
-    if (glyph == 0 || t.repeats == Repeats::none || (t.repeats == Repeats::ascii && glyph >= 0x80))
+    if (glyph == 0 || t.repeats == Repeats::none || (t.repeats == Repeats::ascii && glyph >= 0x80)) {
         t.unknownSequences.push_back("REP of U+" + std::to_string(static_cast<uint32_t>(glyph)));
+        return;
+    }
     for (int n = 0; n < count; ++n) put(t, glyph);
 }
 
@@ -363,6 +367,30 @@ TEST(FrameBuilder, AScrolledScreenIsScrolledInTheTerminal) {
     feed(terminal, bytes);
     expectShows(terminal, wanted, "after the scroll");
     EXPECT_LT(bytes.size(), 400u) << "painting the 23 moved rows anew takes over 1,800 bytes";
+}
+
+// The probe's repeats in terminals that repeat every glyph, only ASCII or none: the cursor's column
+// at each report tells them apart; and the columns of terminals that draw the block wide or show a
+// byte a cell.
+TEST(FrameBuilder, TheProbeFindsWhichGlyphsTheTerminalRepeats) {
+    for (const Repeats repeats : {Repeats::all, Repeats::ascii, Repeats::none}) {
+        ModelTerminal terminal;
+        terminal.repeats = repeats;
+        std::vector<int> columns;
+        std::string_view questions = repeatQuestions;
+        for (size_t report = questions.find("\x1b[6n"); report != std::string_view::npos; report = questions.find("\x1b[6n")) {
+            feed(terminal, std::string(questions.substr(0, report)));
+            columns.push_back(terminal.column);
+            questions.remove_prefix(report + 4);
+        }
+        ASSERT_EQ(columns.size(), 2u);
+        EXPECT_EQ(repeatsOfAnswers(columns[0], columns[1]), repeats) << columns[0] << ", " << columns[1];
+    }
+    const struct {
+        int afterBlocks, afterLetters;
+        Repeats found;
+    } answers[] = {{11, 6, Repeats::all}, {3, 6, Repeats::ascii}, {4, 2, Repeats::none}, {8, 6, Repeats::all}, {0, 0, Repeats::none}};
+    for (const auto& a : answers) EXPECT_EQ(repeatsOfAnswers(a.afterBlocks, a.afterLetters), a.found) << a.afterBlocks;
 }
 
 }  // namespace
