@@ -6,6 +6,7 @@
 #include <array>
 #include <cstdint>
 #include <utility>
+#include <vector>
 
 #include "escape_codes/narrow_glyphs.h"
 #include "escape_codes/palette.h"
@@ -29,13 +30,16 @@ bool looksSame(const Cell& a, const Cell& b) {
     return isBlank(a) && isBlank(b);
 }
 
+// The cells a frame has already sent.
+using SentCells = std::array<std::array<bool, screenColumns>, screenRows>;
+
 // One frame under construction: its bytes so far, where they leave the terminal's pen, and the
-// cells it has already sent.
+// cells it has sent.
 struct Frame {
     const FrameStyle& style;
     TerminalPen& pen;
     std::string& bytes;
-    std::array<std::array<bool, screenColumns>, screenRows> sent{};
+    SentCells& sent;
 };
 
 // Where the terminal cannot show a glyph in one cell, its narrow stand-in takes its place.
@@ -166,7 +170,7 @@ bool resendIfShorter(Frame& frame, const RowChange& line, size_t column, size_t 
     const Cell& target = line.wanted[column];
     std::string again(lead);
     TerminalPen penAfter{frame.pen.colour, line.row, fromColumn};
-    Frame resend{frame.style, penAfter, again};
+    Frame resend{frame.style, penAfter, again, frame.sent};
     for (size_t gap = static_cast<size_t>(fromColumn - 1); gap < column; ++gap) {
         if (again.size() >= byMove) return false;
         appendCell(resend, line.wanted[gap]);
@@ -190,9 +194,12 @@ void reachCell(Frame& frame, const RowChange& line, size_t column) {
         move.size() + colourChange(frame.style, pen.colour, colourToWrite(frame.style, pen, line.wanted[column])).size();
     const bool below = pen.row > 0 && line.row >= pen.row;
     const std::string feeds(below ? static_cast<size_t>(line.row - pen.row) : 0, '\n');
+    // Each cell sent again takes a byte at least.
     const bool resent = (below && pen.column > 0 && pen.column < target &&
+                         feeds.size() + static_cast<size_t>(target - pen.column) < byMove &&
                          resendIfShorter(frame, line, column, byMove, feeds, pen.column)) ||
-                        (below && target > 1 && resendIfShorter(frame, line, column, byMove, feeds + "\r", 1));
+                        (below && target > 1 && feeds.size() + static_cast<size_t>(target) < byMove &&
+                         resendIfShorter(frame, line, column, byMove, feeds + "\r", 1));
     if (resent) return;
     frame.bytes += move;
     frame.pen.row = line.row;
@@ -245,43 +252,44 @@ int groupOf(const FrameStyle& style, const Cell& cell) {
     return isBlank(cell) ? anyColour : cell.colour;
 }
 
-// The cells that look different, row by row; in one colour only (blanks going with the first),
-// when the frame goes by colour.
-void appendRowChanges(Frame& frame, const RowChange& line, int group, bool blanksToo) {
-    for (size_t column = 0; column < line.wanted.size(); ++column) {
-        if (!line.changed(column) || frame.sent[static_cast<size_t>(line.row - 1)][column]) continue;
-        const int cellGroup = groupOf(frame.style, line.wanted[column]);
-        if (group != anyColour && cellGroup != group && !(blanksToo && cellGroup == anyColour)) continue;
-        reachCell(frame, line, column);
-        column += appendRun(frame, line, column) - 1;
-    }
+// A cell that looks different, and the colour it goes in.
+struct Change {
+    int row;
+    size_t column;
+    int group;
+};
+
+void appendChange(Frame& frame, const ScreenCells& wanted, const ScreenCells& shown, bool everything, const Change& change) {
+    if (frame.sent[static_cast<size_t>(change.row - 1)][change.column]) return;
+    const auto at = static_cast<size_t>(change.row - 1);
+    const RowChange line{change.row, wanted[at], shown[at], everything};
+    reachCell(frame, line, change.column);
+    appendRun(frame, line, change.column);
 }
 
-void appendPass(Frame& frame, const ScreenCells& wanted, const ScreenCells& shown, bool everything, int group, bool blanksToo) {
-    for (size_t row = 0; row < wanted.size(); ++row)
-        appendRowChanges(frame, RowChange{static_cast<int>(row) + 1, wanted[row], shown[row], everything}, group, blanksToo);
-}
-
-// The changed cells in one pass of the rows, or a pass for each colour sent (the pen's own first,
-// with the blanks), so that each colour is set once.
+// The changed cells row by row, or a colour at a time (the pen's own first, with the blanks), so
+// that each colour is set once.
 void appendChanges(Frame& frame, const ScreenCells& wanted, const ScreenCells& shown, bool everything, bool byColour) {
-    if (!byColour) {
-        appendPass(frame, wanted, shown, everything, anyColour, true);
-        return;
-    }
+    std::vector<Change> changes;
     std::array<bool, 2 * reversed> inFrame{};
     int first = frame.pen.colour;
     for (size_t row = 0; row < wanted.size(); ++row)
         for (size_t column = 0; column < screenColumns; ++column) {
+            if (!everything && looksSame(wanted[row][column], shown[row][column])) continue;
             const int group = groupOf(frame.style, wanted[row][column]);
-            if (group == anyColour || !(everything || !looksSame(wanted[row][column], shown[row][column]))) continue;
+            changes.push_back(Change{static_cast<int>(row) + 1, column, group});
+            if (group == anyColour) continue;
             inFrame[static_cast<size_t>(group)] = true;
             if (first < 0) first = group;
         }
     if (first < 0) first = 7;  // nothing but blanks: in the PC's own light grey
-    appendPass(frame, wanted, shown, everything, first, true);
-    for (size_t group = 0; group < inFrame.size(); ++group)
-        if (inFrame[group] && static_cast<int>(group) != first) appendPass(frame, wanted, shown, everything, static_cast<int>(group), false);
+    for (const Change& change : changes)
+        if (!byColour || change.group == first || change.group == anyColour) appendChange(frame, wanted, shown, everything, change);
+    for (int group = 0; byColour && group < static_cast<int>(inFrame.size()); ++group) {
+        if (!inFrame[static_cast<size_t>(group)] || group == first) continue;
+        for (const Change& change : changes)
+            if (change.group == group) appendChange(frame, wanted, shown, everything, change);
+    }
 }
 
 bool rowLooksSame(const Row& a, const Row& b) {
@@ -338,7 +346,9 @@ struct Candidate {
 Candidate candidate(const ScreenCells& wanted, const ScreenCells& shown, bool everything, const FrameStyle& style,
                     const TerminalPen& pen, int linesToScroll, bool byColour) {
     Candidate way{{}, pen};
-    Frame frame{style, way.pen, way.bytes};
+    way.bytes.reserve(4096);
+    SentCells sent{};
+    Frame frame{style, way.pen, way.bytes, sent};
     if (linesToScroll == 0) {
         appendChanges(frame, wanted, shown, everything, byColour);
     } else {
@@ -364,13 +374,16 @@ std::string frameBytes(const ScreenCells& wanted, const ScreenCells& shown, bool
     }
     Candidate best = candidate(wanted, shown, everything, style, start, 0, false);
     if (best.bytes.empty()) return {};
+    const auto consider = [&](int scroll, bool byColour) {
+        Candidate other = candidate(wanted, shown, everything, style, start, scroll, byColour);
+        if (other.bytes.size() < best.bytes.size()) best = std::move(other);
+    };
+    consider(0, true);
     const int lines = everything ? 0 : linesScrolled(wanted, shown);
-    for (const int scroll : {0, lines})
-        for (const bool byColour : {false, true}) {
-            if ((scroll == 0 && !byColour) || (scroll > 0 && lines == 0)) continue;
-            Candidate other = candidate(wanted, shown, everything, style, start, scroll, byColour);
-            if (other.bytes.size() < best.bytes.size()) best = std::move(other);
-        }
+    if (lines > 0) {
+        consider(lines, false);
+        consider(lines, true);
+    }
     pen = best.pen;
     bytes += best.bytes;
     if (style.synchronizedUpdate) bytes += frameEnd;
