@@ -162,29 +162,25 @@ struct RowChange {
     bool changed(size_t column) const { return everything || !looksSame(wanted[column], shown[column]); }
 };
 
-// The unchanged cells from a column of the row up to the target's, sent again after the lead (the
-// line feeds and the return that bring the cursor there, or nothing), where that and the colour
-// the target then needs are shorter than the move; they show what they showed.
-bool resendIfShorter(Frame& frame, const RowChange& line, size_t column, size_t byMove, std::string_view lead,
-                     int fromColumn) {
+// The unchanged cells from the cursor up to the column, sent again where that, and the colour the
+// cell there then needs, is shorter than the move; they show what they showed.
+bool resendIfShorter(Frame& frame, const RowChange& line, size_t column, size_t byMove) {
     const Cell& target = line.wanted[column];
-    std::string again(lead);
-    TerminalPen penAfter{frame.pen.colour, line.row, fromColumn};
+    std::string again;
+    TerminalPen penAfter = frame.pen;
     Frame resend{frame.style, penAfter, again, frame.sent};
-    for (size_t gap = static_cast<size_t>(fromColumn - 1); gap < column; ++gap) {
+    for (size_t gap = static_cast<size_t>(frame.pen.column - 1); gap < column; ++gap) {
         if (again.size() >= byMove) return false;
         appendCell(resend, line.wanted[gap]);
     }
     if (again.size() + colourChange(frame.style, penAfter.colour, colourToWrite(frame.style, penAfter, target)).size() >= byMove)
         return false;
+    for (size_t gap = static_cast<size_t>(frame.pen.column - 1); gap < column; ++gap) frame.sent[static_cast<size_t>(line.row - 1)][gap] = true;
     frame.bytes += again;
     frame.pen = penAfter;
-    for (size_t gap = static_cast<size_t>(fromColumn - 1); gap < column; ++gap) frame.sent[static_cast<size_t>(line.row - 1)][gap] = true;
     return true;
 }
 
-// The shortest way to the cell: a move; or the cells before it sent again, from the cursor on its
-// row, or after the line feeds that bring the cursor down (and a return, from the row's start).
 void reachCell(Frame& frame, const RowChange& line, size_t column) {
     const int target = static_cast<int>(column) + 1;
     const TerminalPen pen = frame.pen;
@@ -192,15 +188,10 @@ void reachCell(Frame& frame, const RowChange& line, size_t column) {
     const std::string move = cursorMove(pen, line.row, target);
     const size_t byMove =
         move.size() + colourChange(frame.style, pen.colour, colourToWrite(frame.style, pen, line.wanted[column])).size();
-    const bool below = pen.row > 0 && line.row >= pen.row;
-    const std::string feeds(below ? static_cast<size_t>(line.row - pen.row) : 0, '\n');
     // Each cell sent again takes a byte at least.
-    const bool resent = (below && pen.column > 0 && pen.column < target &&
-                         feeds.size() + static_cast<size_t>(target - pen.column) < byMove &&
-                         resendIfShorter(frame, line, column, byMove, feeds, pen.column)) ||
-                        (below && target > 1 && feeds.size() + static_cast<size_t>(target) < byMove &&
-                         resendIfShorter(frame, line, column, byMove, feeds + "\r", 1));
-    if (resent) return;
+    const bool behindOnRow = pen.row == line.row && pen.column > 0 && pen.column < target &&
+                             static_cast<size_t>(target - pen.column) < byMove;
+    if (behindOnRow && resendIfShorter(frame, line, column, byMove)) return;
     frame.bytes += move;
     frame.pen.row = line.row;
     frame.pen.column = target;

@@ -306,8 +306,6 @@ const GoldenCase goldenCases[] = {
      begin + "\x1b[38;5;227;7m " + end},
     {"a blank sent again takes the colour in force", {}, {4, 5, 9}, {{510, Cell{'x', 4}}}, begin + " x" + end},
     {"two columns back by backspaces", {}, {7, 5, 12}, {{510, Cell{'x', 7}}}, begin + "\b\bx" + end},
-    {"a row's first blank sent again after a line feed and a return", {}, {7, 4, 50}, {{502, Cell{'x', 7}}},
-     begin + "\n\r x" + end},
     {"a run of blocks as one and its repeat", {.repeats = Repeats::all}, {7, 5, 10},
      {{510, Cell{219, 8}}, {511, Cell{219, 8}}, {512, Cell{219, 8}}, {513, Cell{219, 8}}, {514, Cell{219, 8}}},
      begin + "\x1b[90m\xe2\x96\x88\x1b[4b" + end},
