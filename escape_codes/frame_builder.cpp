@@ -1,5 +1,6 @@
 // The frame builder: each frame in one string, only the cells that look different, each reached
-// the shortest way, with the terminal scrolled where that is shorter still.
+// the shortest way, row by row or a colour at a time, runs of one glyph repeated where the terminal
+// repeats it, with the terminal scrolled where that is shorter still.
 #include "escape_codes/frame_builder.h"
 
 #include <algorithm>
@@ -218,7 +219,9 @@ size_t runLength(const Frame& frame, const RowChange& line, size_t column, bool 
 }
 
 // The cell, and the run of alike cells after it, each as its glyph or the glyph once and REP.
-size_t appendRun(Frame& frame, const RowChange& line, size_t column) {
+// Blanks are painted, never erased: an erase would show the terminal's own background where it
+// does not erase in the colour in force.
+void appendRun(Frame& frame, const RowChange& line, size_t column) {
     const Cell& cell = line.wanted[column];
     std::string glyph;
     appendGlyph(frame.style, glyph, cell);
@@ -233,7 +236,6 @@ size_t appendRun(Frame& frame, const RowChange& line, size_t column) {
         for (size_t next = column + 1; next < column + length; ++next) appendCell(frame, line.wanted[next]);
     }
     for (size_t next = column; next < column + length; ++next) frame.sent[static_cast<size_t>(line.row - 1)][next] = true;
-    return length;
 }
 
 // The colour that a changed cell is sent in, as far as the frame's order goes: a blank's is any.
@@ -250,6 +252,7 @@ struct Change {
     int group;
 };
 
+// Each reached the shortest way.
 void appendChange(Frame& frame, const ScreenCells& wanted, const ScreenCells& shown, bool everything, const Change& change) {
     if (frame.sent[static_cast<size_t>(change.row - 1)][change.column]) return;
     const auto at = static_cast<size_t>(change.row - 1);
