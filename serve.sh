@@ -16,7 +16,7 @@ command -v cmake >/dev/null || missing+=(cmake)
 command -v c++ >/dev/null || missing+=(g++)
 command -v pkg-config >/dev/null || missing+=(pkg-config)
 if command -v dpkg-query >/dev/null; then
-    for package in libboost-dev libsqlite3-dev libpq-dev libssl-dev libsystemd-dev; do
+    for package in libboost-dev libsqlite3-dev libpq-dev libssl-dev libsystemd-dev libicu-dev; do
         installed "$package" || missing+=("$package")
     done
 fi

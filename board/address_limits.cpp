@@ -80,6 +80,9 @@ bool takeGameOf(const std::string& address) {
     return true;
 }
 
+// The bucket fills a game every 60 / rate seconds.
+int secondsUntilAGame() { return gamesPerMinute == 0 ? 1 : (60 + gamesPerMinute - 1) / gamesPerMinute; }
+
 void giveBackGameOf(const std::string& address) {
     const std::lock_guard<std::mutex> lock(guard);
     if (auto sender = senders.find(address); sender != senders.end())

@@ -9,6 +9,8 @@
 void limitGamesPerMinute(int games);
 // Takes one of the address's games for this minute; false when it has sent its share.
 bool takeGameOf(const std::string& address);
+// How long an address that has sent its share waits for its next game, in whole seconds.
+int secondsUntilAGame();
 // Gives back a game taken, for one the board could not judge yet and asks to be sent again.
 void giveBackGameOf(const std::string& address);
 // Counts a body the address is sending; false, counting nothing, when it sends too many at once.

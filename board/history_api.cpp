@@ -149,16 +149,18 @@ Answer listDays(Store& store, std::string_view before) {
     return Answer{200, "application/json", json + "]"};
 }
 
-Answer showPlayer(Store& store, std::string_view name) {
-    if (!isPlayerName(name)) return refusal(400, nameRefusal());
+// The page of the name as the board keeps it (NFC), exactly: a look-alike's is another page.
+Answer showPlayer(Store& store, std::string_view given) {
+    const std::optional<std::string> name = playerNameOf(given);
+    if (!name) return refusal(400, nameRefusal());
     Day now;
     std::string problem;
     if (!today(now, problem)) return refusal(500, problem);
     bool found = false;
     PlayerRecord record;
-    if (!store.readPlayer(std::string(name), recentGames, found, record)) return databaseAway();
+    if (!store.readPlayer(*name, recentGames, found, record)) return databaseAway();
     if (!found) return refusal(404, "no games under that name");
-    return Answer{200, "application/json", playerJson(name, record, streaksOf(record.days, now))};
+    return Answer{200, "application/json", playerJson(*name, record, streaksOf(record.days, now))};
 }
 
 Answer showFeed(Store& store, std::string_view boardName) {

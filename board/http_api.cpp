@@ -16,11 +16,13 @@
 #include <mutex>
 #include <string_view>
 
+#include "board/address_block.h"
 #include "board/address_limits.h"
 #include "board/daily.h"
 #include "board/history_api.h"
 #include "board/json.h"
 #include "board/limits.h"
+#include "board/metrics.h"
 #include "board/names.h"
 #include "board/player_keys.h"
 #include "board/server_log.h"
@@ -34,6 +36,7 @@ struct Board {
     int workers = 1;
     std::string siteFolder;  // its real path, or empty when no site is served
     std::string boardName;   // of which its feed's ids are made
+    int gamesADay = defaultGamesADay;
 };
 
 Board board;
@@ -84,6 +87,7 @@ std::string nameOf(const Asked& asked) { return queryValue(asked.query, "name").
 Answer refusedGame(const Asked& asked, int status, const std::string& reason, int retryAfterSeconds = 0) {
     logLine("game refused from " + logText(asked.address) + ", name \"" + logText(nameOf(asked)) + "\": " + std::to_string(status) + " " +
             logText(reason));
+    countGameRefused(status);
     Answer answer = refusal(status, reason);
     answer.retryAfterSeconds = retryAfterSeconds;
     return answer;
@@ -110,25 +114,48 @@ std::string copyJson(const AddedGame& original) {
            ",\"rank\":" + std::to_string(original.rank) + "}";
 }
 
+// Until midnight, UTC, when the day's counts of games start again.
+int secondsToTomorrow() {
+    const auto now = std::chrono::system_clock::now();
+    const auto tomorrow = std::chrono::floor<std::chrono::days>(now) + std::chrono::days(1);
+    return static_cast<int>(std::chrono::ceil<std::chrono::seconds>(tomorrow - now).count());
+}
+
 // Judged in a worker, then kept, unless the database is known not to keep it: a file deleted would
 // take the game and lose it at the next start. The store tells a copy of a game already on the
-// board (by what its replay read) and a name another player's key holds.
+// board (by what its replay read), a name another player's key holds and a game past its address's
+// or its name's most for the day.
 Answer judgeAndKeep(const Asked& asked, const std::string& body) {
+    std::string keyHash;
+    keyHashOf(asked, keyHash);  // its form, and the name's, were checked before the body was read
+    // A sender the host barred (vaultrun-server admin) takes no worker's time.
+    bool barred = false;
+    if (!board.store->barred(keyHash, addressBlockOf(asked.address), barred))
+        return refusedGame(asked, 503, "the board's database does not answer");
+    if (barred) return refusedGame(asked, 403, "the board's host has barred this sender");
+    const auto verifying = std::chrono::steady_clock::now();
     const Verdict verdict = verifyInWorker(body);
+    countVerification(std::chrono::duration<double>(std::chrono::steady_clock::now() - verifying).count());
     if (verdict.status != 201) return refusedGame(asked, verdict.status, verdict.error);
     if (const std::string problem = databaseProblem(); !problem.empty()) return refusedGame(asked, 503, problem);
-    std::string keyHash;
-    keyHashOf(asked, keyHash);  // its form was checked before the body was read
-    const StoredGame game{verdict.day, nameOf(asked), verdict.gold,      verdict.fights, verdict.turns, verdict.outcome,
-                          nowUtc(),    body,          verdict.replayKey, keyHash};
+    const std::string name = playerNameOf(nameOf(asked)).value_or("");
+    const StoredGame game{verdict.day,   name,     verdict.gold, verdict.fights,    verdict.turns, verdict.outcome,
+                          nowUtc(),      body,     verdict.replayKey, keyHash, asked.address, board.gamesADay};
     AddedGame added;
     if (!board.store->addGame(game, added)) return refusedGame(asked, 503, "the board's database does not answer");
     if (added.as == Added::copy) {
         logLine("game refused from " + logText(asked.address) + ", name \"" + logText(nameOf(asked)) + "\": 409 a copy of game " +
                 std::to_string(added.id));
+        countGameRefused(409);
         return json(409, copyJson(added));
     }
     if (added.as == Added::nameTaken) return refusedGame(asked, 403, "this name is taken");
+    if (added.as == Added::pastTheDay)
+        return refusedGame(asked, 429, "this address, or this name, has had its " + std::to_string(board.gamesADay) +
+                                           " games of the day kept; send again after midnight UTC", secondsToTomorrow());
+    logLine("game " + std::to_string(added.id) + " taken from " + logText(asked.address) + ", name \"" + logText(name) +
+            "\", day " + verdict.day + ", rank " + std::to_string(added.rank));
+    countGameTaken();
     return json(201, takenJson(added.id, verdict, added.rank));
 }
 
@@ -287,6 +314,10 @@ bool openBoard(Store& store, int workers, const std::string& siteFolder, const s
     board.store = &store;
     board.workers = workers;
     board.boardName = boardName;
+    addGauge("vaultrun_games_in_verification", "Games waiting for a worker or being replayed.", [] { return gamesInReplay.load(); });
+    addGauge("vaultrun_workers_alive", "Replay workers running.", [] { return workersAlive(); });
+    addGauge("vaultrun_database_up", "1 while the database can keep games (the health probe), else 0.",
+             [] { return databaseProblem().empty() ? 1.0 : 0.0; });
     if (siteFolder.empty()) return true;
     char real[PATH_MAX];
     struct stat folder {};
@@ -298,14 +329,26 @@ bool openBoard(Store& store, int workers, const std::string& siteFolder, const s
     return true;
 }
 
+void keepGamesADay(int games) { board.gamesADay = games; }
+
 Answer refusal(int status, const std::string& error) { return json(status, jsonError(error)); }
+
+std::string_view routeOf(const Asked& asked) {
+    if (sendsGame(asked)) return "POST /api/games";
+    for (const Route& route : getRoutes) {
+        const bool folder = route.path.back() == '/';
+        if (folder ? asked.path.rfind(route.path, 0) == 0 : asked.path == route.path) return route.path;
+    }
+    return asked.path.rfind("/api/", 0) == 0 ? "/api/ (other)" : "site";
+}
 
 bool sendsGame(const Asked& asked) { return asked.method == "POST" && asked.path == "/api/games"; }
 
 Answer refusalBeforeBody(const Asked& asked, std::optional<uint64_t> bodyBytes) {
     if (bodyBytes && *bodyBytes > largestBody) return refusedGame(asked, 413, "the recording is larger than " + kibibytes(largestBody));
-    if (!takeGameOf(asked.address)) return refusedGame(asked, 429, "too many games from this address; send again in a minute");
-    if (!isPlayerName(nameOf(asked))) return refusedGame(asked, 400, nameRefusal());
+    if (!takeGameOf(asked.address))
+        return refusedGame(asked, 429, "too many games from this address; send again in a minute", secondsUntilAGame());
+    if (!playerNameOf(nameOf(asked))) return refusedGame(asked, 400, nameRefusal());
     if (std::string keyHash; !keyHashOf(asked, keyHash))
         return refusedGame(asked, 400, keyRefusal());
     if (asked.contentType.rfind("multipart/form-data", 0) == 0) return refusedGame(asked, 415, "send the recording itself as the body");

@@ -25,6 +25,8 @@ struct Asked {
 // when it is not empty, its feed's ids made of the board's name; false, with the reason, when the
 // folder is not there.
 bool openBoard(Store& store, int workers, const std::string& siteFolder, const std::string& boardName, std::string& problem);
+// The games the board keeps a day from one address, and under one name (0: any number).
+void keepGamesADay(int games);
 
 // Whether the request sends a game, whose body is judged before it is read.
 bool sendsGame(const Asked& asked);
@@ -36,6 +38,10 @@ void bodyRead(const Asked& asked);
 // The answer to a request read whole. It may replay a game and write the database, so it is
 // called off the threads that carry the connections.
 Answer answerOf(const Asked& asked, const std::string& body);
+
+// The route a request went to, as the host's metrics count it: one of the board's few names, never
+// the client's words.
+std::string_view routeOf(const Asked& asked);
 
 // An error as every answer under /api/ gives it: JSON with its reason in "error".
 Answer refusal(int status, const std::string& error);

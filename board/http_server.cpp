@@ -31,6 +31,7 @@
 #include "board/address_limits.h"
 #include "board/http_api.h"
 #include "board/limits.h"
+#include "board/metrics.h"
 #include "board/server_log.h"
 
 namespace net = boost::asio;
@@ -68,9 +69,14 @@ std::string lastForwarded(const http::request<http::string_body>& request) {
 
 class Connection : public std::enable_shared_from_this<Connection> {
 public:
-    Connection(tcp::socket socket, HttpServer& owner) : stream(std::move(socket)), server(owner), bodyTimer(stream.get_executor()) {}
+    Connection(tcp::socket socket, HttpServer& owner) : stream(std::move(socket)), server(owner), bodyTimer(stream.get_executor()) {
+        countConnection("http", 1);
+    }
 
-    ~Connection() { uncount(); }
+    ~Connection() {
+        uncount();
+        countConnection("http", -1);
+    }
 
     // A connection past its address's share is answered 503 and closed; a trusted proxy's are
     // counted by the addresses it forwards instead.
@@ -78,7 +84,7 @@ public:
         beast::error_code error;
         peer = stream.socket().remote_endpoint(error).address().to_string();
         stream.socket().set_option(tcp::no_delay(true), error);  // else an answer in two writes waits for the client's ack
-        began = Clock::now();
+        began = connected = Clock::now();
         if (!fromProxy()) {
             counted = startConnectionOf(peer);
             if (!counted) return refuse(503, "too many connections from this address");
@@ -92,6 +98,8 @@ private:
     // The first head is timed from the connection; a later one from its first byte, which an idle
     // connection has idleSeconds to send. An idle kept-alive connection does not count against its
     // address (a browser keeps several open between pages); it counts again from that first byte.
+    // A request's time, as the log gives it, runs from its first byte: a browser opens connections
+    // before it has anything to ask.
     void readHead() {
         parser.emplace();
         parser->header_limit(largestHead);
@@ -100,18 +108,23 @@ private:
         parser->on_chunk_header(chunkLine);
         buffer.max_size(bufferBytes);
         asked = Asked{};
-        if (first || buffer.size() > 0) return readHeadNow();
-        uncount();
-        stream.expires_after(std::chrono::seconds(idleSeconds));
+        if (buffer.size() > 0) {
+            began = Clock::now();
+            return readHeadNow();
+        }
+        if (!first) uncount();
+        stream.expires_at(first ? headDeadline() : Clock::now() + std::chrono::seconds(idleSeconds));
         stream.async_read_some(buffer.prepare(4096), [self = shared_from_this()](beast::error_code error, size_t bytes) {
             self->buffer.commit(bytes);
             if (error) return;
             self->began = Clock::now();
-            if (!self->fromProxy() && !(self->counted = startConnectionOf(self->peer)))
+            if (!self->first && !self->fromProxy() && !(self->counted = startConnectionOf(self->peer)))
                 return self->refuse(503, "too many connections from this address");
             self->readHeadNow();
         });
     }
+
+    Clock::time_point headDeadline() const { return (first ? connected : began) + std::chrono::seconds(headSeconds); }
 
     void uncount() {
         if (counted) endConnectionOf(peer);
@@ -121,7 +134,7 @@ private:
     }
 
     void readHeadNow() {
-        stream.expires_after(std::chrono::seconds(headSeconds));
+        stream.expires_at(headDeadline());
         http::async_read_header(stream, buffer, *parser, [self = shared_from_this()](beast::error_code error, size_t) { self->onHead(error); });
     }
 
@@ -242,6 +255,8 @@ private:
         auto response = std::make_shared<http::response<http::string_body>>(static_cast<http::status>(answer.status), 11);
         response->set(http::field::content_type, answer.type);
         response->set("X-Content-Type-Options", "nosniff");
+        // Every 429 and 503 says when to send again: a refusal that names no time, a second.
+        if (answer.retryAfterSeconds == 0 && (answer.status == 429 || answer.status == 503)) answer.retryAfterSeconds = 1;
         if (answer.retryAfterSeconds > 0) response->set(http::field::retry_after, std::to_string(answer.retryAfterSeconds));
         const bool keepAlive = !close && parser && parser->is_header_done() && parser->get().keep_alive() && !server.stopping;
         response->keep_alive(keepAlive);
@@ -265,6 +280,7 @@ private:
     // A path is logged up to loggedPath bytes, so that a long one does not make a long line.
     void logRequest(unsigned status, size_t bytes) {
         constexpr size_t loggedPath = 200;
+        countRequest(routeOf(asked), static_cast<int>(status));
         const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - began).count();
         const std::string path = asked.path.size() > loggedPath ? logText(asked.path.substr(0, loggedPath)) + "..." : logText(asked.path);
         logLine(logText(asked.address.empty() ? peer : asked.address) + " " + (asked.method.empty() ? "-" : logText(asked.method)) + " " +
@@ -301,6 +317,7 @@ private:
     bool counted = false;
     bool bodyCounted = false;
     bool first = true;
+    Clock::time_point connected;
     Clock::time_point began;
     std::array<char, 4096> dropped{};
 };

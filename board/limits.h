@@ -23,6 +23,7 @@ constexpr int waitingGamesPerWorker = 4;          // games that may wait for eac
 constexpr int healthProbeMs = 1000;               // the database's write probe is made at most this often
 constexpr int bodiesAtOnceFromOneAddress = 4;     // bodies one address may be sending at a time
 constexpr int defaultGamesPerMinute = 30;         // games one address may send a minute (--rate)
+constexpr int defaultGamesADay = 20;              // games kept a day from one address, and under one name (--games-a-day)
 constexpr size_t longestName = 24;                // characters of a player's name
 constexpr int boardPage = 100;                    // entries of one answer of the board
 constexpr int networkThreads = 4;                // threads that carry the connections, none held by a slow client

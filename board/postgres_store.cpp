@@ -8,6 +8,7 @@
 #include <mutex>
 #include <vector>
 
+#include "board/names.h"
 #include "board/server_log.h"
 #include "board/store_sql.h"
 
@@ -48,8 +49,23 @@ public:
         bool made = ran(first, schemaStart, PGRES_TUPLES_OK) && ran(first, gamesTable(postgresWords).c_str()) &&
                     ran(first, addReplayKey.c_str());
         for (const std::string& statement : schemaAfterGames) made = made && ran(first, statement.c_str());
+        made = made && ran(first, actsTable(postgresWords).c_str());
+        made = made && migrateNames([first](const std::string& sql, const std::vector<std::string>& values,
+                                            std::vector<std::vector<std::string>>& rows) {
+                   rows.clear();
+                   std::vector<const char*> texts;
+                   for (const std::string& value : values) texts.push_back(value.c_str());
+                   Result result{PQexecParams(first, sql.c_str(), static_cast<int>(texts.size()), nullptr, texts.data(), nullptr,
+                                              nullptr, 0)};
+                   if (!result.is(PGRES_TUPLES_OK) && !result.is(PGRES_COMMAND_OK)) return false;
+                   for (int row = 0; row < PQntuples(result.result); ++row) {
+                       std::vector<std::string>& columns = rows.emplace_back();
+                       for (int column = 0; column < PQnfields(result.result); ++column) columns.push_back(result.text(row, column));
+                   }
+                   return true;
+               });
         made = made && ran(first, "COMMIT");
-        if (!made) problem = PQerrorMessage(first);
+        if (!made) problem = databaseMessage(PQerrorMessage(first), address);
         PQfinish(first);
         if (!made) return false;
         for (int n = 0; n < connectionCount; ++n) free.push_back(nullptr);
@@ -63,16 +79,35 @@ public:
         Lease lease(*this);
         if (lease.connection == nullptr || !ran(lease.connection, "BEGIN")) return lease.broke();
         added = AddedGame{};
+        const std::string look = skeletonOf(game.name);
+        if (!game.keyHash.empty()) {
+            const char* claimValues[] = {look.c_str(), game.keyHash.c_str()};
+            Result claim{PQexecPrepared(lease.connection, "claimLook", 2, claimValues, nullptr, nullptr, 0)};
+            if (!claim.is(PGRES_COMMAND_OK)) return lease.rollBack();
+        }
+        const char* nameValues[] = {game.name.c_str(), look.c_str()};
+        Result claimant{PQexecPrepared(lease.connection, "claimant", 2, nameValues, nullptr, nullptr, 0)};
+        if (!claimant.is(PGRES_TUPLES_OK)) return lease.rollBack();
+        if (PQntuples(claimant.result) == 1 && claimant.text(0, 0) != game.keyHash) {
+            added.as = Added::nameTaken;
+            ran(lease.connection, "ROLLBACK");
+            return true;
+        }
         if (!game.keyHash.empty()) {
             const char* claimValues[] = {game.name.c_str(), game.keyHash.c_str()};
             Result claim{PQexecPrepared(lease.connection, "claim", 2, claimValues, nullptr, nullptr, 0)};
             if (!claim.is(PGRES_COMMAND_OK)) return lease.rollBack();
         }
-        const char* nameValue[] = {game.name.c_str()};
-        Result claimant{PQexecPrepared(lease.connection, "claimant", 1, nameValue, nullptr, nullptr, 0)};
-        if (!claimant.is(PGRES_TUPLES_OK)) return lease.rollBack();
-        if (PQntuples(claimant.result) == 1 && claimant.text(0, 0) != game.keyHash) {
-            added.as = Added::nameTaken;
+        // Past the day's most for its address or its name, the game is not kept, and the rollback
+        // takes its counts back.
+        const std::string day = sentDay(game);
+        for (const std::string& sender : sendersOf(game)) {
+            const char* countValues[] = {day.c_str(), sender.c_str()};
+            Result count{PQexecPrepared(lease.connection, "countSent", 2, countValues, nullptr, nullptr, 0)};
+            if (!count.is(PGRES_TUPLES_OK) || PQntuples(count.result) != 1) return lease.rollBack();
+            if (game.mostADay > 0 && count.number(0, 0) > game.mostADay) added.as = Added::pastTheDay;
+        }
+        if (added.as == Added::pastTheDay) {
             ran(lease.connection, "ROLLBACK");
             return true;
         }
@@ -152,6 +187,8 @@ public:
         if (!ranks.is(PGRES_COMMAND_OK)) return lease.rollBack();
         Result kept{PQexecPrepared(lease.connection, "keepDays", 1, values, nullptr, nullptr, 0)};
         if (!kept.is(PGRES_COMMAND_OK)) return lease.rollBack();
+        Result forgotten{PQexecPrepared(lease.connection, "forgetSent", 1, values, nullptr, nullptr, 0)};
+        if (!forgotten.is(PGRES_COMMAND_OK)) return lease.rollBack();
         return ran(lease.connection, "COMMIT") || lease.broke();
     }
 
@@ -222,7 +259,64 @@ public:
         return true;
     }
 
+    bool act(HostAct act, const std::string& target, const std::string& holder, const std::string& reason,
+             bool& done) override {
+        done = false;
+        Lease lease(*this);
+        if (lease.connection == nullptr || !ran(lease.connection, "BEGIN")) return lease.broke();
+        Result newest{textQuery(lease.connection, newestKeptQuery, {})};
+        if (!newest.is(PGRES_TUPLES_OK) || PQntuples(newest.result) != 1) return lease.rollBack();
+        const std::vector<std::string> values = {target, reason, nowUtc(), newest.text(0, 0), holder, skeletonOf(target)};
+        const ActStatements planned = actStatements(act);
+        for (size_t which = 0; which < planned.statements.size(); ++which) {
+            Result result{textQuery(lease.connection, planned.statements[which], values)};
+            if (!result.is(PGRES_COMMAND_OK)) return lease.rollBack();
+            if (which == planned.counted && std::strtoll(PQcmdTuples(result.result), nullptr, 10) == 0) {
+                ran(lease.connection, "ROLLBACK");
+                return true;
+            }
+        }
+        done = true;
+        return ran(lease.connection, "COMMIT") || lease.broke();
+    }
+
+    bool readStanding(std::vector<Standing>& standing) override {
+        standing.clear();
+        Lease lease(*this);
+        if (lease.connection == nullptr) return lease.broke();
+        Result rows{textQuery(lease.connection, standingQuery, {})};
+        if (!rows.is(PGRES_TUPLES_OK)) return lease.broke();
+        for (int row = 0; row < PQntuples(rows.result); ++row)
+            standing.push_back({rows.text(row, 0), rows.text(row, 1), rows.text(row, 2), rows.text(row, 3)});
+        return true;
+    }
+
+    bool barred(const std::string& keyHash, const std::string& sender, bool& isBarred) override {
+        Lease lease(*this);
+        if (lease.connection == nullptr) return lease.broke();
+        Result rows{textQuery(lease.connection, barredQuery, {keyHash, sender})};
+        if (!rows.is(PGRES_TUPLES_OK)) return lease.broke();
+        isBarred = PQntuples(rows.result) > 0;
+        return true;
+    }
+
+    // PostgreSQL's own tool makes its copies while it serves.
+    bool backUp(const std::string&, std::string& problem) override {
+        problem = "a board on PostgreSQL is backed up with pg_dump (see vaultrun-server(6))";
+        return false;
+    }
+
 private:
+    // A statement of text values ($1...), each given the type text so that one a statement does
+    // not use is no matter.
+    static PGresult* textQuery(PGconn* connection, const std::string& sql, const std::vector<std::string>& values) {
+        std::vector<const char*> texts;
+        for (const std::string& value : values) texts.push_back(value.c_str());
+        const std::vector<Oid> types(values.size(), 25);  // text
+        return PQexecParams(connection, sql.c_str(), static_cast<int>(values.size()), types.data(), texts.data(), nullptr,
+                            nullptr, 0);
+    }
+
     // The rank the board gives a game of these figures on its day.
     static bool rankOf(PGconn* connection, const std::string& day, const std::string& gold, const std::string& lost,
                        const std::string& turns, int64_t id, int64_t& rank) {
@@ -294,7 +388,7 @@ private:
         }
         // Every failure is logged, in the words of the connection that had it.
         bool broke() {
-            if (connection != nullptr) logDatabaseError(PQerrorMessage(connection));
+            if (connection != nullptr) logDatabaseError(databaseMessage(PQerrorMessage(connection), store.address));
             return drop();
         }
         bool drop() {
@@ -319,20 +413,21 @@ private:
     PGconn* connect(std::string& problem) {
         PGconn* connection = connectOnly(problem);
         if (connection == nullptr) return nullptr;
-        const bool ready = prepared(connection, "add", addQuery) && prepared(connection, "before", gamesBeforeQuery) &&
-                           prepared(connection, "board", boardQuery.c_str()) && prepared(connection, "recording", recordingQuery) &&
+        const bool ready = prepared(connection, "add", addQuery) && prepared(connection, "before", gamesBeforeQuery.c_str()) &&
+                           prepared(connection, "board", boardQuery.c_str()) && prepared(connection, "recording", recordingQuery.c_str()) &&
                            prepared(connection, "copied", copiedQuery) && prepared(connection, "claim", claimQuery) &&
+                           prepared(connection, "claimLook", claimLookQuery) &&
+                           prepared(connection, "countSent", countSentQuery) && prepared(connection, "forgetSent", forgetSentQuery) &&
                            prepared(connection, "claimant", claimantQuery) && prepared(connection, "keepRanks", keepRanksQuery.c_str()) &&
                            prepared(connection, "keepDays", keepDaysQuery.c_str()) && prepared(connection, "keptDays", keptDaysQuery) &&
-                           prepared(connection, "dayCount", dayCountQuery) && prepared(connection, "playerCount", playerCountQuery) &&
-                           prepared(connection, "playerDays", playerDaysQuery) && prepared(connection, "playerBest", playerBestQuery.c_str()) &&
-                           prepared(connection, "playerRecent", playerRecentQuery);
+                           prepared(connection, "dayCount", dayCountQuery.c_str()) && prepared(connection, "playerCount", playerCountQuery.c_str()) &&
+                           prepared(connection, "playerDays", playerDaysQuery.c_str()) && prepared(connection, "playerBest", playerBestQuery.c_str()) &&
+                           prepared(connection, "playerRecent", playerRecentQuery.c_str());
         return ready ? connection : dropped(connection, problem);
     }
 
-    static PGconn* dropped(PGconn* connection, std::string& problem) {
-        problem = PQerrorMessage(connection);
-        while (!problem.empty() && problem.back() == '\n') problem.pop_back();
+    PGconn* dropped(PGconn* connection, std::string& problem) const {
+        problem = databaseMessage(PQerrorMessage(connection), address);
         PQfinish(connection);
         return nullptr;
     }

@@ -24,8 +24,9 @@ std::string logText(std::string_view text) {
     std::string written;
     for (size_t at = 0, length = 0; at < text.size(); at += length) {
         const char32_t character = utf8CharacterAt(text, at, length);
-        const bool control = character < 0x20 || (character >= 0x7f && character < 0xa0) || character == '"' || character == '\\';
-        if (!control) {
+        const bool unsafe = character < 0x20 || (character >= 0x7f && character < 0xa0) || turnsOrHidesText(character) ||
+                             character == '"' || character == '\\';
+        if (!unsafe) {
             written += text.substr(at, length);
             continue;
         }

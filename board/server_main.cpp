@@ -11,9 +11,11 @@
 #include "board/address_limits.h"
 #include "board/daily.h"
 #include "board/history_api.h"
+#include "board/host_commands.h"
 #include "board/http_api.h"
 #include "board/http_server.h"
 #include "board/limits.h"
+#include "board/metrics_server.h"
 #include "board/service_notify.h"
 #include "board/settings.h"
 #include "board/store.h"
@@ -23,8 +25,12 @@ namespace {
 
 constexpr std::string_view usage =
     "Usage: vaultrun-server [--listen ADDR:PORT] [--site DIR] [--database URL]\n"
-    "                       [--workers N] [--rate N] [--trust-proxy ADDR]\n"
-    "                       [--board-name NAME]\n"
+    "                       [--workers N] [--rate N] [--games-a-day N]\n"
+    "                       [--trust-proxy ADDR] [--board-name NAME]\n"
+    "                       [--metrics-listen ADDR:PORT]\n"
+    "       vaultrun-server admin ACT WHAT [HOLDER] --reason TEXT [--database URL]\n"
+    "       vaultrun-server admin list [--database URL]\n"
+    "       vaultrun-server backup FILE [--database URL]\n"
     "\n"
     "The daily board of Vault Run: players send their daily games as recordings,\n"
     "the server replays each to verify it and ranks what the replay shows.\n"
@@ -35,14 +41,26 @@ constexpr std::string_view usage =
     "                      or postgresql://USER@HOST:PORT/DATABASE\n"
     "  --workers N         replay in N processes (the cores it may use)\n"
     "  --rate N            games one address may send a minute (30; 0: no limit)\n"
+    "  --games-a-day N     games kept a day (UTC) from one address, and under one\n"
+    "                      name (20; 0: no limit)\n"
     "  --trust-proxy ADDR  take the client's address from X-Forwarded-For, only on\n"
     "                      connections from ADDR (a proxy in front of the server)\n"
     "  --board-name NAME   the board's domain name, in its feed's ids (the host of --listen)\n"
+    "  --metrics-listen ADDR:PORT  give the host's metrics (Prometheus) there, and only\n"
+    "                      there (none by default)\n"
+    "\n"
+    "admin acts on the board's database, the server running or not: hide-game ID,\n"
+    "show-game ID, hide-name NAME, show-name NAME, free-name NAME, move-name NAME\n"
+    "HASH (the SHA-256 of the player's new key), bar-key NAME (the key that holds\n"
+    "it), unbar-key HASH, bar-address ADDR (IPv6 by its /64), unbar-address ADDR;\n"
+    "admin list shows what is hidden and barred. backup copies a board in SQLite\n"
+    "while it serves.\n"
     "\n"
     "Each flag not given is read from its variable: VAULTRUN_LISTEN, VAULTRUN_SITE,\n"
-    "VAULTRUN_DATABASE, VAULTRUN_WORKERS, VAULTRUN_RATE, VAULTRUN_TRUST_PROXY,\n"
-    "VAULTRUN_BOARD_NAME. With no database given, the SQLite file is\n"
-    "$STATE_DIRECTORY/board.sqlite where systemd sets that.\n"
+    "VAULTRUN_DATABASE, VAULTRUN_WORKERS, VAULTRUN_RATE, VAULTRUN_GAMES_A_DAY,\n"
+    "VAULTRUN_TRUST_PROXY, VAULTRUN_BOARD_NAME, VAULTRUN_METRICS_LISTEN. With no\n"
+    "database given, the SQLite file is $STATE_DIRECTORY/board.sqlite where\n"
+    "systemd sets that.\n"
     "\n"
     "See vaultrun-server(6).\n";
 
@@ -62,17 +80,20 @@ int serve(const Options& options) {
         std::fprintf(stderr, "vaultrun-server: %s is no domain name for the feed's ids: give --board-name\n", boardName.c_str());
         return 1;
     }
+    const std::string database = databaseShown(options.database);
     const auto store = openStore(options.database, problem);
     if (store == nullptr) {
-        std::fprintf(stderr, "vaultrun-server: the database %s: %s\n", options.database.c_str(), problem.c_str());
+        std::fprintf(stderr, "vaultrun-server: the database %s: %s\n", database.c_str(),
+                     databaseMessage(problem, options.database).c_str());
         return 1;
     }
     if (!store->writable(problem)) {
-        std::fprintf(stderr, "vaultrun-server: cannot write the database %s: %s\n", options.database.c_str(), problem.c_str());
+        std::fprintf(stderr, "vaultrun-server: cannot write the database %s: %s\n", database.c_str(),
+                     databaseMessage(problem, options.database).c_str());
         return cannotWrite;
     }
     if (!keepClosedDays(*store)) {
-        std::fprintf(stderr, "vaultrun-server: the database %s: the closed days cannot be counted\n", options.database.c_str());
+        std::fprintf(stderr, "vaultrun-server: the database %s: the closed days cannot be counted\n", database.c_str());
         return 1;
     }
     if (!startVerifiers(options.workers, problem)) {
@@ -80,6 +101,7 @@ int serve(const Options& options) {
         return 1;
     }
     limitGamesPerMinute(options.rate);
+    keepGamesADay(options.gamesADay);
     if (!openBoard(*store, options.workers, options.site, boardName, problem)) {
         std::fprintf(stderr, "vaultrun-server: %s\n", problem.c_str());
         return 1;
@@ -90,6 +112,15 @@ int serve(const Options& options) {
         return 1;
     }
     std::printf("vaultrun-server: listening on %s:%d\n", options.host.c_str(), portOf(*server));
+    std::unique_ptr<MetricsServer, void (*)(MetricsServer*)> metrics(nullptr, nullptr);
+    if (!options.metricsHost.empty()) {
+        metrics = listenMetrics(options.metricsHost, options.metricsPort, problem);
+        if (metrics == nullptr) {
+            std::fprintf(stderr, "vaultrun-server: %s\n", problem.c_str());
+            return 1;
+        }
+        std::printf("vaultrun-server: metrics on %s:%d\n", options.metricsHost.c_str(), portOf(*metrics));
+    }
     std::fflush(stdout);
     tellServiceReady();
     serveHttp(*server, tellServiceStopping);
@@ -101,6 +132,7 @@ int serve(const Options& options) {
 
 int main(int argc, char** argv) {
     if (argc == 2 && std::string_view(argv[1]) == "--verify-worker") return runVerifyWorker();
+    if (argc >= 2 && isHostCommand(argv[1])) return runHostCommand(argc, argv);
     if (argc == 2 && std::string_view(argv[1]) == "--help") {
         std::fwrite(usage.data(), 1, usage.size(), stdout);
         return 0;

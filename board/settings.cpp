@@ -21,11 +21,11 @@ bool numberOf(std::string_view text, int& number, int least, int most) {
     return true;
 }
 
-bool listenOf(std::string_view text, Options& options) {
+bool hostAndPortOf(std::string_view text, std::string& host, int& port) {
     const size_t colon = text.rfind(':');
     if (colon == std::string_view::npos || colon == 0) return false;
-    options.host = text.substr(0, colon);
-    return numberOf(text.substr(colon + 1), options.port, 0, 65535);
+    host = text.substr(0, colon);
+    return numberOf(text.substr(colon + 1), port, 0, 65535);
 }
 
 bool addressOf(std::string_view text, std::string& address) {
@@ -53,7 +53,8 @@ struct Setting {
 };
 
 constexpr Setting settings[] = {
-    {"--listen", "VAULTRUN_LISTEN", listenOf, "ADDRESS:PORT, the port from 0 to 65535"},
+    {"--listen", "VAULTRUN_LISTEN", [](std::string_view text, Options& options) { return hostAndPortOf(text, options.host, options.port); },
+     "ADDRESS:PORT, the port from 0 to 65535"},
     {"--site", "VAULTRUN_SITE", [](std::string_view text, Options& options) { options.site = text; return true; }, ""},
     {"--database", "VAULTRUN_DATABASE", [](std::string_view text, Options& options) { return databaseOf(text, options.database); },
      "sqlite:PATH or postgresql://USER@HOST:PORT/DATABASE"},
@@ -61,6 +62,8 @@ constexpr Setting settings[] = {
      "a number from 1 to 256"},
     {"--rate", "VAULTRUN_RATE", [](std::string_view text, Options& options) { return numberOf(text, options.rate, 0, 1'000'000); },
      "a number from 0 to 1000000"},
+    {"--games-a-day", "VAULTRUN_GAMES_A_DAY",
+     [](std::string_view text, Options& options) { return numberOf(text, options.gamesADay, 0, 1'000'000); }, "a number from 0 to 1000000"},
     {"--trust-proxy", "VAULTRUN_TRUST_PROXY", [](std::string_view text, Options& options) { return addressOf(text, options.trustProxy); },
      "an IPv4 or IPv6 address"},
     {"--board-name", "VAULTRUN_BOARD_NAME",
@@ -69,6 +72,9 @@ constexpr Setting settings[] = {
          return isBoardName(text);
      },
      "a domain name, or an address written as one"},
+    {"--metrics-listen", "VAULTRUN_METRICS_LISTEN",
+     [](std::string_view text, Options& options) { return hostAndPortOf(text, options.metricsHost, options.metricsPort); },
+     "ADDRESS:PORT, the port from 0 to 65535"},
 };
 constexpr size_t settingCount = std::size(settings);
 

@@ -19,8 +19,11 @@ struct Options {
     std::string database = "sqlite:vaultrun-board.sqlite";
     int workers = coresToUse();
     int rate = defaultGamesPerMinute;
+    int gamesADay = defaultGamesADay;
     std::string trustProxy;  // the address of a proxy whose forwarded addresses count; empty: none
     std::string boardName;   // the board's name in its feed's ids; empty: the host it listens on
+    std::string metricsHost;  // where the host's metrics are given; empty: nowhere
+    int metricsPort = 0;
 };
 
 // What the settings came to: exit 0 with the options filled in, or the exit status and the one

@@ -4,8 +4,10 @@
 #include <sys/stat.h>
 #include <sys/statvfs.h>
 
+#include <cstdio>
 #include <mutex>
 
+#include "board/names.h"
 #include "board/server_log.h"
 #include "board/store_sql.h"
 
@@ -47,8 +49,8 @@ void bindTextOrNull(sqlite3_stmt* statement, int number, const std::string& text
 class SqliteStore final : public Store {
 public:
     ~SqliteStore() override {
-        for (sqlite3_stmt* statement : {add, before, board, recording, copied, claim, claimant, begin, commit, rollback, probe,
-                                        keepRanks, keepDays, keptDays, dayCount, playerCount, playerDays, playerBest,
+        for (sqlite3_stmt* statement : {add, before, board, recording, copied, claim, claimLook, countSent, forgetSent, claimant,
+                                        begin, commit, rollback, probe, keepRanks, keepDays, keptDays, dayCount, playerCount, playerDays, playerBest,
                                         playerRecent})
             sqlite3_finalize(statement);
         sqlite3_close(db);
@@ -65,15 +67,19 @@ public:
             return failed(problem);
         for (const std::string& statement : schemaAfterGames)
             if (sqlite3_exec(db, statement.c_str(), nullptr, nullptr, nullptr) != SQLITE_OK) return failed(problem);
-        return prepare(addQuery, add) && prepare(gamesBeforeQuery, before) && prepare(boardQuery.c_str(), board) &&
-                       prepare(recordingQuery, recording) && prepare(copiedQuery, copied) && prepare(claimQuery, claim) &&
-                       prepare(claimantQuery, claimant) && prepare("BEGIN IMMEDIATE", begin) && prepare("COMMIT", commit) &&
+        if (sqlite3_exec(db, actsTable(sqliteWords).c_str(), nullptr, nullptr, nullptr) != SQLITE_OK) return failed(problem);
+        if (!namesMigrated()) return failed(problem);
+        return prepare(addQuery, add) && prepare(gamesBeforeQuery.c_str(), before) && prepare(boardQuery.c_str(), board) &&
+                       prepare(recordingQuery.c_str(), recording) && prepare(copiedQuery, copied) && prepare(claimQuery, claim) &&
+                       prepare(claimLookQuery, claimLook) && prepare(countSentQuery, countSent) &&
+                       prepare(forgetSentQuery, forgetSent) && prepare(claimantQuery, claimant) &&
+                       prepare("BEGIN IMMEDIATE", begin) && prepare("COMMIT", commit) &&
                        prepare("ROLLBACK", rollback) &&
                        prepare("INSERT OR REPLACE INTO probe (id, at) VALUES (1, strftime('%s','now'))", probe) &&
                        prepare(keepRanksQuery.c_str(), keepRanks) && prepare(keepDaysQuery.c_str(), keepDays) &&
-                       prepare(keptDaysQuery, keptDays) && prepare(dayCountQuery, dayCount) &&
-                       prepare(playerCountQuery, playerCount) && prepare(playerDaysQuery, playerDays) &&
-                       prepare(playerBestQuery.c_str(), playerBest) && prepare(playerRecentQuery, playerRecent) &&
+                       prepare(keptDaysQuery, keptDays) && prepare(dayCountQuery.c_str(), dayCount) &&
+                       prepare(playerCountQuery.c_str(), playerCount) && prepare(playerDaysQuery.c_str(), playerDays) &&
+                       prepare(playerBestQuery.c_str(), playerBest) && prepare(playerRecentQuery.c_str(), playerRecent) &&
                        stat(path.c_str(), &opened) == 0
                    ? true
                    : failed(problem);
@@ -84,6 +90,7 @@ public:
         if (!step(begin)) return false;
         added = AddedGame{};
         bool good = claimed(game, added);
+        if (good && added.as == Added::taken) good = counted(game, added);
         if (good && added.as == Added::taken) good = inserted(game, added);
         if (good && added.as == Added::taken) good = rankOf(game.day, game.gold, game.outcome == "lost", game.turns, added.id, added.rank);
         const bool kept = good && added.as == Added::taken;
@@ -154,7 +161,8 @@ public:
         if (!step(begin)) return false;
         bindText(keepRanks, 1, day);
         bindText(keepDays, 1, day);
-        if (step(keepRanks) && step(keepDays) && step(commit)) return true;
+        bindText(forgetSent, 1, day);
+        if (step(keepRanks) && step(keepDays) && step(forgetSent) && step(commit)) return true;
         step(rollback);
         return false;
     }
@@ -223,7 +231,86 @@ public:
         return true;
     }
 
+    bool act(HostAct act, const std::string& target, const std::string& holder, const std::string& reason,
+             bool& done) override {
+        const std::lock_guard<std::mutex> lock(guard);
+        done = false;
+        std::vector<std::vector<std::string>> newest;
+        if (!step(begin)) return false;
+        bool good = rowsOf(newestKeptQuery, {}, newest) && newest.size() == 1;
+        const std::vector<std::string> values = {target, reason, nowUtc(), good ? newest[0][0] : "", holder, skeletonOf(target)};
+        const ActStatements planned = actStatements(act);
+        for (size_t which = 0; good && which < planned.statements.size() && (which <= planned.counted || done); ++which) {
+            sqlite3_stmt* statement = nullptr;
+            good = prepare(planned.statements[which].c_str(), statement);
+            for (size_t number = 0; good && number < values.size(); ++number)
+                if (at(statement, static_cast<int>(number + 1)) > 0) bindText(statement, static_cast<int>(number + 1), values[number]);
+            good = good && ran(statement);
+            if (which == planned.counted) done = sqlite3_changes(db) > 0;
+            sqlite3_finalize(statement);
+        }
+        if (good && done && step(commit)) return true;
+        if (!good) logged();
+        step(rollback);
+        return good;
+    }
+
+    bool readStanding(std::vector<Standing>& standing) override {
+        const std::lock_guard<std::mutex> lock(guard);
+        std::vector<std::vector<std::string>> rows;
+        standing.clear();
+        if (!rowsOf(standingQuery, {}, rows)) return logged();
+        for (auto& row : rows) standing.push_back({row[0], row[1], row[2], row[3]});
+        return true;
+    }
+
+    bool barred(const std::string& keyHash, const std::string& sender, bool& isBarred) override {
+        const std::lock_guard<std::mutex> lock(guard);
+        std::vector<std::vector<std::string>> rows;
+        if (!rowsOf(barredQuery, {keyHash, sender}, rows)) return logged();
+        isBarred = !rows.empty();
+        return true;
+    }
+
+    // SQLite's online backup: the copy is read in one transaction, so it is the board at one
+    // moment, while the server goes on writing its log ahead. It is made beside the file named and
+    // renamed there, so a copy that failed halfway never stands in its place.
+    bool backUp(const std::string& copyFile, std::string& problem) override {
+        const std::lock_guard<std::mutex> lock(guard);
+        const std::string partial = copyFile + ".partial";
+        sqlite3* copy = nullptr;
+        bool good = sqlite3_open_v2(partial.c_str(), &copy, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr) == SQLITE_OK;
+        if (good) {
+            sqlite3_backup* backup = sqlite3_backup_init(copy, "main", db, "main");
+            good = backup != nullptr && sqlite3_backup_step(backup, -1) == SQLITE_DONE;
+            good = sqlite3_backup_finish(backup) == SQLITE_OK && good;
+        }
+        if (!good) problem = copy == nullptr ? "out of memory" : sqlite3_errmsg(copy);
+        sqlite3_close(copy);
+        if (good && std::rename(partial.c_str(), copyFile.c_str()) != 0) {
+            problem = "it cannot be named " + copyFile;
+            good = false;
+        }
+        if (!good) std::remove(partial.c_str());
+        return good;
+    }
+
 private:
+    // The rows of a statement prepared for this call, each column as text, of these values ($1...).
+    bool rowsOf(const char* sql, const std::vector<std::string>& values, std::vector<std::vector<std::string>>& rows) {
+        sqlite3_stmt* statement = nullptr;
+        if (!prepare(sql, statement)) return false;
+        for (size_t number = 0; number < values.size(); ++number) bindText(statement, static_cast<int>(number + 1), values[number]);
+        int result = SQLITE_ROW;
+        while ((result = sqlite3_step(statement)) == SQLITE_ROW) {
+            std::vector<std::string> row;
+            for (int column = 0; column < sqlite3_column_count(statement); ++column) row.push_back(textOf(statement, column));
+            rows.push_back(std::move(row));
+        }
+        sqlite3_finalize(statement);
+        return result == SQLITE_DONE;
+    }
+
     bool migrated() {
         sqlite3_stmt* count = nullptr;
         if (!prepare(hasReplayKey, count)) return false;
@@ -234,19 +321,62 @@ private:
         return read && (has || sqlite3_exec(db, addReplayKey.c_str(), nullptr, nullptr, nullptr) == SQLITE_OK);
     }
 
-    // The game's key claims its name if no key holds it; the name is then the game's if its key
-    // (or its lack of one) is the holder's.
+    // The game's key claims its name's look if no key holds it; the name is then the game's if its
+    // key (or its lack of one) is the holder's, and a key claims the name itself too.
     bool claimed(const StoredGame& game, AddedGame& added) {
+        const std::string look = skeletonOf(game.name);
         if (!game.keyHash.empty()) {
-            bindText(claim, 1, game.name);
-            bindText(claim, 2, game.keyHash);
-            if (!step(claim)) return false;
+            bindText(claimLook, 1, look);
+            bindText(claimLook, 2, game.keyHash);
+            if (!step(claimLook)) return false;
         }
         bindText(claimant, 1, game.name);
+        bindText(claimant, 2, look);
         const int result = sqlite3_step(claimant);
         if (result == SQLITE_ROW && textOf(claimant, 0) != game.keyHash) added.as = Added::nameTaken;
         sqlite3_reset(claimant);
-        return result == SQLITE_ROW || result == SQLITE_DONE;
+        if (result != SQLITE_ROW && result != SQLITE_DONE) return logged();
+        if (added.as == Added::nameTaken || game.keyHash.empty()) return true;
+        bindText(claim, 1, game.name);
+        bindText(claim, 2, game.keyHash);
+        return step(claim);
+    }
+
+    // The names' change, in a transaction of its own.
+    bool namesMigrated() {
+        const RunStatement run = [this](const std::string& sql, const std::vector<std::string>& values,
+                                        std::vector<std::vector<std::string>>& rows) {
+            rows.clear();
+            sqlite3_stmt* statement = nullptr;
+            if (!prepare(sql.c_str(), statement)) return false;
+            for (size_t n = 0; n < values.size(); ++n) bindText(statement, static_cast<int>(n + 1), values[n]);
+            int result = SQLITE_ROW;
+            while ((result = sqlite3_step(statement)) == SQLITE_ROW) {
+                std::vector<std::string>& row = rows.emplace_back();
+                for (int column = 0; column < sqlite3_column_count(statement); ++column) row.push_back(textOf(statement, column));
+            }
+            sqlite3_finalize(statement);
+            return result == SQLITE_DONE;
+        };
+        if (sqlite3_exec(db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr) != SQLITE_OK) return false;
+        if (migrateNames(run) && sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr) == SQLITE_OK) return true;
+        sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
+        return false;
+    }
+
+    // Counts the game against its address and its name for the day; past the most of either, it is
+    // not kept, and the rollback takes the counts back.
+    bool counted(const StoredGame& game, AddedGame& added) {
+        for (const std::string& sender : sendersOf(game)) {
+            bindText(countSent, 1, sentDay(game));
+            bindText(countSent, 2, sender);
+            const int result = sqlite3_step(countSent);
+            const int64_t games = sqlite3_column_int64(countSent, 0);
+            sqlite3_reset(countSent);
+            if (result != SQLITE_ROW) return logged();
+            if (game.mostADay > 0 && games > game.mostADay) added.as = Added::pastTheDay;
+        }
+        return true;
     }
 
     // The game's id; for a copy, the one already there's, and the figures it is ranked by.
@@ -358,6 +488,9 @@ private:
     sqlite3_stmt* recording = nullptr;
     sqlite3_stmt* copied = nullptr;
     sqlite3_stmt* claim = nullptr;
+    sqlite3_stmt* claimLook = nullptr;
+    sqlite3_stmt* countSent = nullptr;
+    sqlite3_stmt* forgetSent = nullptr;
     sqlite3_stmt* claimant = nullptr;
     sqlite3_stmt* begin = nullptr;
     sqlite3_stmt* commit = nullptr;

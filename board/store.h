@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 struct StoredGame {
@@ -19,11 +20,14 @@ struct StoredGame {
     std::string recording;
     std::string replayKey;  // what its replay read (verify.h); empty for none
     std::string keyHash;    // the SHA-256 of its player's key; empty when it was sent with none
+    std::string sender;     // the address it came from
+    int mostADay = 0;       // games its address, and its name, may have kept the day it is taken (at); 0: any number
 };
 
 // How the board took a game: kept; a copy of one already on its day's board (which the id and
-// rank are then of), not kept; or under a name another key claimed, not kept.
-enum class Added { taken, copy, nameTaken };
+// rank are then of), not kept; under a name another key claimed, not kept; or one past what its
+// address or its name may keep that day, not kept.
+enum class Added { taken, copy, nameTaken, pastTheDay };
 
 struct AddedGame {
     Added as = Added::taken;
@@ -68,12 +72,28 @@ struct PlayerRecord {
     std::vector<PlayedGame> recent;  // newest first
 };
 
+// What the host may do to the board from its own machine (vaultrun-server admin), each undone by
+// the one after it but for the two of a name's claim.
+enum class HostAct { hideGame, showGame, hideName, showName, freeName, moveName, barKey, unbarKey, barAddress, unbarAddress };
+// Each act's word, as the host types it and the board keeps it.
+inline constexpr std::string_view hostActWords[] = {"hide-game", "show-game", "hide-name", "show-name", "free-name",
+                                                    "move-name", "bar-key",   "unbar-key", "bar-address", "unbar-address"};
+
+// What stands hidden or barred: a game (by its id), a name, a key (by its hash) or an address.
+struct Standing {
+    std::string kind;  // game, name, key or address
+    std::string what;
+    std::string reason;
+    std::string at;
+};
+
 class Store {
 public:
     virtual ~Store() = default;
     // Keeps the game, with its id and its rank on its day's board as it now stands, unless it is a
-    // copy or its name is another's. A game sent with a key claims its name for that key, if no key
-    // has yet: the claim and the game are kept together or not at all.
+    // copy, its name (or one it looks like) is another's, or its address or name has kept its most
+    // for the day. A game sent with a key claims its name and its look for that key, if no key has
+    // yet: the claims and the game are kept together or not at all.
     virtual bool addGame(const StoredGame& game, AddedGame& added) = 0;
     // A day's board from the entry of this rank on, best first.
     virtual bool readBoard(const std::string& day, int64_t fromRank, int count, std::vector<BoardEntry>& entries) = 0;
@@ -91,9 +111,28 @@ public:
     virtual bool readDay(const std::string& day, bool& found, DayFigures& figures) = 0;
     // What the board holds of a name, with its most recent games; found false when none.
     virtual bool readPlayer(const std::string& name, int recentCount, bool& found, PlayerRecord& record) = 0;
+    // Does the host's act on its target (a game's id; a name, whose holder's key bar-key bars; a
+    // key's hash to unbar; an address's block), kept with
+    // its reason and time among the acts, and the closed days it touches counted again; done false,
+    // with nothing changed, when there is nothing to do (no such game or name, or already so).
+    // holder: the key's hash a name is moved to.
+    virtual bool act(HostAct act, const std::string& target, const std::string& holder, const std::string& reason,
+                     bool& done) = 0;
+    // What stands hidden and barred, oldest first.
+    virtual bool readStanding(std::vector<Standing>& standing) = 0;
+    // Whether games from this key's hash (empty: none) or this address are barred.
+    virtual bool barred(const std::string& keyHash, const std::string& address, bool& isBarred) = 0;
+    // A consistent copy of the whole board in this file, made while the board serves; false with
+    // the reason, and no file, when it cannot be made.
+    virtual bool backUp(const std::string& file, std::string& problem) = 0;
 };
 
 // sqlite:PATH (the file made if missing) or postgresql://...; null, with the reason, when the URL
 // names neither or the database cannot be readied. A PostgreSQL server that is down is waited for:
 // the store connects again at each call.
 std::unique_ptr<Store> openStore(const std::string& url, std::string& problem);
+// The URL as a message or the log shows it: a password in it (after the user's name, or as the
+// parameter password=) written ***.
+std::string databaseShown(const std::string& url);
+// A message of the database's as one line, with the URL's password, should it quote it, written ***.
+std::string databaseMessage(std::string_view message, const std::string& url);

@@ -1,6 +1,8 @@
-// The UTF-8 reader of the board's texts (names, and the JSON it writes): one character at a time,
-// in its shortest form only.
+// The UTF-8 reader of the board's texts (names, the JSON it writes and the log): one character at
+// a time, in its shortest form only; and the characters that change how the text around them shows.
 #pragma once
+
+#include <unicode/uchar.h>
 
 #include <cstddef>
 #include <string_view>
@@ -29,4 +31,11 @@ inline char32_t utf8CharacterAt(std::string_view text, size_t at, size_t& length
         return 0;
     }
     return c;
+}
+
+// Format characters (Unicode's category Cf) show nothing, or turn the text around them (U+202E
+// writes the rest of a line right to left); the line and paragraph separators end a line where a
+// reader sees none. A name holds none of them, and the log writes them escaped.
+inline bool turnsOrHidesText(char32_t c) {
+    return c == 0x2028 || c == 0x2029 || u_charType(static_cast<UChar32>(c)) == U_FORMAT_CHAR;
 }

@@ -1,8 +1,7 @@
 // The worker processes and their pipes. A request is its length (4 bytes, this machine's order)
 // and the body; an answer, the length and the verdict's line. A worker that answers nothing within
-// a long bound, or closes its pipe, is killed and started again. Each worker has a temporary folder
-// of its own (its TMPDIR), where its replays lay their levels; the server removes it with the
-// worker, so a worker killed in the middle of a replay leaves nothing behind.
+// a long bound, or closes its pipe, is killed and started again. A replay reads its levels from the
+// recording in memory, so a worker killed in the middle of one leaves nothing behind.
 #include "board/verifier_pool.h"
 
 #include <fcntl.h>
@@ -16,7 +15,6 @@
 #include <condition_variable>
 #include <cstdint>
 #include <cstring>
-#include <filesystem>
 #include <mutex>
 #include <vector>
 
@@ -31,7 +29,6 @@ struct Worker {
     pid_t pid = -1;
     int toWorker = -1;
     int fromWorker = -1;
-    std::string folder;
 };
 
 std::mutex poolGuard;
@@ -80,36 +77,10 @@ bool takeFrame(int fd, std::string& bytes, size_t largest, int boundMs) {
     return readAll(fd, bytes.data(), length, boundMs);
 }
 
-// The server's environment with TMPDIR set to the worker's own folder, made here.
-bool workerEnvironment(Worker& worker, std::vector<std::string>& environment, std::string& problem) {
-    std::error_code error;
-    std::string folder = (std::filesystem::temp_directory_path(error) / "vaultrun-worker-XXXXXX").string();
-    if (error || mkdtemp(folder.data()) == nullptr) {
-        problem = "no temporary folder for a replay worker";
-        return false;
-    }
-    worker.folder = folder;
-    environment.push_back("TMPDIR=" + folder);
-    for (char** variable = environ; *variable != nullptr; ++variable)
-        if (std::string_view(*variable).rfind("TMPDIR=", 0) != 0) environment.emplace_back(*variable);
-    return true;
-}
-
-void removeFolder(const Worker& worker) {
-    std::error_code ignored;
-    std::filesystem::remove_all(worker.folder, ignored);
-}
-
 bool spawnWorker(Worker& worker, std::string& problem) {
-    std::vector<std::string> environment;
-    if (!workerEnvironment(worker, environment, problem)) return false;
-    std::vector<char*> variables;
-    for (std::string& variable : environment) variables.push_back(variable.data());
-    variables.push_back(nullptr);
     int in[2], out[2];
     if (pipe2(in, O_CLOEXEC) != 0 || pipe2(out, O_CLOEXEC) != 0) {
         problem = std::strerror(errno);
-        removeFolder(worker);
         return false;
     }
     posix_spawn_file_actions_t actions;
@@ -121,7 +92,7 @@ bool spawnWorker(Worker& worker, std::string& problem) {
     char name[] = "vaultrun-server";
     char option[] = "--verify-worker";
     char* arguments[] = {name, option, nullptr};
-    const int failed = posix_spawn(&worker.pid, "/proc/self/exe", &actions, nullptr, arguments, variables.data());
+    const int failed = posix_spawn(&worker.pid, "/proc/self/exe", &actions, nullptr, arguments, environ);
     posix_spawn_file_actions_destroy(&actions);
     close(in[0]);
     close(out[1]);
@@ -131,7 +102,6 @@ bool spawnWorker(Worker& worker, std::string& problem) {
     problem = std::strerror(failed);
     close(in[1]);
     close(out[0]);
-    removeFolder(worker);
     return false;
 }
 
@@ -140,7 +110,6 @@ void endWorker(Worker& worker) {
     close(worker.fromWorker);
     kill(worker.pid, SIGKILL);
     waitpid(worker.pid, nullptr, 0);
-    removeFolder(worker);
 }
 
 Worker takeWorker() {
@@ -216,6 +185,11 @@ void stopVerifiers() {
     for (Worker& worker : idle) endWorker(worker);
     idle.clear();
     started = 0;
+}
+
+int workersAlive() {
+    const std::lock_guard<std::mutex> lock(poolGuard);
+    return started;
 }
 
 // The answers go out on a copy of standard output, which itself then goes to standard error, so

@@ -14,6 +14,8 @@ bool startVerifiers(int count, std::string& problem);
 // Judges a game in the next free worker (waiting for one); a worker lost on the way gives a 500.
 Verdict verifyInWorker(std::string_view body);
 void stopVerifiers();
+// How many workers are running now.
+int workersAlive();
 
 // The worker's side: judges the games its pipe brings until it is closed.
 int runVerifyWorker();

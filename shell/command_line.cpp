@@ -204,13 +204,13 @@ std::string dungeonNames(const std::vector<Dungeon>& dungeons) {
 // The folder of the dungeon named, or of --levels, for the whole run; false for a name not known.
 bool chooseDungeon(const Request& request) {
     if (!request.dungeonByName) {
-        chooseLevelFolder(request.dungeon);
+        chooseLevelSource({request.dungeon, std::nullopt});
         return true;
     }
     const std::vector<Dungeon> dungeons = dungeonsIn(shippedLevelFolder());
     for (const Dungeon& dungeon : dungeons) {
         if (dungeon.name != request.dungeon) continue;
-        chooseLevelFolder(dungeon.folder);
+        chooseLevelSource({dungeon.folder, std::nullopt});
         return true;
     }
     std::fprintf(stderr, "vaultrun: no dungeon '%s'; the dungeons are %s (see vaultrun --dungeons)\n",
@@ -315,8 +315,8 @@ int replay(const std::string& path, int speed) {
     return damagedRecordingExitCode;
 }
 
-// The dungeon of the seed, laid in a scratch folder for the run, its dice thrown from the same
-// seed; the folder and both choices are gone again after the run.
+// The dungeon of the seed, its files held for the run, its dice thrown from the same seed; both
+// choices are gone again after the run.
 int playSeeded(Request request) {
     Day day;
     std::string problem;
@@ -327,17 +327,11 @@ int playSeeded(Request request) {
         std::fprintf(stderr, "vaultrun: %s\n", problem.c_str());
         return dungeonNotMadeExitCode;
     }
-    const std::string folder = layLevels(level.walls, level.pieces, problem);
-    if (folder.empty()) {
-        std::fprintf(stderr, "vaultrun: the dungeon of the seed %u: %s\n", request.seed, problem.c_str());
-        return levelsNotLaidExitCode;
-    }
-    chooseLevelFolder(folder);
+    chooseLevelSource(heldLevels(std::move(level.walls), std::move(level.pieces)));
     chooseDiceSeed(true, request.seed);
     const int exitCode = playKept(request.file);
     chooseDiceSeed(false);
-    chooseLevelFolder("");
-    removeLaidLevels(folder);
+    chooseLevelSource({});
     return exitCode;
 }
 

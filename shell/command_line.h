@@ -5,10 +5,8 @@
 
 // Exit code of a command line the game does not understand; none of the game's own codes.
 constexpr int usageErrorExitCode = 64;
-// A seed's dungeon that could not be made (no seed tried does this), or not laid in a scratch
-// folder for the run.
+// A seed's dungeon that could not be made (no seed tried does this).
 constexpr int dungeonNotMadeExitCode = 70;
-constexpr int levelsNotLaidExitCode = 73;
 // A board's key that could not be made or read.
 constexpr int boardKeyNotKeptExitCode = 73;
 

@@ -1,5 +1,5 @@
-// The day's dungeon listed: made from the day's seed, read by the game's own level reader from a
-// scratch folder, as a game of --daily would read it. A file of its own, so that what links only
+// The day's dungeon listed: made from the day's seed, read by the game's own level reader from the
+// files held, as a game of --daily reads them. A file of its own, so that what links only
 // the list of shipped dungeons (the page) links no generator.
 #include "shell/daily_listing.h"
 
@@ -13,8 +13,8 @@ std::vector<std::string> dailyListing(const Day& day) {
                                    std::to_string(seed)};
     GeneratedLevel level;
     std::string problem;
-    const std::string folder = generateLevel(seed, level, problem) ? layLevels(level.walls, level.pieces, problem) : "";
-    lines.push_back(std::string(listingNameWidth, ' ') + (folder.empty() ? "cannot be played: " + problem : listedOdds(folder)));
-    removeLaidLevels(folder);
+    const bool made = generateLevel(seed, level, problem);
+    lines.push_back(std::string(listingNameWidth, ' ') +
+                    (made ? listedOdds(heldLevels(std::move(level.walls), std::move(level.pieces))) : "cannot be played: " + problem));
     return lines;
 }

@@ -14,16 +14,16 @@ std::string listedName(const std::string& name) {
     return name.size() < listingNameWidth ? name + std::string(listingNameWidth - name.size(), ' ') : name + " ";
 }
 
-std::string listedOdds(const std::string& folder) {
+std::string listedOdds(const LevelSource& levels) {
     GameState level;
-    setLevelFolder(folder);
+    setLevelSource(levels);
     try {
         loadLevel(level);
     } catch (const ProgramStop& stop) {
-        setLevelFolder("");
+        setLevelSource({});
         return "cannot be played: its level files cannot be read (exit code " + std::to_string(stop.exitCode) + ")";
     }
-    setLevelFolder("");
+    setLevelSource({});
     return oddsWith(monstersWithinReach(level));
 }
 
@@ -39,7 +39,7 @@ std::vector<std::string> dungeonListing(const std::string& levelFolder) {
     std::vector<std::string> lines;
     for (const Dungeon& dungeon : dungeonsIn(levelFolder)) {
         lines.push_back(listedName(dungeon.name) + dungeon.about);
-        lines.push_back(std::string(listingNameWidth, ' ') + listedOdds(dungeon.folder));
+        lines.push_back(std::string(listingNameWidth, ' ') + listedOdds({dungeon.folder, std::nullopt}));
     }
     return lines;
 }

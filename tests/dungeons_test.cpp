@@ -171,7 +171,7 @@ TEST(ShippedDungeons, ThePlayersGuideListsEachWithItsLineAndOdds) {
 // The command line's choice outlives the run: each test takes it back.
 class CommandLineDungeon : public ::testing::Test {
 protected:
-    void TearDown() override { chooseLevelFolder(""); }
+    void TearDown() override { chooseLevelSource({}); }
 
     // The first play screen after the opening screens, on the scripted console.
     static ScreenGrid firstPlayScreen(const std::vector<const char*>& arguments) {

@@ -47,7 +47,7 @@ def games(count, seconds):
 
 def start(database, workers):
     process = subprocess.Popen([server_binary, "--listen", "127.0.0.1:0", "--database", database,
-                                "--workers", str(workers), "--rate", "0"],
+                                "--workers", str(workers), "--rate", "0", "--games-a-day", "0"],
                                stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, env=dict(os.environ, VAULTRUN_TODAY=TODAY),
                                text=True)
     port = int(re.search(r":(\d+)$", process.stdout.readline().strip()).group(1))

@@ -315,6 +315,43 @@ def have(tool, package):
     return False
 
 
+# Where deb-systemd-helper enables the unit, systemd running or not.
+ENABLED = "/etc/systemd/system/multi-user.target.wants/vaultrun-server.service"
+
+
+def maintainer_scripts(control_tar):
+    """The package's maintainer scripts, each with its mode and text."""
+    import io
+    import tarfile
+    scripts = {}
+    with tarfile.open(fileobj=io.BytesIO(control_tar)) as control:
+        for member in control.getmembers():
+            name = os.path.basename(member.name)
+            if name in ("preinst", "postinst", "prerm", "postrm"):
+                scripts[name] = (member.mode, control.extractfile(member).read().decode())
+    return scripts
+
+
+class no_service_started:
+    """Installing starts the service where systemd runs: the test's machine is not a board, so the
+    start is forbidden as a host's policy would (policy-rc.d, which deb-systemd-invoke honours);
+    a policy already there is left as it is."""
+    policy = "/usr/sbin/policy-rc.d"
+
+    def __enter__(self):
+        self.made = not os.path.exists(self.policy)
+        if self.made:
+            with open(self.policy, "w") as policy:
+                policy.write("#!/bin/sh\n# vaultrun-server's package test: no service starts while it installs\nexit 101\n")
+            os.chmod(self.policy, 0o755)
+
+    def __exit__(self, *_):
+        if self.made:
+            os.remove(self.policy)
+        running = subprocess.run(["pgrep", "-f", "^/usr/games/vaultrun-server"], capture_output=True).returncode == 0
+        check(not running, "no board left running by the install")
+
+
 def package():
     build, version, hardening = where, sys.argv[5], sys.argv[6]
     cache = open(os.path.join(build, "CMakeCache.txt")).read()
@@ -340,10 +377,16 @@ def package():
     check(all(line.split()[1] == "root/root" for line in listing), "every file owned by root")
     control = subprocess.run(["dpkg-deb", "--ctrl-tarfile", deb], capture_output=True).stdout
     check(b"/etc/default/vaultrun-server" in control and b"conffiles" in control, "its settings file is a conffile")
+    scripts = maintainer_scripts(control)
+    check(sorted(scripts) == ["postinst", "postrm", "prerm"] and all(mode == 0o755 for mode, _ in scripts.values()),
+          f"its maintainer scripts: {scripts.keys()}")
+    check("deb-systemd-invoke" in scripts.get("postinst", (0, ""))[1] and "deb-systemd-helper" in scripts.get("postrm", (0, ""))[1]
+          and "/var/lib/private/vaultrun-server" in scripts.get("postrm", (0, ""))[1],
+          "the scripts start and stop the service as dh_installsystemd's do, and purge forgets its state")
     depends = subprocess.run(["dpkg-deb", "-f", deb, "Depends"], capture_output=True, text=True).stdout
-    check(all(library in depends for library in ("libpq5", "libsqlite3-0", "libsystemd0")), f"its dependencies: {depends}")
+    check(all(library in depends for library in ("libpq5", "libsqlite3-0", "libsystemd0", "libicu")), f"its dependencies: {depends}")
     game_depends = subprocess.run(["dpkg-deb", "-f", game_deb, "Depends"], capture_output=True, text=True).stdout
-    check(not re.search(r"libpq|sqlite|httplib|boost|libsystemd", game_depends), f"the game's package gains none: {game_depends}")
+    check(not re.search(r"libpq|sqlite|httplib|boost|libsystemd|libicu", game_depends), f"the game's package gains none: {game_depends}")
 
     if have("lintian", "lintian"):
         linted = subprocess.run(["lintian", "--display-info", "--fail-on", "error,warning", deb],
@@ -368,7 +411,7 @@ def package():
     helped = set(re.findall(r"VAULTRUN_[A-Z_]+", subprocess.run([root + "/usr/games/vaultrun-server", "--help"],
                                                                  capture_output=True, text=True).stdout))
     commented = set(re.findall(r"^#(VAULTRUN_[A-Z_]+)=", settings, re.M))
-    check(len(helped) == 7 and commented == helped and not environment_file(settings),
+    check(len(helped) == 9 and commented == helped and not environment_file(settings),
           f"the settings file: {sorted(commented)} commented, the server reads {sorted(helped)}")
 
     if have("systemd-analyze", "systemd"):
@@ -393,17 +436,25 @@ def package():
     if subprocess.run(["dpkg-query", "-W", "vaultrun-server"], capture_output=True).returncode == 0:
         skip("vaultrun-server is installed here already: left as it is")
     apt = ["apt-get", "-y", "-q", "-o", "DPkg::Lock::Timeout=600"]
-    installed = subprocess.run(apt + ["install", os.path.abspath(deb)], capture_output=True, text=True, timeout=600,
-                               env=dict(os.environ, DEBIAN_FRONTEND="noninteractive"))
-    if check(installed.returncode == 0, f"apt-get install: {installed.stdout[-2000:]}{installed.stderr}"):
-        try:
-            conffiles = subprocess.run(["dpkg-query", "-W", "-f=${Conffiles}", "vaultrun-server"], capture_output=True, text=True).stdout
-            check("/etc/default/vaultrun-server" in conffiles, f"installed, its conffile: {conffiles!r}")
-            run_service("", game, "installed")
-        finally:
-            purged = subprocess.run(apt + ["purge", "vaultrun-server"], capture_output=True, text=True, timeout=600)
-            check(purged.returncode == 0 and not os.path.exists("/etc/default/vaultrun-server") and
-                  not os.path.exists("/usr/games/vaultrun-server"), f"apt-get purge: {purged.stderr}")
+    with no_service_started():
+        installed = subprocess.run(apt + ["install", os.path.abspath(deb)], capture_output=True, text=True, timeout=600,
+                                   env=dict(os.environ, DEBIAN_FRONTEND="noninteractive"))
+        if check(installed.returncode == 0, f"apt-get install: {installed.stdout[-2000:]}{installed.stderr}"):
+            try:
+                conffiles = subprocess.run(["dpkg-query", "-W", "-f=${Conffiles}", "vaultrun-server"], capture_output=True, text=True).stdout
+                check("/etc/default/vaultrun-server" in conffiles, f"installed, its conffile: {conffiles!r}")
+                check(os.path.islink(ENABLED), "installing enables the service")
+                run_service("", game, "installed")
+                # The state the service leaves, as a dynamic user's is kept.
+                os.makedirs("/var/lib/private/vaultrun-server", exist_ok=True)
+                if not os.path.lexists("/var/lib/vaultrun-server"):
+                    os.symlink("private/vaultrun-server", "/var/lib/vaultrun-server")
+            finally:
+                purged = subprocess.run(apt + ["purge", "vaultrun-server"], capture_output=True, text=True, timeout=600)
+                check(purged.returncode == 0 and not os.path.exists("/etc/default/vaultrun-server") and
+                      not os.path.exists("/usr/games/vaultrun-server"), f"apt-get purge: {purged.stderr}")
+                check(not os.path.lexists(ENABLED) and not os.path.lexists("/var/lib/vaultrun-server") and
+                      not os.path.exists("/var/lib/private/vaultrun-server"), "purging forgets the service and its state")
 
 
 {"serve_script": serve_script, "package": package}[scenario]()

@@ -6,7 +6,8 @@
 api       games taken with the replay's figures and ranks, the board, recordings as sent, and every
           refusal: damaged (400), another day or dungeon, cut off or not as recorded (422), too
           large (413), names and players' keys (400), a name another key holds (403), a copy of a
-          game on the board (409), too many from one address (429); SIGTERM answers what is in flight
+          game on the board (409), too many from one address (429); SIGTERM answers what is in flight;
+          a database's password in no message
 load      200 clients from 50 addresses sending at once, again when told to (Retry-After): nothing
           but 201 or 429, every game taken on the board, the server's memory bounded
 crash     kill -9 while games arrive: every game answered 201 is there after a restart, and the
@@ -28,12 +29,20 @@ replays   100 of the longest games from one address: another's answered first; 4
           Retry-After; workers killed leave no folders; workers by the cores allowed
 proxied   --trust-proxy: players counted by X-Forwarded-For; the log's lines, escaped
 site      --site serves only its own files: no NUL, no '..', no link out; nosniff
+storage   32 games padded to 228 KB from one address, and games under one name from several: those
+          past the day's 20 get 429 until midnight UTC, and the database grows by the 20 only
+          (SQLite, and PostgreSQL when given)
+host      the host's tools on both databases (hide, bar, free, move, list and undo), seen at once
+          by a running board; a backup made while it serves, restored; errors in one line; what
+          the log tells of each request and game; Retry-After on every 429 and 503; /metrics
+          parsed after known traffic, only on --metrics-listen
 
 The games are played on the scripted console by DAILY_GAMES on the daily dungeons of a fixed day
 (VAULTRUN_TODAY). Every loop is bounded in count and in time. Exit 77: skipped (no PostgreSQL),
 except under CI, where that fails.
 """
 import atexit
+import hashlib
 import http.client
 import json
 import os
@@ -118,8 +127,13 @@ def rechecked(entries):
 # --- the server ---
 
 class Server:
-    def __init__(self, database, *options, env=None):
-        self.database, self.options = database, list(options)
+    """games_a_day: the server's --games-a-day; by default none is kept from being taken, as the
+    scenarios send many games from loopback, and None leaves the server's own default. wrapper: a
+    command the server is run under (another user's, say)."""
+
+    def __init__(self, database, *options, env=None, games_a_day="0", wrapper=None):
+        self.database, self.wrapper = database, wrapper or []
+        self.options = (["--games-a-day", games_a_day] if games_a_day is not None else []) + list(options)
         self.env = {**os.environ, "VAULTRUN_TODAY": TODAY, **(env or {})}
         self.start()
 
@@ -132,7 +146,7 @@ class Server:
         self.log = os.path.join(scratch, f"server-{Server.started}.log")
         with open(self.log, "w") as log:
             self.process = subprocess.Popen(
-                [server_binary, "--listen", "127.0.0.1:0", "--database", self.database, "--workers", "2", *self.options],
+                [*self.wrapper, server_binary, "--listen", "127.0.0.1:0", "--database", self.database, "--workers", "2", *self.options],
                 stdout=subprocess.PIPE, stderr=log, env=self.env, text=True)
         Server.every.append(self.process)
         line = self.process.stdout.readline()
@@ -240,6 +254,12 @@ def command_line():
                                    (["--database", "mysql://x"], 1, "the database mysql://x")):
         done = subprocess.run([server_binary, *arguments], capture_output=True, text=True, timeout=30)
         check(done.returncode == code and words in done.stderr, f"{arguments}: {done.returncode} {done.stderr!r}")
+    # A database that does not answer is one line, and its password is not in it (port 1: none listens).
+    for url, shown in (("postgresql://board:S3cretPass@127.0.0.1:1/vaultrun", "postgresql://board:***@127.0.0.1:1/vaultrun"),
+                       ("postgresql://board@127.0.0.1:1/vaultrun?password=S3cretPass", "?password=***")):
+        done = subprocess.run([server_binary, "--database", url], capture_output=True, text=True, timeout=30)
+        check(done.returncode == 1 and shown in done.stderr and "S3cretPass" not in done.stderr and done.stderr.count("\n") == 1,
+              f"{url}: {done.returncode} {done.stderr!r}")
     done = subprocess.run([server_binary, "--listen", "127.0.0.1:0"], capture_output=True, text=True, timeout=30,
                           env=dict(os.environ, VAULTRUN_TODAY="2026-02-30"))
     check(done.returncode == 1 and "VAULTRUN_TODAY" in done.stderr, f"no such day as today: {done.stderr!r}")
@@ -321,6 +341,7 @@ def api():
     check(any(e["name"] == hostile for e in server.whole_board()), "and shown as it was typed")
     copies(server)
     claims(server, more[1:])
+    look_alikes(server, more[5]["body"])
     status, answer = server.request("GET", "/api/board/2026-02-30")
     check(status == 400, "no such day: 400")
     check(server.stop() == 0, "SIGTERM: the server ends with 0")
@@ -370,6 +391,28 @@ def claims(server, games):
               f"{name} with {key}: {status} {answer}, not {wanted}")
 
 
+def look_alikes(server, body):
+    """Once Ann is claimed (claims above): names that hide a character or a space are refused 400,
+    and those that look like Ann 403, under another key or none; the composed José claimed, its
+    decomposed spelling is the same name. A look-alike's page is not Ann's. The body is a game
+    the board has not kept (claims had it refused)."""
+    marks = "\u0301" * 24
+    for name in ("Ann\ufe0f", "Ann\u034f", "Ann\u180b", "Ann\U000e0100", "Ann\u3164", "Ann\u115f", "Ann\uffa0", "Ann\u2800",
+                 "Ann ", " Ann", "Ann\u00a0", "Ann\u3000", "\u3164", "\u2800\u2800", marks):
+        refusal(server, body, 400, "1 to 24 printable characters", name)
+    for name in ("\u0410nn", "\u0391nn", "\uff21\uff4e\uff4e", "ann"):
+        for key in (None, "e" * 64):
+            status, answer = server.send(body, name, key)
+            check(status == 403 and answer.get("error") == "this name is taken", f"{name!r} with {key}: {status} {answer}")
+    check(server.send(body, "Jos\u00e9", KEY)[0] == 201, "the composed José claimed")
+    status, answer = server.send(body, "Jose\u0301", None)
+    check(status == 403, f"the decomposed José is the same name: {status} {answer}")
+    check(server.request("GET", "/api/players?name=Ann")[0] == 200, "Ann's page")
+    check(server.request("GET", "/api/players?name=ann")[0] == 404, "ann's is no page of Ann's")
+    status, page = server.request("GET", "/api/players?name=" + urllib.parse.quote("Jose\u0301"))
+    check(status == 200 and json.loads(page)["name"] == "Jos\u00e9", f"the page of José, asked decomposed: {status} {page}")
+
+
 def workers_of(server):
     children = set()
     for task in os.listdir(f"/proc/{server.process.pid}/task"):
@@ -408,11 +451,12 @@ def in_flight_answered(server, body):
 
 
 def send_retrying(server, body, name, source, deadline):
-    """A game sent again while the board says when to (Retry-After: its workers busy), until the
-    deadline; the last answer."""
+    """A game sent again while the board says to within a second (Retry-After: 1, its workers
+    busy), until the deadline; the last answer. A longer wait (the address's share of the minute
+    spent) is taken as the answer."""
     for _ in range(200):
         status, fields, answer = server.exchange("POST", "/api/games?name=" + urllib.parse.quote(name), body, source=source)
-        if "Retry-After" not in fields or time.monotonic() > deadline:
+        if float(fields.get("Retry-After", "0")) != 1 or time.monotonic() > deadline:
             return status, json.loads(answer)
         time.sleep(float(fields["Retry-After"]) * 0.2)
     return status, json.loads(answer)
@@ -628,10 +672,7 @@ def workers_killed_mid_replay(server, longest, temporary):
     check(killed.is_set(), "a replay's folder was seen, and its worker killed in it")
     sending.join(timeout=60)
     time.sleep(0.5)
-    left = [name for name in os.listdir(temporary) if name.startswith("vaultrun-replay-")]
-    check(not left, f"workers killed in their replays leave no replay folders: {left}")
-    workers_folders = [name for name in os.listdir(temporary) if name.startswith("vaultrun-worker-")]
-    check(len(workers_folders) == 2, f"a folder for each live worker only: {workers_folders}")
+    check(os.listdir(temporary) == [], f"replays touch no disk, killed or not: {os.listdir(temporary)}")
 
 
 def queue_bounded(server, games):
@@ -683,7 +724,7 @@ def proxied():
     """--trust-proxy: the last X-Forwarded-For entry is the player, only on the proxy's connections;
     the rate and the connections an address count players. Without it the field is ignored. Each
     request is a line of the log, each refused game another with its reason, and nothing a client
-    sends puts a control character in it."""
+    sends puts a control or format character, or a line or paragraph separator, in it."""
     games = [g["body"] for g in games_of(TODAY, 8)]  # each game sent once: a game sent again is a copy
     game = games[0]
     server = Server("sqlite:" + sqlite_database("proxied"), "--rate", "2", "--trust-proxy", "127.0.0.1")
@@ -702,11 +743,18 @@ def proxied():
         connection.close()
     status, _ = server.request("POST", "/api/games?name=" + urllib.parse.quote("\x1b[2J\r\nforged line"), game, headers=via("198.51.100.3"))
     check(status == 400, f"a name of control characters refused: {status}")
+    status, _ = server.request("POST", "/api/games?name=" + urllib.parse.quote("\u202eAnn\u2028forged"), game, headers=via("198.51.100.3"))
+    check(status == 400, f"a name that turns the line, or ends it, refused: {status}")
+    answer = raw(server.port, b"GET /\xe2\x80\xaeturned\xe2\x80\xa8path HTTP/1.1\r\nHost: x\r\nConnection: close\r\n\r\n")[0]
+    check(answers_in(answer)[0][0] == 404, f"a path that turns the line: {answer[:100]}")
     server.stop()
     proxy_unset(games[5:8])
     log = open(server.log, encoding="utf-8", errors="strict").read()
     lines = log.splitlines()
-    check(not re.search(r"[\x00-\x09\x0b-\x1f\x7f]", log), "no control character in the log")
+    check(not re.search(r"[\x00-\x09\x0b-\x1f\x7f\u202e\u2028\u2029]", log), "no control or format character in the log")
+    check(any("\\xe2\\x80\\xaeAnn\\xe2\\x80\\xa8forged" in line for line in lines if " game refused from " in line),
+          "U+202E and U+2028 in a name escaped")
+    check(any("/\\xe2\\x80\\xaeturned\\xe2\\x80\\xa8path" in line for line in lines), "and in a path")
     requests = [LOG_LINE.match(line) for line in lines if LOG_LINE.match(line)]
     check(any(m.group(1) == "198.51.100.1" and m.group(2) == "POST" and m.group(3) == "/api/games" and m.group(4) == "429"
               for m in requests), "a request's line: its time, the player's address, method, path, status, ms and bytes")
@@ -1349,6 +1397,222 @@ def history():
         print("PostgreSQL not given (VAULTRUN_TEST_POSTGRES): its history case not run")
 
 
+def admin_run(database, *words):
+    """vaultrun-server admin or backup on the board's database: its exit code and its one line."""
+    done = subprocess.run([server_binary, *words, "--database", database], capture_output=True, text=True, timeout=60,
+                          env=dict(os.environ, VAULTRUN_TODAY=TODAY))
+    return done.returncode, done.stdout + done.stderr
+
+
+def admin_on(database, label):
+    """The host's acts on a running board, each seen at once in its answers."""
+    server = Server(database, "--rate", "0")
+    games = games_of(TODAY, 4)
+    ann_key, new_key = "a" * 64, "b" * 64
+    sent = {}
+    for game, name, key in zip(games, ("Ann", "Rude", "Bob", "Cy"), (ann_key, None, None, None)):
+        status, answer = server.send(game["body"], name, key)
+        check(status == 201, f"{label}: {name}'s game taken: {status} {answer}")
+        sent[name] = answer.get("id")
+    names_on_board = lambda: sorted(entry["name"] for entry in server.board()[1])
+
+    code, said = admin_run(database, "admin", "hide-name", "Rude", "--reason", "an insult for a name")
+    check(code == 0 and said.count("\n") == 1, f"{label}: hide-name: {code} {said!r}")
+    check(names_on_board() == ["Ann", "Bob", "Cy"], f"{label}: the name hidden at once: {names_on_board()}")
+    check(server.request("GET", "/api/players?name=Rude")[0] == 404, f"{label}: the hidden name has no page")
+    code, said = admin_run(database, "admin", "hide-game", str(sent["Bob"]), "--reason", "forged")
+    check(code == 0, f"{label}: hide-game: {code} {said!r}")
+    check(names_on_board() == ["Ann", "Cy"], f"{label}: the game hidden at once: {names_on_board()}")
+    check(server.request("GET", f"/api/games/{sent['Bob']}.vrr")[0] == 404, f"{label}: a hidden game's recording")
+    export = server.request("GET", f"/api/games.jsonl?day={TODAY}")[1].decode()
+    check("Rude" not in export and f'"id":{sent["Bob"]},' not in export, f"{label}: the export leaves them out: {export}")
+    for words, code_wanted, what in ((["hide-game", "999999"], 1, "nothing to do"),
+                                     (["hide-game", "seven"], 2, "a whole number"),
+                                     (["hide-name", "Nobody"], 1, "nothing to do"),
+                                     (["bar-address", "no.such"], 2, "an IPv4 or IPv6 address"),
+                                     (["fly-away", "Ann"], 2, "usage")):
+        code, said = admin_run(database, "admin", *words, "--reason", "a test")
+        check(code == code_wanted and what in said and said.count("\n") == 1, f"{label}: admin {words}: {code} {said!r}")
+    code, said = admin_run(database, "admin", "hide-game", str(sent["Cy"]))
+    check(code == 2, f"{label}: an act without a reason is refused: {code} {said!r}")
+
+    code, said = admin_run(database, "admin", "bar-address", "127.0.0.5", "--reason", "a flood")
+    check(code == 0, f"{label}: bar-address: {code} {said!r}")
+    game = games_of(TODAY, 6)[4]["body"]
+    status, answer = server.request("POST", "/api/games?name=Dee", game, source="127.0.0.5")
+    check(status == 403 and b"barred" in answer, f"{label}: a barred address: {status} {answer}")
+    code, said = admin_run(database, "admin", "bar-key", "Ann", "--reason", "spam")
+    check(code == 0, f"{label}: bar-key: {code} {said!r}")
+    status, answer = server.send(game, "Ann 2", ann_key)
+    check(status == 403 and "barred" in answer.get("error", ""), f"{label}: a barred key: {status} {answer}")
+    code, listed = admin_run(database, "admin", "list")
+    lines = listed.splitlines()
+    check(code == 0 and len(lines) == 4 and all(len(line.split("\t")) == 4 for line in lines), f"{label}: list: {listed!r}")
+    key_hash = next(line.split("\t")[2] for line in lines if "\tkey\t" in line)
+    for words in (["unbar-key", key_hash], ["unbar-address", "127.0.0.5"], ["show-name", "Rude"]):
+        code, said = admin_run(database, "admin", *words, "--reason", "undone")
+        check(code == 0, f"{label}: admin {words}: {code} {said!r}")
+    check(names_on_board() == ["Ann", "Cy", "Rude"], f"{label}: shown again: {names_on_board()}")
+    code, said = admin_run(database, "admin", "move-name", "Ann", hashlib.sha256(new_key.encode()).hexdigest(),
+                           "--reason", "Ann lost her key")
+    check(code == 0, f"{label}: move-name: {code} {said!r}")
+    check(server.send(game, "Ann", ann_key)[0] == 403, f"{label}: the old key no longer holds the name")
+    check(server.send(game, "Ann", new_key)[0] == 201, f"{label}: the new key does")
+    server.stop()
+    return sent
+
+
+def host_log():
+    """What the log tells the host: a game taken with its id, name, day and rank; a request's time
+    from its first byte, not from when its connection opened; every 429 and 503 with Retry-After."""
+    server = Server("sqlite:" + sqlite_database("log"), "--rate", "2")
+    with socket.create_connection(("127.0.0.1", server.port), timeout=30) as idle:
+        time.sleep(1.5)
+        idle.sendall(b"GET /api/days HTTP/1.1\r\nHost: board\r\nConnection: close\r\n\r\n")
+        idle.recv(65536)
+    games = games_of(TODAY, 3)
+    status, taken = server.send(games[0]["body"], "Ann")
+    check(status == 201, f"a game taken: {status} {taken}")
+    server.send(games[1]["body"], "Bob")
+    status, fields, answer = server.exchange("POST", "/api/games?name=Cy", games[2]["body"])
+    check(status == 429 and fields.get("Retry-After") == "30", f"the rate's 429 says when: {status} {fields} {answer}")
+    held = [socket.create_connection(("127.0.0.1", server.port), timeout=30) for _ in range(8)]
+    try:
+        for connection in held:
+            connection.sendall(b"GET /api/health HTTP/1.1\r\n")  # a head begun counts
+        time.sleep(0.3)
+        status, fields, _ = server.exchange("GET", "/api/health")
+        check(status == 503 and fields.get("Retry-After") == "1", f"a ninth connection's 503 says when: {status} {fields}")
+    finally:
+        for connection in held:
+            connection.close()
+    server.stop()
+    log = open(server.log).read()
+    check(f'game {taken.get("id")} taken from 127.0.0.1, name "Ann", day {TODAY}, rank 1' in log, f"the game taken, logged: {log}")
+    waited = re.search(r"GET /api/days 200 (\d+) ms", log)
+    check(waited and int(waited.group(1)) < 1000, f"the request's time runs from its first byte: {waited and waited.group(0)}")
+
+
+def scraped(port, path="/metrics"):
+    connection = http.client.HTTPConnection("127.0.0.1", port, timeout=30)
+    try:
+        connection.request("GET", path)
+        response = connection.getresponse()
+        return response.status, response.read().decode()
+    finally:
+        connection.close()
+
+
+def samples_of(text):
+    """Prometheus's text format read back: {'name{labels}': value}, each family with its TYPE."""
+    samples, typed = {}, set()
+    for line in text.splitlines():
+        if line.startswith("# TYPE "):
+            typed.add(line.split()[2])
+        elif line and not line.startswith("#"):
+            key, value = line.rsplit(" ", 1)
+            family = re.sub(r"_(bucket|sum|count)$", "", key.split("{")[0])
+            check(family in typed or key.split("{")[0] in typed, f"a sample of no TYPE: {line}")
+            samples[key] = float(value)
+    return samples
+
+
+def host_metrics():
+    """/metrics after known traffic, parsed: on the host's address only, never on the public port."""
+    server = Server("sqlite:" + sqlite_database("metrics"), "--metrics-listen", "127.0.0.1:0")
+    match = re.search(r"metrics on 127\.0\.0\.1:(\d+)", server.process.stdout.readline())
+    if not check(match, "the server says where its metrics are"):
+        return
+    port = int(match.group(1))
+    games = games_of(TODAY, 2)
+    for number, game in enumerate(games):
+        server.send(game["body"], f"metered {number}")
+    server.send(games[0]["body"], "metered 0")  # a copy
+    server.send(b"hello", "metered")
+    for _ in range(3):
+        server.request("GET", "/api/health")
+    check(server.request("GET", "/metrics")[0] == 404, "no metrics on the public port")
+    check(scraped(port, "/")[0] == 404, "only /metrics on the metrics' port")
+    status, text = scraped(port)
+    samples = samples_of(text)
+    wanted = {'vaultrun_requests_total{route="/api/health",status="200"}': 3,
+              'vaultrun_requests_total{route="POST /api/games",status="201"}': 2,
+              'vaultrun_requests_total{route="POST /api/games",status="409"}': 1,
+              "vaultrun_games_taken_total": 2,
+              'vaultrun_games_refused_total{status="409"}': 1, 'vaultrun_games_refused_total{status="400"}': 1,
+              "vaultrun_verification_seconds_count": 4, 'vaultrun_verification_seconds_bucket{le="+Inf"}': 4,
+              "vaultrun_workers_alive": 2, "vaultrun_database_up": 1, "vaultrun_games_in_verification": 0}
+    check(status == 200 and all(samples.get(key) == value for key, value in wanted.items()),
+          f"the metrics after known traffic: {[(key, samples.get(key), value) for key, value in wanted.items() if samples.get(key) != value]}")
+    buckets = [value for key, value in samples.items() if key.startswith("vaultrun_verification_seconds_bucket")]
+    check(buckets == sorted(buckets) and samples.get("vaultrun_verification_seconds_sum", 0) > 0, f"the histogram: {buckets}")
+    check(samples.get('vaultrun_connections_open{kind="http"}', -1) >= 0, "connections open, by kind")
+    server.stop()
+
+
+def host():
+    """The host's tools on both databases; a backup made while the board serves, and restored; what
+    root's command leaves is the board's owner's; a database that does not open; the log; metrics."""
+    host_log()
+    host_metrics()
+    path = sqlite_database("admin")
+    admin_on("sqlite:" + path, "SQLite")
+    postgres = postgres_database("admin")
+    if postgres:
+        admin_on(postgres, "PostgreSQL")
+        code, said = admin_run(postgres, "backup", os.path.join(scratch, "pg.copy"))
+        check(code == 69 and "pg_dump" in said, f"PostgreSQL is backed up with pg_dump: {code} {said!r}")
+
+    server = Server("sqlite:" + path)
+    copy = os.path.join(scratch, "copy.sqlite")
+    stop = threading.Event()
+
+    def keep_sending():
+        for number, game in enumerate(games_of(YESTERDAY, 8)):
+            if stop.is_set():
+                break
+            server.send(game["body"], f"during {number}")
+    sender = threading.Thread(target=keep_sending)
+    sender.start()
+    code, said = admin_run("sqlite:" + path, "backup", copy)
+    stop.set()
+    sender.join(timeout=120)
+    check(code == 0 and os.path.exists(copy) and not os.path.exists(copy + ".partial"), f"backup: {code} {said!r}")
+    with sqlite3.connect(copy) as copied:
+        check(copied.execute("PRAGMA integrity_check").fetchone()[0] == "ok", "the copy passes its integrity check")
+        copied_games = copied.execute("SELECT COUNT(*) FROM games").fetchone()[0]
+    server.stop()
+    restored = Server("sqlite:" + copy)
+    board = restored.whole_board()
+    check(sorted(entry["name"] for entry in board) == ["Ann", "Ann", "Cy", "Rude"],
+          f"the restored board holds every game, hidden ones hidden: {board}")
+    check(restored.send(games_of(TODAY, 6)[5]["body"], "Ann", "a" * 64)[0] == 403, "the restored board keeps the claims")
+    status, days = restored.request("GET", "/api/days")
+    check(status == 200 and copied_games >= 5, f"the restored board's days: {status} {days!r}, {copied_games} games")
+    restored.stop()
+
+    if os.geteuid() == 0:
+        # A service's board, its folder and file a user of its own's, as DynamicUser's are.
+        folder = os.path.join(scratch, "service-state")
+        os.makedirs(folder)
+        owned = os.path.join(folder, "board.sqlite")
+        shutil.copy(copy, owned)
+        for path in (folder, owned):
+            os.chown(path, 65534, 65534)
+        os.chmod(os.path.dirname(scratch), 0o755)
+        os.chmod(scratch, 0o755)
+        code, said = admin_run("sqlite:" + owned, "admin", "hide-name", "Cy", "--reason", "as root")
+        left = os.listdir(folder)
+        check(code == 0 and all(os.stat(os.path.join(folder, name)).st_uid == 65534 for name in left),
+              f"root's act leaves the board's files its owner's: {code} {said!r} {left}")
+        as_service = Server("sqlite:" + owned, wrapper=["setpriv", "--reuid=65534", "--regid=65534", "--clear-groups"])
+        check(as_service.request("GET", "/api/health")[0] == 200 and "Cy" not in str(as_service.board()[1]),
+              "the board's own user opens it after root's act, the act in place")
+        as_service.stop()
+    code, said = admin_run("sqlite:/nonexistent/folder/board.sqlite", "admin", "list")
+    check(code == 69 and said.count("\n") == 1, f"a database that does not open: {code} {said!r}")
+
+
 def player_env():
     """The player's data folder in the scratch folder, and the game on PATH as the docs' line names it."""
     return dict(os.environ, VAULTRUN_DATA=os.path.join(scratch, "player-data"),
@@ -1377,9 +1641,60 @@ def board_header(url):
     return path
 
 
+# --- storage: bounded for one address and one name ---
+
+def padded(game):
+    """The game with 9,300 more keys at the step of its last, which the game never reads (it has
+    ended): about 228 KB a game, which the board takes."""
+    entries = entries_of(game)
+    last_key = max(n for n, e in enumerate(entries) if e.startswith(b"key "))
+    step = int(entries[last_key].split(b" ")[1])
+    return rechecked(entries[:last_key + 1] + [b"key %d 120 0" % step] * 9300 + entries[last_key + 1:])
+
+
+def database_bytes(database):
+    if database.startswith("sqlite:"):
+        path = database[len("sqlite:"):]
+        return sum(os.path.getsize(path + suffix) for suffix in ("", "-wal", "-shm") if os.path.exists(path + suffix))
+    return int(subprocess.run(["psql", database, "-Atc", "SELECT pg_database_size(current_database())"], check=True,
+                              capture_output=True, text=True, timeout=60).stdout)
+
+
+def storage_on(database, kind, games):
+    server = Server(database, "--rate", "0", games_a_day=None)
+    server.stop()
+    before = database_bytes(database)  # its schema made, its log written ahead folded into it
+    server.start()
+    answers = [server.exchange("POST", f"/api/games?name=player{n}", game) for n, game in enumerate(games)]
+    server.stop()
+    grown = database_bytes(database) - before
+    taken = [status for status, _, _ in answers if status == 201]
+    past = [(status, fields) for status, fields, _ in answers[len(taken):]]
+    check(len(taken) == 20 and all(status == 201 for status, _, _ in answers[:20]), f"{kind}: the first 20 taken: {len(taken)}")
+    check(len(past) == 12 and all(status == 429 and 0 < int(fields.get("Retry-After", "0")) <= 86400 for status, fields in past),
+          f"{kind}: the 12 past the day's 20 get 429 until midnight: {[(s, f.get('Retry-After')) for s, f in past]}")
+    check(grown < 21 * len(games[0]), f"{kind}: the database grew by {grown} bytes, more than the 20 games kept")
+    print(f"{kind}: 32 games of {len(games[0])} bytes from one address: {len(taken)} taken, the database grew by {grown} bytes")
+    # One name from four addresses, three games a day: its fourth is refused as well.
+    server = Server(database, "--rate", "0", games_a_day="3")
+    statuses = [server.exchange("POST", "/api/games?name=Ann", games[20 + n], source=f"127.0.0.{2 + n}")[0] for n in range(4)]
+    check(statuses == [201, 201, 201, 429], f"{kind}: one name's games from four addresses, three a day: {statuses}")
+    server.stop()
+
+
+def storage():
+    games = [padded(g["body"]) for g in games_of(TODAY, 32)]
+    storage_on("sqlite:" + sqlite_database("storage"), "SQLite", games)
+    postgres = postgres_database("storage")
+    if postgres:
+        storage_on(postgres, "PostgreSQL", games)
+    else:
+        print("PostgreSQL not given (VAULTRUN_TEST_POSTGRES): its storage case not run")
+
+
 {"api": api, "load": load, "crash": crash, "slow": slow, "shared": shared, "outage": outage,
  "terminal": terminal, "history": history, "edges": edges, "health": health,
- "replays": replays, "proxied": proxied, "site": site}[scenario]()
+ "replays": replays, "proxied": proxied, "site": site, "storage": storage, "host": host}[scenario]()
 if failures:
     print(f"{len(failures)} failures")
     sys.exit(1)

@@ -105,4 +105,32 @@ TEST_P(SettingsTest, TakesOrRefuses) {
 
 INSTANTIATE_TEST_SUITE_P(Board, SettingsTest, testing::ValuesIn(cases));
 
+// The games kept a day: 20, or the flag's, or its variable's; 0 is no bound, a bad value refused.
+TEST(GamesADay, FromTheFlagOrItsVariable) {
+    const struct {
+        std::vector<const char*> arguments;
+        const char* variable;
+        int refusedWith;
+        int games;
+    } given[] = {
+        {{}, nullptr, 0, 20},
+        {{"--games-a-day", "0"}, nullptr, 0, 0},
+        {{"--games-a-day", "5"}, "7", 0, 5},
+        {{}, "7", 0, 7},
+        {{"--games-a-day", "-1"}, nullptr, 2, 0},
+        {{}, "many", 64, 0},
+    };
+    for (const auto& c : given) {
+        std::vector<const char*> argv = {"vaultrun-server"};
+        argv.insert(argv.end(), c.arguments.begin(), c.arguments.end());
+        const Settings settings = settingsOf(static_cast<int>(argv.size()), argv.data(), [&c](const char* name) -> const char* {
+            return std::string_view(name) == "VAULTRUN_GAMES_A_DAY" ? c.variable : nullptr;
+        });
+        EXPECT_EQ(settings.refusedWith, c.refusedWith) << (c.variable ? c.variable : "");
+        if (c.refusedWith == 0) {
+            EXPECT_EQ(settings.options.gamesADay, c.games) << (c.variable ? c.variable : "");
+        }
+    }
+}
+
 }  // namespace

@@ -50,7 +50,7 @@ protected:
 };
 
 StoredGame game(const std::string& name, int32_t gold, const std::string& outcome, int turns, const std::string& day = "2026-03-14") {
-    return StoredGame{day, name, gold, 1, turns, outcome, "2026-03-14T12:00:00Z", "recording of " + name, "", ""};
+    return StoredGame{day, name, gold, 1, turns, outcome, "2026-03-14T12:00:00Z", "recording of " + name, "", "", "127.0.0.1", 0};
 }
 
 // Skipped without a PostgreSQL server, except in CI, which starts one.
@@ -125,7 +125,7 @@ TEST_P(StoreTest, RanksAsTheHallOfFame) {
         game.playedAt = std::to_string(100 + n);  // the order sent
         game.path = "game " + std::to_string(n);
         StoredGame stored{"2026-03-14", game.path, game.gold, 1, game.turns, std::string(outcomeWord(game.end)),
-                          "2026-03-14T12:00:00Z", "recording", "", ""};
+                          "2026-03-14T12:00:00Z", "recording", "", "", "127.0.0.1", 0};
         AddedGame added;
         ASSERT_TRUE(store->addGame(stored, added)) << game.path;
         kept.push_back(game);
@@ -295,7 +295,7 @@ TEST_P(StoreTest, ANameBelongsToTheFirstKeySentWithIt) {
         {"Ann", "hash of a", Added::taken},
         {"Ann", "hash of b", Added::nameTaken},
         {"Ann", "", Added::nameTaken},
-        {"ann", "hash of b", Added::taken},
+        {"ann", "hash of b", Added::nameTaken},
         {"Bob", "hash of a", Added::taken},
     };
     int replay = 0;
@@ -306,6 +306,78 @@ TEST_P(StoreTest, ANameBelongsToTheFirstKeySentWithIt) {
         kept += s.as == Added::taken ? 1 : 0;
     }
     EXPECT_EQ(gamesOn(*store, "2026-03-14"), kept);
+}
+
+// A claim holds over the names that look like its own, under another key or none; names that look
+// alike and were never claimed are anyone's, until the first key sent with one of them.
+TEST_P(StoreTest, AClaimCoversTheNamesThatLookLikeIt) {
+    OPEN_OR_SKIP(store, "looks");
+    const struct {
+        const char* name;
+        const char* keyHash;
+        Added as;
+    } sent[] = {
+        {"Ann", "hash of a", Added::taken},
+        {"ann", "", Added::nameTaken},
+        {"\u0410nn", "hash of b", Added::nameTaken},        // Cyrillic A
+        {"\u0391nn", "", Added::nameTaken},                 // Greek Alpha
+        {"\uFF21\uFF4E\uFF4E", "", Added::nameTaken},      // fullwidth
+        {"ann", "hash of a", Added::taken},                 // the holder's own look-alike
+        {"ann", "", Added::nameTaken},
+        {"Anna", "hash of b", Added::taken},
+        {"Bob", "", Added::taken},
+        {"bob", "", Added::taken},
+        {"B\u043Eb", "", Added::taken},                     // Cyrillic o
+        {"bob", "hash of c", Added::taken},
+        {"Bob", "", Added::nameTaken},
+        {"B\u043Eb", "hash of d", Added::nameTaken},
+    };
+    int replay = 0;
+    for (const auto& s : sent)
+        EXPECT_EQ(added(*store, played(s.name, std::to_string(++replay), s.keyHash)).as, s.as) << s.name << " with " << s.keyHash;
+    bool found = false;
+    PlayerRecord record;
+    ASSERT_TRUE(store->readPlayer("ann", 30, found, record));
+    EXPECT_EQ(record.games, 1) << "a look-alike's games are its own";
+}
+
+// An address, and a name, keep at most so many games the day they are taken; a game past that is
+// not kept, and neither it nor a copy nor a game under another's name counts. The next day starts
+// again, and 0 is no bound.
+TEST_P(StoreTest, AnAddressAndANameKeepAtMostTheirGamesADay) {
+    OPEN_OR_SKIP(store, "quota");
+    const struct {
+        const char* name;
+        const char* sender;
+        const char* at;
+        const char* replay;
+        Added as;
+    } sent[] = {
+        {"Ann", "10.0.0.1", "2026-03-14T01:00:00Z", "1", Added::taken},
+        {"Bea", "10.0.0.1", "2026-03-14T02:00:00Z", "2", Added::taken},
+        {"Bea", "10.0.0.1", "2026-03-14T02:00:00Z", "2", Added::copy},
+        {"Cid", "10.0.0.1", "2026-03-14T03:00:00Z", "3", Added::taken},
+        {"Dan", "10.0.0.1", "2026-03-14T04:00:00Z", "4", Added::pastTheDay},
+        {"Dan", "10.0.0.1", "2026-03-14T23:59:59Z", "5", Added::pastTheDay},
+        {"Ann", "10.0.0.2", "2026-03-14T05:00:00Z", "6", Added::taken},
+        {"Ann", "10.0.0.3", "2026-03-14T05:00:00Z", "7", Added::taken},
+        {"Ann", "10.0.0.4", "2026-03-14T06:00:00Z", "8", Added::pastTheDay},
+        {"Dan", "10.0.0.1", "2026-03-15T00:00:00Z", "9", Added::taken},
+        {"Ann", "10.0.0.4", "2026-03-15T00:00:00Z", "10", Added::taken},
+    };
+    for (const auto& s : sent) {
+        StoredGame game = played(s.name, s.replay, "");
+        game.sender = s.sender;
+        game.at = s.at;
+        game.mostADay = 3;
+        EXPECT_EQ(added(*store, game).as, s.as) << s.name << " from " << s.sender << " at " << s.at;
+    }
+    StoredGame unbounded = played("Ann", "11", "");
+    unbounded.at = "2026-03-15T01:00:00Z";
+    for (int more = 0; more < 4; ++more) {
+        unbounded.replayKey += "+";
+        EXPECT_EQ(added(*store, unbounded).as, Added::taken) << "no bound: game " << more;
+    }
 }
 
 // Two first games under one name with different keys at once: exactly one is taken, and the
@@ -327,6 +399,65 @@ TEST_P(StoreTest, TwoFirstClaimsAtOnceOneWins) {
     EXPECT_EQ(gamesOn(*store, "2026-03-14"), 20u);
 }
 
+// A board as an older server made it, by its own statements.
+void madeBefore(const std::string& url, const std::string& statements) {
+    if (url.starts_with("sqlite:")) {
+        sqlite3* db = nullptr;
+        ASSERT_EQ(sqlite3_open(url.substr(7).c_str(), &db), SQLITE_OK);
+        EXPECT_EQ(sqlite3_exec(db, statements.c_str(), nullptr, nullptr, nullptr), SQLITE_OK) << sqlite3_errmsg(db);
+        sqlite3_close(db);
+    } else {
+        PGconn* connection = PQconnectdb(url.c_str());
+        PGresult* result = PQexec(connection, statements.c_str());
+        EXPECT_EQ(PQresultStatus(result), PGRES_COMMAND_OK) << PQerrorMessage(connection);
+        PQclear(result);
+        PQfinish(connection);
+    }
+}
+
+// A board made before names were composed and claims held their looks: a player's games under one
+// name written two ways become one player's; two claims that look alike keep their names, and the
+// earlier (`ann`'s, whose name was played first, though `Ann` sorts before it) holds the look. Opened again, the board is as it was left.
+TEST_P(StoreTest, ABoardOfBeforeHasItsNamesComposed) {
+    const std::string url = freshDatabase(GetParam(), "composed");
+    if (url.empty() && std::getenv("CI") != nullptr) FAIL() << "CI gave no VAULTRUN_TEST_POSTGRES";
+    if (url.empty()) GTEST_SKIP() << "no PostgreSQL server (VAULTRUN_TEST_POSTGRES)";
+    const std::string decomposed = "Jose\u0301", composed = "Jos\u00E9";
+    auto gameOf = [](const std::string& name, int replay) {
+        return "('2026-03-14', '" + name + "', 10, 1, 5, 'quit', 0, '2026-03-14T08:00:00Z', 'r', 'replay " + std::to_string(replay) +
+               "')";
+    };
+    madeBefore(url, "CREATE TABLE games (id " +
+                        std::string(GetParam() == "sqlite" ? "INTEGER PRIMARY KEY AUTOINCREMENT" : "BIGSERIAL PRIMARY KEY") +
+                        ", day TEXT NOT NULL, name TEXT NOT NULL, gold INTEGER NOT NULL, fights INTEGER NOT NULL,"
+                        " turns INTEGER NOT NULL, outcome TEXT NOT NULL, lost INTEGER NOT NULL, at TEXT NOT NULL, recording " +
+                        (GetParam() == "sqlite" ? "BLOB" : "BYTEA") +
+                        " NOT NULL, replay_key TEXT);"
+                        "CREATE TABLE names (name TEXT PRIMARY KEY, key_hash TEXT NOT NULL);"
+                        "INSERT INTO games (day, name, gold, fights, turns, outcome, lost, at, recording, replay_key) VALUES " +
+                        gameOf("ann", 1) + "," + gameOf("Ann", 2) + "," + gameOf(decomposed, 3) + "," + gameOf(composed, 4) + ";"
+                        "INSERT INTO names (name, key_hash) VALUES ('Ann', 'hash of a'), ('ann', 'hash of b'), ('" +
+                        decomposed + "', 'hash of j');");
+    for (int opening = 0; opening < 2; ++opening) {
+        std::string problem;
+        auto store = openStore(url, problem);
+        ASSERT_NE(store, nullptr) << problem;
+        bool found = false;
+        PlayerRecord record;
+        ASSERT_TRUE(store->readPlayer(composed, 30, found, record));
+        EXPECT_EQ(record.games, 2 + opening);
+        ASSERT_TRUE(store->readPlayer(decomposed, 30, found, record));
+        EXPECT_FALSE(found);
+        const std::string round = std::to_string(opening);
+        EXPECT_EQ(added(*store, played(composed, "j" + round, "hash of j")).as, Added::taken);
+        EXPECT_EQ(added(*store, played(composed, "x" + round, "")).as, Added::nameTaken);
+        EXPECT_EQ(added(*store, played("Ann", "a" + round, "hash of a")).as, Added::taken) << "the later claim keeps its name";
+        EXPECT_EQ(added(*store, played("ann", "b" + round, "hash of b")).as, Added::taken);
+        EXPECT_EQ(added(*store, played("ANN", "c" + round, "hash of a")).as, Added::nameTaken) << "the earlier claim holds the look";
+        EXPECT_EQ(added(*store, played("ANN", "d" + round, "hash of b")).as, Added::taken);
+    }
+}
+
 // A board made before replay keys and claims: opened, it keeps its games (with no key), and takes
 // new ones with keys.
 TEST_P(StoreTest, ABoardOfBeforeKeepsItsGames) {
@@ -342,18 +473,7 @@ TEST_P(StoreTest, ABoardOfBeforeKeepsItsGames) {
         "INSERT INTO games (day, name, gold, fights, turns, outcome, lost, at, recording)"
         " VALUES ('2026-03-14', 'Old', 50, 2, 30, 'quit', 0, '2026-03-14T08:00:00Z', 'old recording'),"
         " ('2026-03-14', 'Older', 40, 2, 30, 'quit', 0, '2026-03-14T07:00:00Z', 'older recording');";
-    if (GetParam() == "sqlite") {
-        sqlite3* db = nullptr;
-        ASSERT_EQ(sqlite3_open(url.substr(7).c_str(), &db), SQLITE_OK);
-        EXPECT_EQ(sqlite3_exec(db, oldSchema.c_str(), nullptr, nullptr, nullptr), SQLITE_OK) << sqlite3_errmsg(db);
-        sqlite3_close(db);
-    } else {
-        PGconn* connection = PQconnectdb(url.c_str());
-        PGresult* result = PQexec(connection, oldSchema.c_str());
-        EXPECT_EQ(PQresultStatus(result), PGRES_COMMAND_OK) << PQerrorMessage(connection);
-        PQclear(result);
-        PQfinish(connection);
-    }
+    madeBefore(url, oldSchema);
     for (int opening = 0; opening < 2; ++opening) {
         std::string problem;
         auto store = openStore(url, problem);
@@ -368,6 +488,117 @@ TEST_P(StoreTest, ABoardOfBeforeKeepsItsGames) {
     }
 }
 
+// What the host hides leaves every read at once: the day's board and its ranks, a closed day's
+// figures and ranks (counted again), a player's page and the recording; shown again, it is back.
+// Each act is kept with its reason, and one with nothing to do changes nothing.
+TEST_P(StoreTest, WhatTheHostHidesLeavesEveryRead) {
+    OPEN_OR_SKIP(store, "hidden");
+    const AddedGame rude = added(*store, played("Rude", "r1", "hash of r", 500, "2026-03-10"));
+    added(*store, played("Ann", "a1", "", 100, "2026-03-10"));
+    added(*store, played("Bob", "b1", "", 50, "2026-03-10"));
+    const AddedGame cheat = added(*store, played("Bob", "b2", "", 900, "2026-03-14"));
+    added(*store, played("Rude", "r2", "hash of r", 10, "2026-03-14"));
+    ASSERT_TRUE(store->keepClosedDays("2026-03-12"));
+    const auto boardOf = [&](const std::string& day) {
+        std::vector<BoardEntry> board;
+        EXPECT_TRUE(store->readBoard(day, 1, 100, board));
+        std::vector<std::string> names;
+        for (const BoardEntry& entry : board) names.push_back(entry.name + " " + std::to_string(entry.rank));
+        return names;
+    };
+    const auto closedBest = [&] {
+        std::vector<DayFigures> days;
+        EXPECT_TRUE(store->readKeptDays("2026-03-12", 30, days));
+        return days.empty() ? std::string("none") : days[0].best.name + " of " + std::to_string(days[0].games);
+    };
+    ASSERT_EQ(closedBest(), "Rude of 3");
+
+    bool done = false;
+    ASSERT_TRUE(store->act(HostAct::hideName, "Rude", "", "an insult for a name", done));
+    EXPECT_TRUE(done);
+    EXPECT_EQ(boardOf("2026-03-10"), (std::vector<std::string>{"Ann 1", "Bob 2"}));
+    EXPECT_EQ(boardOf("2026-03-14"), (std::vector<std::string>{"Bob 1"}));
+    EXPECT_EQ(closedBest(), "Ann of 2") << "the closed day is counted again";
+    bool found = true;
+    PlayerRecord record;
+    ASSERT_TRUE(store->readPlayer("Rude", 30, found, record));
+    EXPECT_FALSE(found);
+    std::string recording;
+    ASSERT_TRUE(store->readRecording(rude.id, found, recording));
+    EXPECT_FALSE(found);
+    ASSERT_TRUE(store->readPlayer("Bob", 30, found, record));
+    EXPECT_EQ(record.recent.back().rank, 2) << "the rank kept for the closed day is counted again";
+
+    ASSERT_TRUE(store->act(HostAct::hideGame, std::to_string(cheat.id), "", "a forged game", done));
+    EXPECT_TRUE(done);
+    EXPECT_TRUE(boardOf("2026-03-14").empty());
+    ASSERT_TRUE(store->act(HostAct::hideGame, std::to_string(cheat.id), "", "again", done));
+    EXPECT_FALSE(done) << "hidden already";
+    ASSERT_TRUE(store->act(HostAct::hideGame, "99999", "", "none such", done));
+    EXPECT_FALSE(done);
+    ASSERT_TRUE(store->act(HostAct::hideName, "Nobody", "", "none such", done));
+    EXPECT_FALSE(done);
+
+    std::vector<Standing> standing;
+    ASSERT_TRUE(store->readStanding(standing));
+    std::vector<std::string> listed;
+    for (const Standing& one : standing) listed.push_back(one.kind + " " + one.what + ": " + one.reason);
+    std::sort(listed.begin(), listed.end());  // both in the same second
+    EXPECT_EQ(listed, (std::vector<std::string>{"game " + std::to_string(cheat.id) + ": a forged game",
+                                                "name Rude: an insult for a name"}));
+
+    ASSERT_TRUE(store->act(HostAct::showName, "Rude", "", "they apologised", done));
+    ASSERT_TRUE(store->act(HostAct::showGame, std::to_string(cheat.id), "", "it was no forgery", done));
+    EXPECT_EQ(boardOf("2026-03-10"), (std::vector<std::string>{"Rude 1", "Ann 2", "Bob 3"}));
+    EXPECT_EQ(boardOf("2026-03-14"), (std::vector<std::string>{"Bob 1", "Rude 2"}));
+    EXPECT_EQ(closedBest(), "Rude of 3");
+    ASSERT_TRUE(store->readStanding(standing));
+    EXPECT_TRUE(standing.empty());
+}
+
+// A name freed is anyone's to claim; one moved is its new key's. A barred key or address is barred
+// until unbarred, and the bar is listed with its reason.
+TEST_P(StoreTest, TheHostFreesMovesAndBars) {
+    OPEN_OR_SKIP(store, "bars");
+    added(*store, played("Ann", "a1", "lost key"));
+    bool done = false;
+    ASSERT_TRUE(store->act(HostAct::moveName, "Ann", "new key", "Ann lost her key", done));
+    EXPECT_TRUE(done);
+    EXPECT_EQ(added(*store, played("Ann", "a2", "lost key")).as, Added::nameTaken);
+    EXPECT_EQ(added(*store, played("ANN", "a2b", "lost key")).as, Added::nameTaken) << "the look moved with the name";
+    EXPECT_EQ(added(*store, played("Ann", "a3", "new key")).as, Added::taken);
+    EXPECT_EQ(added(*store, played("ANN", "a3b", "new key")).as, Added::taken);
+    ASSERT_TRUE(store->act(HostAct::freeName, "Ann", "", "she asked", done));
+    EXPECT_TRUE(done);
+    EXPECT_EQ(added(*store, played("ann", "a4", "someone else")).as, Added::taken) << "the look freed with the name";
+    EXPECT_EQ(added(*store, played("Ann", "a5", "new key")).as, Added::nameTaken) << "the look is someone else's now";
+    ASSERT_TRUE(store->act(HostAct::freeName, "Zed", "", "never claimed", done));
+    EXPECT_FALSE(done);
+
+    bool isBarred = true;
+    ASSERT_TRUE(store->barred("hash of x", "192.0.2.7", isBarred));
+    EXPECT_FALSE(isBarred);
+    ASSERT_TRUE(store->act(HostAct::barKey, "Xan", "", "spam", done));
+    EXPECT_FALSE(done) << "no key holds Xan yet";
+    added(*store, played("Xan", "x1", "hash of x"));
+    ASSERT_TRUE(store->act(HostAct::barKey, "Xan", "", "spam", done));
+    EXPECT_TRUE(done);
+    ASSERT_TRUE(store->act(HostAct::barAddress, "2001:db8::/64", "", "a flood", done));
+    ASSERT_TRUE(store->barred("hash of x", "192.0.2.7", isBarred));
+    EXPECT_TRUE(isBarred);
+    ASSERT_TRUE(store->barred("", "2001:db8::/64", isBarred));
+    EXPECT_TRUE(isBarred);
+    ASSERT_TRUE(store->barred("", "192.0.2.7", isBarred));
+    EXPECT_FALSE(isBarred);
+    std::vector<Standing> standing;
+    ASSERT_TRUE(store->readStanding(standing));
+    EXPECT_EQ(standing.size(), 2u);
+    ASSERT_TRUE(store->act(HostAct::unbarKey, "hash of x", "", "forgiven", done));
+    EXPECT_TRUE(done);
+    ASSERT_TRUE(store->barred("hash of x", "192.0.2.7", isBarred));
+    EXPECT_FALSE(isBarred);
+}
+
 INSTANTIATE_TEST_SUITE_P(Databases, StoreTest, testing::Values("sqlite", "postgresql"),
                          [](const testing::TestParamInfo<std::string>& database) { return database.param; });
 
@@ -377,6 +608,28 @@ TEST(StoreUrl, RefusesWhatNamesNoDatabase) {
         EXPECT_EQ(openStore(url, problem), nullptr) << url;
         EXPECT_FALSE(problem.empty()) << url;
     }
+}
+
+// A password in the database's URL is in no message: the URL shows it ***, and a message of the
+// database's that quotes it has it *** too, on one line.
+TEST(StoreUrl, ShowsNoPassword) {
+    const struct {
+        const char* url;
+        const char* shown;
+    } cases[] = {
+        {"postgresql://board:S3cretPass@127.0.0.1:1/vaultrun", "postgresql://board:***@127.0.0.1:1/vaultrun"},
+        {"postgres://board:p@ss:w0rd@db.example/vaultrun", "postgres://board:***@db.example/vaultrun"},
+        {"postgresql://board@127.0.0.1/vaultrun?sslmode=require&password=S3cret&x=1",
+         "postgresql://board@127.0.0.1/vaultrun?sslmode=require&password=***&x=1"},
+        {"postgresql://board@127.0.0.1/vaultrun", "postgresql://board@127.0.0.1/vaultrun"},
+        {"postgresql://127.0.0.1/vault:run@x", "postgresql://127.0.0.1/vault:run@x"},
+        {"sqlite:/var/lib/vaultrun/board.sqlite", "sqlite:/var/lib/vaultrun/board.sqlite"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(databaseShown(c.url), c.shown) << c.url;
+    EXPECT_EQ(databaseMessage("connection failed: Connection refused\n\tIs the server running?\n", "postgresql://a:b@c/d"),
+              "connection failed: Connection refused Is the server running?");
+    EXPECT_EQ(databaseMessage("bad URI \"postgresql://board:S3cret@h:x/d\"\n", "postgresql://board:S3cret@h:x/d"),
+              "bad URI \"postgresql://board:***@h:x/d\"");
 }
 
 }  // namespace

@@ -81,7 +81,12 @@ checks a level of your own, draws its map and weighs its odds.")
 if(TARGET vaultrun-server)
   list(APPEND CPACK_COMPONENTS_ALL server)
   set(CPACK_DEBIAN_SERVER_PACKAGE_NAME vaultrun-server)
-  set(CPACK_DEBIAN_SERVER_PACKAGE_CONTROL_EXTRA ${CMAKE_CURRENT_LIST_DIR}/server/conffiles)
+  # The maintainer scripts enable and start the service on install, stop it on removal and forget
+  # it, with the board's state, on purge, through init-system-helpers as Debian's services do.
+  set(CPACK_DEBIAN_SERVER_PACKAGE_CONTROL_EXTRA ${CMAKE_CURRENT_LIST_DIR}/server/conffiles
+      ${CMAKE_CURRENT_LIST_DIR}/server/postinst ${CMAKE_CURRENT_LIST_DIR}/server/prerm ${CMAKE_CURRENT_LIST_DIR}/server/postrm)
+  set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
+  set(CPACK_DEBIAN_SERVER_PACKAGE_DEPENDS "init-system-helpers (>= 1.54~)")
   set(CPACK_DEBIAN_SERVER_DESCRIPTION "daily board server for the Vault Run dungeon game
 The day's dungeon of Vault Run is the same for every player on a day.
 vaultrun-server keeps its board: players send their games as recordings, and

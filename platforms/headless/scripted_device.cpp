@@ -59,7 +59,7 @@ void deviceStart() {
     scripted.frames.clear();
     seedRandom(scripted.script.seed);
     setFixedDice(scripted.script.randomValues);
-    setLevelFolder(scripted.script.levelFolder);
+    setLevelSource({scripted.script.levelFolder, std::nullopt});
 }
 
 void deviceShow(const ScreenGrid& grid) {

@@ -144,7 +144,7 @@ void deviceStart() {
     web = WebState{};
     char folder[4096];
     pageLevelFolder(folder, sizeof folder);
-    setLevelFolder(folder);
+    setLevelSource({folder, std::nullopt});
     pageGameStarted();
     sendChangedCells(consoleScreen());
 }

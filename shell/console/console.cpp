@@ -194,7 +194,7 @@ void startConsole() {
     console.generator.seed(1);
     setFixedDice({});
     resetLevelFiles();
-    setLevelFolder("");
+    setLevelSource({});
     console.step = 0;
     console.pausedMs = 0;
     console.keepsPicture = !replayUnseen();

@@ -21,6 +21,8 @@ constexpr size_t longestToken = 32;
 struct OpenFile {
     std::string name;
     HostFile host;
+    const std::string* held = nullptr;  // the bytes of a file held in memory, read from heldAt on
+    size_t heldAt = 0;
     unsigned ordinal = 0;  // 1 for the first file opened in this run, and so on
     uint64_t position = 0;  // bytes consumed so far
     std::string buffer;
@@ -30,8 +32,8 @@ struct OpenFile {
 
 OpenFile file;
 unsigned filesOpened = 0;
-std::string chosenFolder;
-std::string commandLineFolder;
+LevelSource deviceSource;
+LevelSource commandLineSource;
 
 bool sameFolderName(std::string_view a, std::string_view b) {
     if (a.size() != b.size()) return false;
@@ -41,14 +43,15 @@ bool sameFolderName(std::string_view a, std::string_view b) {
     return true;
 }
 
-// The folder the device set; else the one the command line chose; else VAULTRUN_LEVELS when it is
+// The source the device set; else the one the command line chose; else VAULTRUN_LEVELS when it is
 // set; otherwise the shipped levels beside the program.
-std::string hostLevelFolder() {
-    if (!chosenFolder.empty()) return chosenFolder;
-    if (!commandLineFolder.empty()) return commandLineFolder;
+const LevelSource& levelSource() {
+    static LevelSource fromOutside;
+    if (!deviceSource.empty()) return deviceSource;
+    if (!commandLineSource.empty()) return commandLineSource;
     const char* chosen = std::getenv("VAULTRUN_LEVELS");
-    if (chosen != nullptr && *chosen != '\0') return chosen;
-    return shippedLevelFolder();
+    fromOutside = LevelSource{chosen != nullptr && *chosen != '\0' ? chosen : shippedLevelFolder(), std::nullopt};
+    return fromOutside;
 }
 
 bool isPlainFileName(std::string_view name) {
@@ -56,9 +59,18 @@ bool isPlainFileName(std::string_view name) {
            name.find('\\') == std::string_view::npos && name.find('\0') == std::string_view::npos;
 }
 
+// The next piece of the file, of at most a buffer's size from a folder and from memory alike.
 bool refill() {
-    file.buffer.resize(65536);
-    const int64_t got = readHostFile(file.host, file.buffer.data(), file.buffer.size());
+    constexpr size_t bufferBytes = 65536;
+    int64_t got = 0;
+    if (file.held != nullptr) {
+        file.buffer = file.held->substr(file.heldAt, bufferBytes);
+        file.heldAt += file.buffer.size();
+        got = static_cast<int64_t>(file.buffer.size());
+    } else {
+        file.buffer.resize(bufferBytes);
+        got = readHostFile(file.host, file.buffer.data(), file.buffer.size());
+    }
     if (got < 0) runtimeErrorStop(errorDiskRead);
     file.buffer.resize(static_cast<size_t>(got));
     noteLevelBytes(file.name, file.buffer);
@@ -68,7 +80,7 @@ bool refill() {
 
 // The next byte of the readable text, or -1 at its end.
 int peekByte() {
-    if (file.ended || file.host.handle < 0) return -1;
+    if (file.ended || (file.host.handle < 0 && file.held == nullptr)) return -1;
     if (file.next >= file.buffer.size() && !refill()) {
         file.ended = true;
         return -1;
@@ -131,9 +143,13 @@ bool parseNumber(std::string_view token, int32_t& number) {
 
 }  // namespace
 
-void setLevelFolder(std::string hostFolder) { chosenFolder = std::move(hostFolder); }
+LevelSource heldLevels(std::string walls, std::string pieces) {
+    return LevelSource{"", std::map<std::string, std::string>{{"walls1.dat", std::move(walls)}, {"pieces1.dat", std::move(pieces)}}};
+}
 
-void chooseLevelFolder(std::string hostFolder) { commandLineFolder = std::move(hostFolder); }
+void setLevelSource(LevelSource source) { deviceSource = std::move(source); }
+
+void chooseLevelSource(LevelSource source) { commandLineSource = std::move(source); }
 
 // share/vaultrun beside the bin/ folder of the program, where the build tree and `cmake --install`
 // keep the shipped levels; failing that the games data folder share/games/vaultrun beside it, where
@@ -154,9 +170,16 @@ void openForReading(std::string_view dosPath) {
         runtimeErrorStop(errorPathNotFound);
     }
     const std::string_view name = dosPath.substr(gameFolder.size());
-    const std::string folder = hostLevelFolder();
-    int error = !isPlainFileName(name) || !hostFolderExists(folder) ? errorPathNotFound : replayedOpenError(name);
-    if (error == 0) error = openHostFile(folder + "/" + std::string(name), file.host);
+    const LevelSource& source = levelSource();
+    int error = !isPlainFileName(name) || (!source.held && !hostFolderExists(source.folder)) ? errorPathNotFound
+                                                                                               : replayedOpenError(name);
+    if (error == 0 && source.held) {
+        const auto held = source.held->find(std::string(name));
+        if (held == source.held->end()) error = errorFileNotFound;
+        else file.held = &held->second;
+    } else if (error == 0) {
+        error = openHostFile(source.folder + "/" + std::string(name), file.host);
+    }
     if (error != 0) {
         noteLevelOpenError(name, error);
         runtimeErrorStop(error);
@@ -191,6 +214,7 @@ void skipRestOfLine() {
 
 void closeFile() {
     closeHostFile(file.host);
+    file.held = nullptr;
     noteLevelClosed(file.name);
 }
 

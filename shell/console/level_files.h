@@ -1,21 +1,30 @@
 // The level files behind the console's file procedures (openForReading and the rest, in
-// console.h): which host folder stands for "c:\games\vaultrun\", and what the run-time error
-// report needs to know of the open file.
+// console.h): what stands for "c:\games\vaultrun\", and what the run-time error report needs to
+// know of the open file.
 #pragma once
 
 #include <cstdint>
+#include <map>
+#include <optional>
 #include <string>
 
-// The host folder for "c:\games\vaultrun\" as the device sets it when it starts (a replay's own
-// levels, a test's); empty: the command line's choice, else VAULTRUN_LEVELS, else the shipped levels.
-void setLevelFolder(std::string hostFolder);
-// The folder that --dungeon or --levels chose for the run; startConsole keeps it. Empty: none.
-void chooseLevelFolder(std::string hostFolder);
-// A dungeon made from a seed: its two files laid in a scratch folder of their own, whose path is
-// returned (empty, with the reason in problem, when it cannot be written); removeLaidLevels takes
-// the folder away again.
-std::string layLevels(const std::string& walls, const std::string& pieces, std::string& problem);
-void removeLaidLevels(const std::string& folder);
+// What stands for "c:\games\vaultrun\": a host folder, or level files held in memory by their
+// names (a replay's recorded levels, a seed's dungeon), which read byte for byte as the same files
+// in a folder would, so that what a recording notes of them is the same.
+struct LevelSource {
+    std::string folder;
+    std::optional<std::map<std::string, std::string>> held;
+    bool empty() const { return folder.empty() && !held; }
+};
+
+// A seed's dungeon, its two files held.
+LevelSource heldLevels(std::string walls, std::string pieces);
+
+// The source as the device sets it when it starts (a replay's own levels, a test's folder); none:
+// the command line's choice, else VAULTRUN_LEVELS, else the shipped levels.
+void setLevelSource(LevelSource source);
+// The source that --dungeon, --levels, --seed or --daily chose for the run; startConsole keeps it.
+void chooseLevelSource(LevelSource source);
 // Where the shipped levels lie beside the program, in the build tree's layout or the package's.
 std::string shippedLevelFolder();
 // The address the run-time error report names: which file (high 16 bits, counting from 1 in this

@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
-#include <random>
+#include <map>
 #include <system_error>
 #include <utility>
 
@@ -230,7 +230,6 @@ struct ReplayState {
     bool shown = true;         // false: played on no device, for its figures alone
     size_t nextInput = 0;
     std::vector<RecordedInput> read;
-    std::filesystem::path levelFolder;
     bool stopAsked = false;    // q or Escape
     bool playerBroke = false;  // the player's own Ctrl-C
     bool ranOut = false;       // the game wanted more than the recording holds
@@ -240,26 +239,13 @@ Writer writer;
 std::vector<std::string> filesNotWritten;  // of the last run finished
 ReplayState replay;
 
-std::filesystem::path freshFolder() {
-    const auto base = std::filesystem::temp_directory_path();
-    std::random_device entropy;
-    for (;;) {
-        const auto folder = base / ("vaultrun-replay-" + hexOf(entropy()));
-        if (std::filesystem::create_directory(folder)) return folder;
-    }
-}
-
-// The recorded level files go into a folder of their own, which then stands for the game's.
-void laySetLevels() {
-    replay.levelFolder = freshFolder();
-    for (const RecordedLevel& level : replay.recording.levels) {
-        if (level.openError != 0) continue;
-        std::FILE* file = std::fopen((replay.levelFolder / level.name).string().c_str(), "wb");
-        if (file == nullptr) continue;  // to the replayed game that level is then missing
-        std::fwrite(level.bytes.data(), 1, level.bytes.size(), file);
-        std::fclose(file);
-    }
-    setLevelFolder(replay.levelFolder.string());
+// The recorded level files are held, and stand for the game's; one that could not be opened
+// gives its recorded error when the game asks for it.
+void holdSetLevels() {
+    std::map<std::string, std::string> held;
+    for (const RecordedLevel& level : replay.recording.levels)
+        if (level.openError == 0) held[level.name] = level.bytes;  // as the last one laid in a folder would stand
+    setLevelSource({"", std::move(held)});
 }
 
 bool isPlainLevelName(std::string_view name) {
@@ -361,17 +347,12 @@ const std::vector<RecordedInput>& replayedInputsRead() { return replay.read; }
 
 void recordingStart() {
     writer.runStarted = true;
-    if (replay.armed) laySetLevels();
+    if (replay.armed) holdSetLevels();
 }
 
 // A level file still open when the game stopped (a token that is no number) is kept as far as it was read.
 void recordingStop() {
     if (!writer.files.empty()) putLevel(writer);
-    if (!replay.levelFolder.empty()) {
-        std::error_code ignored;
-        std::filesystem::remove_all(replay.levelFolder, ignored);
-        replay.levelFolder.clear();
-    }
 }
 
 bool replaying() { return replay.armed; }

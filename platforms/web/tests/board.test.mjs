@@ -284,7 +284,7 @@ test("today's dungeon played in the page by its link is offered to the board by 
 });
 
 test("a board of more than a hundred games shows a hundred, and More the rest", { skip: noServer }, async () => {
-  const busy = await startBoardServer(join(scratch, "busy.sqlite"), "--rate", "0");
+  const busy = await startBoardServer(join(scratch, "busy.sqlite"), "--rate", "0", "--games-a-day", "0");  // all from one address
   try {
     // Games of a few seconds may be played alike, and one played alike is a copy (409), not kept.
     const many = playDailyGames(130, 6).filter((game) => game.outcome !== "not played");
