@@ -643,7 +643,7 @@ def replays():
 
 def workers_killed_mid_replay(server, longest, temporary):
     """A replay takes some milliseconds: the longest game is sent again and again (each time
-    replayed whole) until its replay's folder is seen, and the workers are killed then."""
+    replayed whole) until a worker is seen running, and the workers are killed then."""
     killed = threading.Event()
 
     def sender():
@@ -652,24 +652,25 @@ def workers_killed_mid_replay(server, longest, temporary):
                 return
             server.send(longest, "killed", source="127.0.0.3")
 
+    def running(pid):
+        try:
+            with open(f"/proc/{pid}/stat") as stat:
+                return stat.read().rsplit(")", 1)[1].split()[0] == "R"
+        except OSError:  # a worker given up meanwhile
+            return False
+
     sending = threading.Thread(target=sender)
     sending.start()
-    def replaying():
-        for worker in (name for name in os.listdir(temporary) if name.startswith("vaultrun-worker-")):
-            try:
-                if any(name.startswith("vaultrun-replay-") for name in os.listdir(os.path.join(temporary, worker))):
-                    return True
-            except FileNotFoundError:  # a worker given up meanwhile
-                pass
-        return False
-
     deadline = time.monotonic() + 30
     while not killed.is_set() and time.monotonic() < deadline:
-        if replaying():
+        if any(running(pid) for pid in workers_of(server)):
             for pid in workers_of(server):
-                os.kill(pid, signal.SIGKILL)
+                try:
+                    os.kill(pid, signal.SIGKILL)
+                except ProcessLookupError:
+                    pass
             killed.set()
-    check(killed.is_set(), "a replay's folder was seen, and its worker killed in it")
+    check(killed.is_set(), "a worker was seen replaying, and killed in it")
     sending.join(timeout=60)
     time.sleep(0.5)
     check(os.listdir(temporary) == [], f"replays touch no disk, killed or not: {os.listdir(temporary)}")
