@@ -17,14 +17,14 @@ bool startsRow(StepKind kind) { return kind == StepKind::at || kind == StepKind:
 // A piece of a row, or a change of colour between rows.
 void writePiece(const PictureStep& step) {
     if (step.kind == StepKind::colour) setTextColor(step.value);
-    if (step.kind == StepKind::then) writeGlyphs(step.text.glyphs());
+    if (step.kind == StepKind::then) writeGlyphs(step.glyphs());
     for (int sun = 0; step.kind == StepKind::suns && sun < step.value; ++sun) writeGlyphs(sunGlyph);
 }
 
 // Writes the text of the `at` step table[first] and the pieces after it up to the next row;
 // returns where the next row begins.
 size_t writeRow(std::span<const PictureStep> table, size_t first) {
-    writeGlyphs(table[first].text.glyphs());
+    writeGlyphs(table[first].glyphs());
     size_t i = first + 1;
     for (; inPicture(table, i) && !startsRow(table[i].kind); ++i) writePiece(table[i]);
     return i;

@@ -14,19 +14,26 @@
 #include "shell/console/console.h"
 #include "shell/console/cp437.h"
 
-enum class StepKind { picture, colour, at, then, suns, same };
+enum class StepKind : uint8_t { picture, colour, at, then, suns, same };
 
-// The text of a step, as codes: a square is 10 columns wide, frame lines and all, and a share of
-// furniture runs on a few columns into the next.
-struct PictureText {
-    std::array<uint8_t, 16> codes{};
+// One step of a picture. Row and column are offsets from the square's north and west frame lines.
+// Its text is held as codes, up to 14 (a square is 10 columns wide, frame lines and all, and a share
+// of furniture runs on a few columns into the next), small enough that a table takes no more room
+// than its text as UTF-8 did.
+struct PictureStep {
+    StepKind kind;
+    int8_t value = 0;   // the code a picture starts for, the colour, the row, or how many suns
+    int8_t column = 0;
     uint8_t length = 0;
+    std::array<uint8_t, 14> codes{};
     std::span<const uint8_t> glyphs() const { return {codes.data(), length}; }
 };
 
-// A character the code page lacks, or a text longer than that, stops the build.
-constexpr PictureText pictureText(std::string_view utf8) {
-    PictureText text;
+// A step with its text turned into codes; a character the code page lacks, a text longer than
+// the step holds, or a number out of its range stops the build.
+constexpr PictureStep pictureStep(StepKind kind, int value, int column, std::string_view utf8 = {}) {
+    if (value < -128 || value > 127 || column < -128 || column > 127) throw std::logic_error("out of a step's range");
+    PictureStep made{kind, static_cast<int8_t>(value), static_cast<int8_t>(column)};
     for (size_t at = 0; at < utf8.size();) {
         const auto lead = static_cast<unsigned char>(utf8[at]);
         const size_t extra = lead < 0x80 ? 0 : lead < 0xE0 ? 1 : 2;
@@ -34,35 +41,27 @@ constexpr PictureText pictureText(std::string_view utf8) {
         for (size_t k = 1; k <= extra; ++k) character = character << 6 | (static_cast<unsigned char>(utf8[at + k]) & 0x3F);
         at += extra + 1;
         const uint8_t code = character == U' ' ? uint8_t{' '} : cp437CodeOf(character);
-        if (code == 0 || text.length == text.codes.size()) throw std::logic_error("no picture text");
-        text.codes[text.length++] = code;
+        if (code == 0 || made.length == made.codes.size()) throw std::logic_error("no picture text");
+        made.codes[made.length++] = code;
     }
-    return text;
+    return made;
 }
-
-// One step of a picture. Row and column are offsets from the square's north and west frame lines.
-struct PictureStep {
-    StepKind kind;
-    int value = 0;   // the code a picture starts for, the colour, the row, or how many suns
-    int column = 0;
-    PictureText text = {};
-};
 
 // Starts the steps of the picture of this code; codes listed one after another share the steps.
-constexpr PictureStep picture(int code) { return {StepKind::picture, code}; }
+constexpr PictureStep picture(int code) { return pictureStep(StepKind::picture, code, 0); }
 // Chooses the colour of the text that follows, in this picture and after it.
-constexpr PictureStep colour(int colourNumber) { return {StepKind::colour, colourNumber}; }
+constexpr PictureStep colour(int colourNumber) { return pictureStep(StepKind::colour, colourNumber, 0); }
 // Starts a row at T+row, L+column and writes the text there.
 constexpr PictureStep at(int row, int column, std::string_view text = {}) {
-    return {StepKind::at, row, column, pictureText(text)};
+    return pictureStep(StepKind::at, row, column, text);
 }
 // Writes on right after the text before, on the same row.
-constexpr PictureStep then(std::string_view text) { return {StepKind::then, 0, 0, pictureText(text)}; }
+constexpr PictureStep then(std::string_view text) { return pictureStep(StepKind::then, 0, 0, text); }
 // Writes the sun, the character of code 15, this many times.
-constexpr PictureStep suns(int count) { return {StepKind::suns, count}; }
+constexpr PictureStep suns(int count) { return pictureStep(StepKind::suns, count, 0); }
 // Starts a row at T+row, L+column and writes the last row that began with `at` again, with its
 // changes of colour.
-constexpr PictureStep same(int row, int column) { return {StepKind::same, row, column}; }
+constexpr PictureStep same(int row, int column) { return pictureStep(StepKind::same, row, column); }
 
 // A table's steps, and where the steps of each code's picture begin (the table's end for a code
 // with none): codes 0 to 99.
