@@ -2,7 +2,9 @@
 // stepping in view, the hero walking, a fight told in text) are recorded from the game itself on
 // the scripted console, then sent through our frame builder and through ncurses writing to a file.
 // Each sequence reports the bytes per frame of both, their ratio and the time our builder takes per
-// frame; a whole tick, the game's drawing and its frame together, is timed as well.
+// frame; a whole tick, the game's drawing and its frame together, is timed as well. The typical
+// game (ten daily games of three minutes, of fixed past days) is measured against the floor too:
+// the bytes of the changed cells' glyphs alone, with and without the terminal repeating glyphs.
 //
 //     renderer_bench [--benchmark_filter=...]
 #define NCURSES_WIDECHAR 1
@@ -20,10 +22,12 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <random>
 #include <string>
 #include <vector>
 
 #include "dungeon/game_state.h"
+#include "dungeon/generator.h"
 #include "shell/console/cp437.h"
 #include "shell/console/screen_grid.h"
 #include "platforms/headless/scripted_device.h"
@@ -274,6 +278,107 @@ std::vector<size_t> ncursesBytesPerFrame(const Frames& frames) {
     return sizes;
 }
 
+// --- the typical game ---
+
+// A daily game of three minutes: the opening screens, then a move at a random moment every 0.25 to
+// 1.75 s by dice of its own, then the quit, with Enter before it for a fight that waits for it.
+Script dailyGame(int day, uint32_t movesSeed) {
+    const uint32_t seed = dailySeed(2026, 2, day);
+    GeneratedLevel level;
+    std::string problem;
+    if (!generateLevel(seed, level, problem)) std::fprintf(stderr, "renderer_bench: %s\n", problem.c_str()), std::exit(1);
+    const auto folder = std::filesystem::temp_directory_path() / ("vaultrun-bench-" + std::to_string(getpid())) /
+                        ("day-" + std::to_string(day));
+    std::filesystem::create_directories(folder);
+    std::ofstream(folder / "walls1.dat", std::ios::binary) << level.walls;
+    std::ofstream(folder / "pieces1.dat", std::ios::binary) << level.pieces;
+    std::mt19937 dice(movesSeed);
+    std::vector<ScriptedKey> keys;
+    int64_t at = 2000;
+    while (at < 180'000) {
+        at += 250 + static_cast<int64_t>(dice() % 1500);
+        keys.push_back(key(static_cast<uint8_t>("4682"[dice() % 4]), at));
+    }
+    for (const uint8_t code : {uint8_t{13}, uint8_t{'q'}, uint8_t{13}, uint8_t{'q'}}) keys.push_back(key(code, at += 5000));
+    Script script = playScript(folder.string(), keys);
+    script.seed = seed;
+    return script;
+}
+
+// The ten games of 1 to 10 February 2026, each game's flushes after the blank screen.
+std::vector<Frames> typicalGames() {
+    std::vector<Frames> games;
+    for (int day = 1; day <= 10; ++day) games.push_back(recordedFrames(dailyGame(day, static_cast<uint32_t>(day) * 7919u)));
+    return games;
+}
+
+bool isBlankCode(uint8_t code) { return code == ' ' || code == 0; }
+
+// The least a frame can take: the glyph of each cell that looks different, once.
+size_t floorBytes(const ScreenGrid& now, const ScreenGrid& before) {
+    size_t bytes = 0;
+    for (size_t row = 0; row < now.cells.size(); ++row)
+        for (size_t column = 0; column < now.cells[row].size(); ++column) {
+            const Cell a = now.cells[row][column], b = before.cells[row][column];
+            if (a == b || (isBlankCode(a.code) && isBlankCode(b.code))) continue;
+            std::string glyph;
+            appendUtf8OfCp437(glyph, a.code);
+            bytes += glyph.size();
+        }
+    return bytes;
+}
+
+// Our bytes, ncurses' (in the sixteen colours) and the floor's, a changed frame, over the games.
+void typicalGame(benchmark::State& state, const std::vector<Frames>& games, const FrameStyle& style) {
+    for (auto _ : state) {
+        for (const Frames& frames : games) {
+            TerminalPen pen;
+            frameBytes(frames.front().cells, frames.front().cells, true, style, pen);
+            for (size_t i = 1; i < frames.size(); ++i) {
+                std::string bytes = frameBytes(frames[i].cells, frames[i - 1].cells, false, style, pen);
+                benchmark::DoNotOptimize(bytes);
+            }
+        }
+    }
+    size_t flushes = 0, changed = 0, ours = 0, theirs = 0, least = 0;
+    for (const Frames& frames : games) {
+        const std::vector<size_t> our = ourBytesPerFrame(frames, style), their = ncursesBytesPerFrame(frames);
+        for (size_t i = 1; i < frames.size(); ++i) {
+            ++flushes;
+            const size_t floor = floorBytes(frames[i], frames[i - 1]);
+            if (floor == 0) continue;
+            ++changed;
+            ours += our[i - 1];
+            theirs += their[i - 1];
+            least += floor;
+        }
+    }
+    const auto perChanged = [changed](size_t total) { return static_cast<double>(total) / static_cast<double>(changed); };
+    state.counters["flushes"] = static_cast<double>(flushes);
+    state.counters["changed"] = static_cast<double>(changed);
+    state.counters["our_B/frame"] = perChanged(ours);
+    state.counters["ncurses_B/frame"] = perChanged(theirs);
+    state.counters["floor_B/frame"] = perChanged(least);
+    state.counters["x_floor"] = static_cast<double>(ours) / static_cast<double>(least);
+    state.counters["x_ncurses"] = static_cast<double>(ours) / static_cast<double>(theirs);
+}
+
+void registerTypicalGame() {
+    const std::vector<Frames> games = typicalGames();
+    const struct {
+        const char* name;
+        Repeats repeats;
+    } terminals[] = {{"typical_game/repeats_all", Repeats::all},
+                     {"typical_game/repeats_ascii", Repeats::ascii},
+                     {"typical_game/repeats_none", Repeats::none}};
+    for (const auto& terminal : terminals) {
+        FrameStyle style;
+        style.repeats = terminal.repeats;
+        benchmark::RegisterBenchmark(terminal.name, [games, style](benchmark::State& state) { typicalGame(state, games, style); })
+            ->Unit(benchmark::kMillisecond);
+    }
+}
+
 // --- the benchmarks ---
 
 double perFrame(const std::vector<size_t>& sizes) {
@@ -368,6 +473,7 @@ int main(int argc, char** argv) {
         });
     }
     registerWholeTicks();
+    registerTypicalGame();
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
     std::filesystem::remove_all(std::filesystem::temp_directory_path() / ("vaultrun-bench-" + std::to_string(getpid())));

@@ -1,11 +1,13 @@
 // The frame builder: each frame in one string, only the cells that look different, each reached
-// the shortest way, with the terminal scrolled where that is shorter still.
+// the shortest way, row by row or a colour at a time, runs of one glyph repeated where the terminal
+// repeats it, with the terminal scrolled where that is shorter still.
 #include "escape_codes/frame_builder.h"
 
 #include <algorithm>
 #include <array>
 #include <cstdint>
 #include <utility>
+#include <vector>
 
 #include "escape_codes/narrow_glyphs.h"
 #include "escape_codes/palette.h"
@@ -29,11 +31,16 @@ bool looksSame(const Cell& a, const Cell& b) {
     return isBlank(a) && isBlank(b);
 }
 
-// One frame under construction: its bytes so far and where they leave the terminal's pen.
+// The cells a frame has already sent.
+using SentCells = std::array<std::array<bool, screenColumns>, screenRows>;
+
+// One frame under construction: its bytes so far, where they leave the terminal's pen, and the
+// cells it has sent.
 struct Frame {
     const FrameStyle& style;
     TerminalPen& pen;
     std::string& bytes;
+    SentCells& sent;
 };
 
 // Where the terminal cannot show a glyph in one cell, its narrow stand-in takes its place.
@@ -95,13 +102,17 @@ void appendGlyph(const FrameStyle& style, std::string& bytes, const Cell& cell) 
 
 // A glyph at column 80 leaves the cursor there or, in a wider terminal, past it: the column is then
 // not known.
+void advancePen(TerminalPen& pen, int cells) {
+    const int column = pen.column;
+    pen.column = column == 0 || column + cells > screenColumns ? 0 : column + cells;
+}
+
 void appendCell(Frame& frame, const Cell& cell) {
     const int colour = colourToWrite(frame.style, frame.pen, cell);
     frame.bytes += colourChange(frame.style, frame.pen.colour, colour);
     frame.pen.colour = colour;
     appendGlyph(frame.style, frame.bytes, cell);
-    const int column = frame.pen.column;
-    frame.pen.column = column == 0 || column == screenColumns ? 0 : column + 1;
+    advancePen(frame.pen, 1);
 }
 
 std::string controlSequence(int count, char final) {
@@ -120,6 +131,9 @@ std::string horizontalMove(int fromColumn, int toColumn) {
     else keepShorter(best, std::string("\r").append(controlSequence(toColumn - 1, 'C')));
     if (fromColumn > 0 && toColumn > fromColumn) keepShorter(best, controlSequence(toColumn - fromColumn, 'C'));
     if (fromColumn > 0 && toColumn < fromColumn) keepShorter(best, controlSequence(fromColumn - toColumn, 'D'));
+    // A backspace a column, which is shorter up to three columns back.
+    if (fromColumn > 0 && toColumn < fromColumn && fromColumn - toColumn <= 3)
+        keepShorter(best, std::string(static_cast<size_t>(fromColumn - toColumn), '\b'));
     return best;
 }
 
@@ -151,18 +165,18 @@ struct RowChange {
 
 // The unchanged cells from the cursor up to the column, sent again where that, and the colour the
 // cell there then needs, is shorter than the move; they show what they showed.
-bool resendIfShorter(Frame& frame, const RowChange& line, size_t column, const std::string& move) {
+bool resendIfShorter(Frame& frame, const RowChange& line, size_t column, size_t byMove) {
     const Cell& target = line.wanted[column];
-    const size_t byMove = move.size() + colourChange(frame.style, frame.pen.colour, colourToWrite(frame.style, frame.pen, target)).size();
     std::string again;
     TerminalPen penAfter = frame.pen;
-    Frame resend{frame.style, penAfter, again};
+    Frame resend{frame.style, penAfter, again, frame.sent};
     for (size_t gap = static_cast<size_t>(frame.pen.column - 1); gap < column; ++gap) {
         if (again.size() >= byMove) return false;
         appendCell(resend, line.wanted[gap]);
     }
     if (again.size() + colourChange(frame.style, penAfter.colour, colourToWrite(frame.style, penAfter, target)).size() >= byMove)
         return false;
+    for (size_t gap = static_cast<size_t>(frame.pen.column - 1); gap < column; ++gap) frame.sent[static_cast<size_t>(line.row - 1)][gap] = true;
     frame.bytes += again;
     frame.pen = penAfter;
     return true;
@@ -170,29 +184,106 @@ bool resendIfShorter(Frame& frame, const RowChange& line, size_t column, const s
 
 void reachCell(Frame& frame, const RowChange& line, size_t column) {
     const int target = static_cast<int>(column) + 1;
-    if (frame.pen.row == line.row && frame.pen.column == target) return;
-    const std::string move = cursorMove(frame.pen, line.row, target);
-    const bool behindOnRow = frame.pen.row == line.row && frame.pen.column > 0 && frame.pen.column < target;
-    if (behindOnRow && resendIfShorter(frame, line, column, move)) return;
+    const TerminalPen pen = frame.pen;
+    if (pen.row == line.row && pen.column == target) return;
+    const std::string move = cursorMove(pen, line.row, target);
+    const size_t byMove =
+        move.size() + colourChange(frame.style, pen.colour, colourToWrite(frame.style, pen, line.wanted[column])).size();
+    // Each cell sent again takes a byte at least.
+    const bool behindOnRow = pen.row == line.row && pen.column > 0 && pen.column < target &&
+                             static_cast<size_t>(target - pen.column) < byMove;
+    if (behindOnRow && resendIfShorter(frame, line, column, byMove)) return;
     frame.bytes += move;
     frame.pen.row = line.row;
     frame.pen.column = target;
 }
 
-// The cells of one row that look different from what the terminal shows, each reached the
-// shortest way. Blanks are painted, never erased: an erase would show the terminal's own
-// background where it does not erase in the colour in force.
-void appendRowChanges(Frame& frame, const RowChange& line) {
-    for (size_t column = 0; column < line.wanted.size(); ++column) {
-        if (!line.changed(column)) continue;
-        reachCell(frame, line, column);
-        appendCell(frame, line.wanted[column]);
-    }
+bool repeats(const FrameStyle& style, std::string_view glyph) {
+    if (style.repeats == Repeats::all) return true;
+    return style.repeats == Repeats::ascii && glyph.size() == 1 && static_cast<unsigned char>(glyph[0]) < 0x80;
 }
 
-void appendChanges(Frame& frame, const ScreenCells& wanted, const ScreenCells& shown, bool everything) {
+// The run of cells from this one on that send as it does (the same glyph, or any blank after a
+// blank), to the last that changed; where the terminal repeats the glyph, unchanged ones inside it
+// go along, as they cost nothing more.
+size_t runLength(const Frame& frame, const RowChange& line, size_t column, bool repeated) {
+    const Cell& first = line.wanted[column];
+    const auto alike = [&](const Cell& cell) { return isBlank(first) ? isBlank(cell) : cell == first; };
+    size_t length = 1;
+    for (size_t next = column + 1; next < line.wanted.size() && alike(line.wanted[next]); ++next) {
+        const bool toSend = line.changed(next) && !frame.sent[static_cast<size_t>(line.row - 1)][next];
+        if (!toSend && !repeated) break;
+        if (toSend) length = next - column + 1;
+    }
+    return length;
+}
+
+// The cell, and the run of alike cells after it, each as its glyph or the glyph once and REP.
+// Blanks are painted, never erased: an erase would show the terminal's own background where it
+// does not erase in the colour in force.
+void appendRun(Frame& frame, const RowChange& line, size_t column) {
+    const Cell& cell = line.wanted[column];
+    std::string glyph;
+    appendGlyph(frame.style, glyph, cell);
+    const size_t length = runLength(frame, line, column, repeats(frame.style, glyph));
+    appendCell(frame, cell);
+    const size_t more = length - 1;
+    const std::string repeat = controlSequence(static_cast<int>(more), 'b');
+    if (more > 0 && repeats(frame.style, glyph) && repeat.size() < more * glyph.size()) {
+        frame.bytes += repeat;
+        advancePen(frame.pen, static_cast<int>(more));
+    } else {
+        for (size_t next = column + 1; next < column + length; ++next) appendCell(frame, line.wanted[next]);
+    }
+    for (size_t next = column; next < column + length; ++next) frame.sent[static_cast<size_t>(line.row - 1)][next] = true;
+}
+
+// The colour that a changed cell is sent in, as far as the frame's order goes: a blank's is any.
+constexpr int anyColour = -1;
+int groupOf(const FrameStyle& style, const Cell& cell) {
+    if (filled(style, cell)) return (cell.colour & 15) + reversed;
+    return isBlank(cell) ? anyColour : cell.colour;
+}
+
+// A cell that looks different, and the colour it goes in.
+struct Change {
+    int row;
+    size_t column;
+    int group;
+};
+
+// Each reached the shortest way.
+void appendChange(Frame& frame, const ScreenCells& wanted, const ScreenCells& shown, bool everything, const Change& change) {
+    if (frame.sent[static_cast<size_t>(change.row - 1)][change.column]) return;
+    const auto at = static_cast<size_t>(change.row - 1);
+    const RowChange line{change.row, wanted[at], shown[at], everything};
+    reachCell(frame, line, change.column);
+    appendRun(frame, line, change.column);
+}
+
+// The changed cells row by row, or a colour at a time (the pen's own first, with the blanks), so
+// that each colour is set once.
+void appendChanges(Frame& frame, const ScreenCells& wanted, const ScreenCells& shown, bool everything, bool byColour) {
+    std::vector<Change> changes;
+    std::array<bool, 2 * reversed> inFrame{};
+    int first = frame.pen.colour;
     for (size_t row = 0; row < wanted.size(); ++row)
-        appendRowChanges(frame, RowChange{static_cast<int>(row) + 1, wanted[row], shown[row], everything});
+        for (size_t column = 0; column < screenColumns; ++column) {
+            if (!everything && looksSame(wanted[row][column], shown[row][column])) continue;
+            const int group = groupOf(frame.style, wanted[row][column]);
+            changes.push_back(Change{static_cast<int>(row) + 1, column, group});
+            if (group == anyColour) continue;
+            inFrame[static_cast<size_t>(group)] = true;
+            if (first < 0) first = group;
+        }
+    if (first < 0) first = 7;  // nothing but blanks: in the PC's own light grey
+    for (const Change& change : changes)
+        if (!byColour || change.group == first || change.group == anyColour) appendChange(frame, wanted, shown, everything, change);
+    for (int group = 0; byColour && group < static_cast<int>(inFrame.size()); ++group) {
+        if (!inFrame[static_cast<size_t>(group)] || group == first) continue;
+        for (const Change& change : changes)
+            if (change.group == group) appendChange(frame, wanted, shown, everything, change);
+    }
 }
 
 bool rowLooksSame(const Row& a, const Row& b) {
@@ -240,37 +331,55 @@ ScreenCells appendScroll(Frame& frame, const ScreenCells& shown, int lines) {
     return after;
 }
 
+// One way of sending the frame: its bytes, and where they leave the pen.
+struct Candidate {
+    std::string bytes;
+    TerminalPen pen;
+};
+
+Candidate candidate(const ScreenCells& wanted, const ScreenCells& shown, bool everything, const FrameStyle& style,
+                    const TerminalPen& pen, int linesToScroll, bool byColour) {
+    Candidate way{{}, pen};
+    way.bytes.reserve(4096);
+    SentCells sent{};
+    Frame frame{style, way.pen, way.bytes, sent};
+    if (linesToScroll == 0) {
+        appendChanges(frame, wanted, shown, everything, byColour);
+    } else {
+        const ScreenCells scrolled = appendScroll(frame, shown, linesToScroll);
+        appendChanges(frame, wanted, scrolled, false, byColour);
+    }
+    return way;
+}
+
 }  // namespace
 
 // One write per frame, so the terminal draws it at once; a full repaint first wipes the terminal,
-// which leaves its own colours in force and the cursor at the top left. When the screen scrolled
-// (the fight's narration does), the terminal scrolls too where that makes the frame shorter.
+// which leaves its own colours in force and the cursor at the top left. The cells go row by row or
+// a colour at a time, whichever is shorter for this frame; when the screen scrolled (the fight's
+// narration does), the terminal scrolls too where that makes the frame shorter still.
 std::string frameBytes(const ScreenCells& wanted, const ScreenCells& shown, bool everything, const FrameStyle& style,
                        TerminalPen& pen) {
-    const std::string_view begin = style.synchronizedUpdate ? frameBegin : "";
-    std::string bytes(begin);
-    bytes.reserve(4096);
+    std::string bytes(style.synchronizedUpdate ? frameBegin : "");
+    TerminalPen start = pen;
     if (everything) {
         bytes += wipeTerminal;
-        pen = TerminalPen{-1, 1, 1};
+        start = TerminalPen{-1, 1, 1};
     }
-    const size_t nothingChanged = bytes.size();
-    TerminalPen penAfter = pen;
-    Frame frame{style, penAfter, bytes};
-    appendChanges(frame, wanted, shown, everything);
-    if (bytes.size() == nothingChanged) return {};
+    Candidate best = candidate(wanted, shown, everything, style, start, 0, false);
+    if (best.bytes.empty()) return {};
+    const auto consider = [&](int scroll, bool byColour) {
+        Candidate other = candidate(wanted, shown, everything, style, start, scroll, byColour);
+        if (other.bytes.size() < best.bytes.size()) best = std::move(other);
+    };
+    consider(0, true);
     const int lines = everything ? 0 : linesScrolled(wanted, shown);
     if (lines > 0) {
-        std::string scrolled(begin);
-        TerminalPen penAfterScroll = pen;
-        Frame scrolling{style, penAfterScroll, scrolled};
-        appendChanges(scrolling, wanted, appendScroll(scrolling, shown, lines), false);
-        if (scrolled.size() < bytes.size()) {
-            bytes.swap(scrolled);
-            penAfter = penAfterScroll;
-        }
+        consider(lines, false);
+        consider(lines, true);
     }
-    pen = penAfter;
+    pen = best.pen;
+    bytes += best.bytes;
     if (style.synchronizedUpdate) bytes += frameEnd;
     return bytes;
 }

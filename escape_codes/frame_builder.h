@@ -17,6 +17,10 @@ using ScreenCells = decltype(ScreenGrid::cells);
 // nearest of its 256-colour palette; or the PC's own, in 24 bits.
 enum class ColourMode { sixteen, palette256, trueColour };
 
+// Which glyphs the terminal repeats when asked (REP, `CSI n b`): none, only ASCII (as some
+// multiplexers do), or every glyph it is sent.
+enum class Repeats { none, ascii, all };
+
 // What a frame must allow for in the terminal at hand.
 struct FrameStyle {
     ColourMode colours = ColourMode::sixteen;
@@ -24,6 +28,7 @@ struct FrameStyle {
                                       // narrow stand-ins (narrow_glyphs.h)
     bool notUtf8 = false;             // one byte a cell: every glyph beyond ASCII gets its stand-in
     bool synchronizedUpdate = true;   // the terminal knows the mode that shows a frame at once
+    Repeats repeats = Repeats::none;  // what a run of one glyph may be sent as: the glyph, then REP
 };
 
 // What the terminal's next write takes: the colour in force (-1: not one of ours, so the background

@@ -6,7 +6,7 @@
 
 namespace {
 
-constexpr PictureStep floorPictures[] = {
+constexpr PictureStep floorPicturesSteps[] = {
     // plain floor: the interior but its easternmost column; keeps the colour in force
     picture(1),
         at(1, 1, "       "),
@@ -74,13 +74,14 @@ constexpr PictureStep floorPictures[] = {
         at(3, 1, "        "),
         colour(white),
 };
+constexpr Pictures floorPictures = indexed(floorPicturesSteps);
 
 // Open floor in map column 30 is blanked one column further east, so the west frame line keeps
 // what the square to the west drew there (its east wall stays) and the first interior column of
 // the square to the east is blanked too.
 constexpr int openFloor = 5;
 constexpr int shiftedOpenFloorColumn = 30;
-constexpr PictureStep shiftedOpenFloor[] = {
+constexpr PictureStep shiftedOpenFloorSteps[] = {
     picture(openFloor), colour(darkGrey),
         at(0, 1, "          "),
         same(1, 1),
@@ -89,6 +90,7 @@ constexpr PictureStep shiftedOpenFloor[] = {
         same(4, 1),
         colour(white),
 };
+constexpr Pictures shiftedOpenFloor = indexed(shiftedOpenFloorSteps);
 
 }  // namespace
 

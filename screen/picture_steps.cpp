@@ -5,6 +5,9 @@
 
 namespace {
 
+constexpr uint8_t sunCode[] = {cp437CodeOf(U'☼')};
+constexpr std::span<const uint8_t> sunGlyph = sunCode;
+
 bool inPicture(std::span<const PictureStep> table, size_t i) {
     return i < table.size() && table[i].kind != StepKind::picture;
 }
@@ -14,32 +17,29 @@ bool startsRow(StepKind kind) { return kind == StepKind::at || kind == StepKind:
 // A piece of a row, or a change of colour between rows.
 void writePiece(const PictureStep& step) {
     if (step.kind == StepKind::colour) setTextColor(step.value);
-    if (step.kind == StepKind::then) writeText(step.text);
-    if (step.kind == StepKind::suns) {
-        for (int sun = 0; sun < step.value; ++sun) writeChar("☼");
-    }
+    if (step.kind == StepKind::then) writeGlyphs(step.glyphs());
+    for (int sun = 0; step.kind == StepKind::suns && sun < step.value; ++sun) writeGlyphs(sunGlyph);
 }
 
 // Writes the text of the `at` step table[first] and the pieces after it up to the next row;
 // returns where the next row begins.
 size_t writeRow(std::span<const PictureStep> table, size_t first) {
-    writeText(table[first].text);
+    writeGlyphs(table[first].glyphs());
     size_t i = first + 1;
     for (; inPicture(table, i) && !startsRow(table[i].kind); ++i) writePiece(table[i]);
     return i;
 }
 
-size_t pictureStart(std::span<const PictureStep> table, int code) {
-    size_t i = 0;
-    while (i < table.size() && !(table[i].kind == StepKind::picture && table[i].value == code)) ++i;
-    while (i < table.size() && table[i].kind == StepKind::picture) ++i;
-    return i;
-}
-
 }  // namespace
 
-void drawPicture(ViewCell cell, std::span<const PictureStep> table, int code) {
-    size_t i = pictureStart(table, code);
+void drawPicture(ViewCell cell, const Pictures& pictures, int code) {
+    const std::span<const PictureStep> table = pictures.steps;
+    size_t i = code >= 0 && code < pictureCodes ? pictures.start[static_cast<size_t>(code)] : table.size();
+    // Every picture writes, so unkept it is its first write alone.
+    if (!pictureKept()) {
+        if (inPicture(table, i)) writeGlyphs({});
+        return;
+    }
     size_t lastRow = i;
     bool rowOpen = false;
     while (inPicture(table, i)) {

@@ -7,7 +7,7 @@
 
 namespace {
 
-constexpr PictureStep piecePictures[] = {
+constexpr PictureStep piecePicturesSteps[] = {
     // 1 is never asked for (empty floor is skipped), but blanks all the same.
     picture(1),
         at(1, 1, "      "),
@@ -317,6 +317,7 @@ constexpr PictureStep piecePictures[] = {
         at(3, 0, "        "),
 
 };
+constexpr Pictures piecePictures = indexed(piecePicturesSteps);
 
 }  // namespace
 

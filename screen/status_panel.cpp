@@ -74,6 +74,10 @@ void drawHero() {
 
 void drawStatusPanel(int16_t hitPoints, int16_t armor, int16_t weapon, int32_t gold) {
     setTextColor(white);
+    if (!pictureKept()) {
+        writeGlyphs({});
+        return;
+    }
     drawRows(hitPoints, armor, weapon, gold);
     drawHero();
     setTextColor(white);

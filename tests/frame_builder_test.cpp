@@ -9,6 +9,7 @@
 #include "shell/console/cp437.h"
 #include "escape_codes/frame_builder.h"
 #include "escape_codes/palette.h"
+#include "escape_codes/repeat_probe.h"
 
 namespace {
 
@@ -22,15 +23,18 @@ struct ModelCell {
     bool blackBackground = false;
 };
 
-// A terminal of 80 x 25 as the frames use it: cursor moves, line feeds, carriage returns, colours
-// in the sixteen, of the 256-colour palette and in 24 bits, a scrolling region, autowrap off, UTF-8. (The terminals that get
-// narrow stand-ins have a model of their own in narrow_glyphs_test.cpp.)
+// A terminal of 80 x 25 as the frames use it: cursor moves, line feeds, carriage returns,
+// backspaces, colours in the sixteen, of the 256-colour palette and in 24 bits, a scrolling region,
+// autowrap off, UTF-8, and the repeat of the glyph just written (REP), for the glyphs it repeats.
+// (The terminals that get narrow stand-ins have a model of their own in narrow_glyphs_test.cpp.)
 struct ModelTerminal {
     std::vector<std::vector<ModelCell>> cells = std::vector(25, std::vector<ModelCell>(80));
     int row = 1, column = 1;
     int colour = -1;
     bool blackBackground = false;
     int regionTop = 1, regionBottom = 25;
+    Repeats repeats = Repeats::all;
+    char32_t justWritten = 0;  // the glyph written last, when nothing came after it
     std::vector<std::string> unknownSequences;
 };
 
@@ -91,7 +95,25 @@ void lineFeed(ModelTerminal& t) {
     t.cells.insert(t.cells.begin() + (t.regionBottom - 1), std::vector<ModelCell>(80));
 }
 
+void put(ModelTerminal& t, char32_t glyph);
+
+// A repeat the terminal does not do draws nothing and is an error in a frame, as is one of no
+// glyph just written.
+void repeat(ModelTerminal& t, int count) {
+    const char32_t glyph = t.justWritten;
+    if (glyph == 0 || t.repeats == Repeats::none || (t.repeats == Repeats::ascii && glyph >= 0x80)) {
+        t.unknownSequences.push_back("REP of U+" + std::to_string(static_cast<uint32_t>(glyph)));
+        return;
+    }
+    for (int n = 0; n < count; ++n) put(t, glyph);
+}
+
 void controlSequence(ModelTerminal& t, const std::string& parameters, char final) {
+    if (final == 'b') {
+        repeat(t, std::max(numbersOf(parameters)[0], 1));
+        return;
+    }
+    t.justWritten = 0;
     if (!parameters.empty() && parameters[0] == '?') {
         if (parameters != "?2026" && parameters != "?7" && parameters != "?25") t.unknownSequences.push_back(parameters);
         return;
@@ -121,6 +143,7 @@ void controlSequence(ModelTerminal& t, const std::string& parameters, char final
 void put(ModelTerminal& t, char32_t glyph) {
     t.cells[static_cast<size_t>(t.row - 1)][static_cast<size_t>(t.column - 1)] = {glyph, t.colour, t.blackBackground};
     t.column = std::min(t.column + 1, 80);
+    t.justWritten = glyph;
 }
 
 void feed(ModelTerminal& t, const std::string& bytes) {
@@ -132,9 +155,11 @@ void feed(ModelTerminal& t, const std::string& bytes) {
             controlSequence(t, bytes.substr(at + 2, end - at - 2), bytes[end]);
             at = end + 1;
         } else if (byte == '\r') {
-            t.column = 1, ++at;
+            t.column = 1, t.justWritten = 0, ++at;
         } else if (byte == '\n') {
-            lineFeed(t), ++at;
+            lineFeed(t), t.justWritten = 0, ++at;
+        } else if (byte == '\b') {
+            t.column = std::max(t.column - 1, 1), t.justWritten = 0, ++at;
         } else if (byte < 0x20 || byte == 0x1b) {
             t.unknownSequences.push_back("byte " + std::to_string(byte)), ++at;
         } else {
@@ -222,12 +247,15 @@ struct Style {
 
 const Style styles[] = {{"sixteen colours", {ColourMode::sixteen}},
                         {"256 colours", {ColourMode::palette256}},
-                        {"24-bit colours", {ColourMode::trueColour}}};
+                        {"24-bit colours", {ColourMode::trueColour}},
+                        {"REP of every glyph", {.repeats = Repeats::all}},
+                        {"REP of ASCII", {.colours = ColourMode::palette256, .repeats = Repeats::ascii}}};
 
 TEST(FrameBuilder, RandomFramesShowEveryCellInEveryStyleAndAnUnchangedScreenSendsNothing) {
     for (const Style& style : styles) {
         Dice dice(2026);
         ModelTerminal terminal;
+        terminal.repeats = style.style.repeats;
         TerminalPen pen;
         ScreenCells shown = blankCells();
         ScreenCells wanted = shown;
@@ -277,6 +305,14 @@ const GoldenCase goldenCases[] = {
     {"the palette's colour in reverse video", {ColourMode::palette256, true}, {7, 5, 10}, {{510, Cell{219, 14}}},
      begin + "\x1b[38;5;227;7m " + end},
     {"a blank sent again takes the colour in force", {}, {4, 5, 9}, {{510, Cell{'x', 4}}}, begin + " x" + end},
+    {"two columns back by backspaces", {}, {7, 5, 12}, {{510, Cell{'x', 7}}}, begin + "\b\bx" + end},
+    {"a run of blocks as one and its repeat", {.repeats = Repeats::all}, {7, 5, 10},
+     {{510, Cell{219, 8}}, {511, Cell{219, 8}}, {512, Cell{219, 8}}, {513, Cell{219, 8}}, {514, Cell{219, 8}}},
+     begin + "\x1b[90m\xe2\x96\x88\x1b[4b" + end},
+    {"no repeat of a block where only ASCII repeats", {.repeats = Repeats::ascii}, {7, 5, 10},
+     {{510, Cell{219, 7}}, {511, Cell{219, 7}}, {512, Cell{'-', 7}}, {513, Cell{'-', 7}}, {514, Cell{'-', 7}},
+      {515, Cell{'-', 7}}, {516, Cell{'-', 7}}, {517, Cell{'-', 7}}},
+     begin + "\xe2\x96\x88\xe2\x96\x88-\x1b[5b" + end},
     // Where ambiguous glyphs draw wide they stand in narrow, so the column stays known; a full
     // block is a blank in reverse video, and reverse video ends where the next glyph comes.
     {"wide ambiguous glyphs stand in narrow", {ColourMode::sixteen, true}, {7, 5, 10}, {{510, Cell{177, 7}}, {511, Cell{177, 7}}},
@@ -329,6 +365,30 @@ TEST(FrameBuilder, AScrolledScreenIsScrolledInTheTerminal) {
     feed(terminal, bytes);
     expectShows(terminal, wanted, "after the scroll");
     EXPECT_LT(bytes.size(), 400u) << "painting the 23 moved rows anew takes over 1,800 bytes";
+}
+
+// The probe's repeats in terminals that repeat every glyph, only ASCII or none: the cursor's column
+// at each report tells them apart; and the columns of terminals that draw the block wide or show a
+// byte a cell.
+TEST(FrameBuilder, TheProbeFindsWhichGlyphsTheTerminalRepeats) {
+    for (const Repeats repeats : {Repeats::all, Repeats::ascii, Repeats::none}) {
+        ModelTerminal terminal;
+        terminal.repeats = repeats;
+        std::vector<int> columns;
+        std::string_view questions = repeatQuestions;
+        for (size_t report = questions.find("\x1b[6n"); report != std::string_view::npos; report = questions.find("\x1b[6n")) {
+            feed(terminal, std::string(questions.substr(0, report)));
+            columns.push_back(terminal.column);
+            questions.remove_prefix(report + 4);
+        }
+        ASSERT_EQ(columns.size(), 2u);
+        EXPECT_EQ(repeatsOfAnswers(columns[0], columns[1]), repeats) << columns[0] << ", " << columns[1];
+    }
+    const struct {
+        int afterBlocks, afterLetters;
+        Repeats found;
+    } answers[] = {{11, 6, Repeats::all}, {3, 6, Repeats::ascii}, {4, 2, Repeats::none}, {8, 6, Repeats::all}, {0, 0, Repeats::none}};
+    for (const auto& a : answers) EXPECT_EQ(repeatsOfAnswers(a.afterBlocks, a.afterLetters), a.found) << a.afterBlocks;
 }
 
 }  // namespace

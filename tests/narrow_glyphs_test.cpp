@@ -142,6 +142,8 @@ struct ModelTerminal {
                 control(bytes[i++], numbers, privateMode);
             } else if (byte == '\r') {
                 column = 0; ++i;
+            } else if (byte == '\b') {
+                column = std::max(column - 1, 0); ++i;
             } else if (byte == '\n') {
                 if (row == bottom) scrollUp(); else row = std::min(row + 1, 24);
                 ++i;

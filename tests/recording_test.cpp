@@ -41,6 +41,7 @@ std::vector<ScriptedKey> randomKeys(std::mt19937& dice) {
 struct Played {
     int exitCode;
     std::vector<ScreenGrid> frames;
+    std::vector<RecordedInput> read;  // the recorded inputs a replay read
 };
 
 bool sameScreens(const std::vector<ScreenGrid>& a, const std::vector<ScreenGrid>& b, std::string& where) {
@@ -62,7 +63,7 @@ Played recordGame(Script script, const std::string& path) {
     script.keepFrames = true;
     const int exitCode = runScripted(std::move(script));
     EXPECT_TRUE(finishRun(exitCode, problem)) << problem;
-    return {exitCode, shownFrames()};
+    return {exitCode, shownFrames(), {}};
 }
 
 // The replay brings every key itself; the script's one key is never due and keeps its run going.
@@ -77,7 +78,24 @@ Played replayGame(const std::string& path, const std::string& levelFolder) {
     script.keepFrames = true;
     const int exitCode = runScripted(std::move(script));
     EXPECT_TRUE(finishRun(exitCode, problem)) << problem;
-    return {exitCode, shownFrames()};
+    return {exitCode, shownFrames(), replayedInputsRead()};
+}
+
+// Unseen, the console keeps no picture: only the exit code and the inputs read tell the game.
+Played replayUnseen(const std::string& path) {
+    Recording recording;
+    std::string problem;
+    EXPECT_TRUE(readRecordingFile(path, recording, problem)) << problem;
+    replayNextRun(recording, 1, false);
+    const int exitCode = runScripted(Script{});
+    EXPECT_TRUE(finishRun(exitCode, problem)) << problem;
+    return {exitCode, {}, replayedInputsRead()};
+}
+
+bool sameInputs(const std::vector<RecordedInput>& a, const std::vector<RecordedInput>& b) {
+    return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](const RecordedInput& x, const RecordedInput& y) {
+        return x.step == y.step && x.isBreak == y.isBreak && x.key.code == y.key.code && x.key.scan == y.key.scan;
+    });
 }
 
 TEST(Recording, RandomGamesReplayScreenForScreenWithTheirExitCodes) {
@@ -95,6 +113,9 @@ TEST(Recording, RandomGamesReplayScreenForScreenWithTheirExitCodes) {
         std::string where;
         EXPECT_TRUE(sameScreens(played.frames, replayed.frames, where)) << "game " << game << ": " << where;
         EXPECT_EQ(replayed.exitCode, played.exitCode) << "game " << game;
+        const Played undrawn = replayUnseen(path);
+        EXPECT_EQ(undrawn.exitCode, played.exitCode) << "game " << game;
+        EXPECT_TRUE(sameInputs(undrawn.read, replayed.read)) << "game " << game;
         EXPECT_GT(played.frames.size(), 100u) << "game " << game;
         for (const ScreenGrid& frame : played.frames) {
             if (screenRowText(frame, 1).find("You swing your sword") == std::string::npos) continue;

@@ -73,9 +73,10 @@ def send(port, body, source="127.0.0.1"):
     return response.status
 
 
-def at_once(port, bodies, clients):
-    """The bodies sent by that many clients at once; games verified a second. A game sent again is
-    replayed whole before the board finds it is a copy (409), so it counts as verified too."""
+def at_once(port, bodies, clients, per_address=4):
+    """The bodies sent by that many clients at once, so many an address; games verified a second. A
+    game sent again is replayed whole before the board finds it is a copy (409), so it counts as
+    verified too."""
     queue, lock, taken = list(bodies), threading.Lock(), []
 
     def client(number):
@@ -84,7 +85,7 @@ def at_once(port, bodies, clients):
                 if not queue:
                     return
                 body = queue.pop()
-            if send(port, body, f"127.0.6.{number // 4 + 1}") in (201, 409):
+            if send(port, body, f"127.0.6.{number // per_address + 1}") in (201, 409):
                 with lock:
                     taken.append(1)
 
@@ -243,7 +244,9 @@ def measure(kind, database_of):
         started = time.perf_counter()
         assert send(port, body) == 201
         times.append((time.perf_counter() - started) * 1000)
-    one_core, _ = at_once(port, long_games * 2, 4)
+    # One worker takes one game of an address at a time: the clients come from an address each, so
+    # that the next game waits at the worker, not at a client that was told to come back.
+    one_core, _ = at_once(port, long_games * 2, 4, per_address=1)
     started = time.perf_counter()
     longest_status = send(port, longest_game(long_games[0]))
     longest = time.perf_counter() - started

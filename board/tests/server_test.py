@@ -628,12 +628,14 @@ def replays():
     for thread in flooders:
         thread.start()
     time.sleep(0.5)
+    # Counted from its sending: the flood's games taken during the half second before are no wait.
+    sending = time.monotonic()
     status, _ = server.send(game, "another", source="127.0.0.2")
     answered = time.monotonic()
     with flood_lock:
-        flood_taken_before = sum(1 for s, _, at in flood_answers if s == 201 and at < answered)
+        flood_taken_before = sum(1 for s, _, at in flood_answers if s == 201 and sending <= at < answered)
     check(status == 201 and flood_taken_before <= 2, f"the other address answered before the flood's games: {status}, "
-                                                     f"{flood_taken_before} of them taken before it")
+                                                     f"{flood_taken_before} of them taken while it waited")
     workers_killed_mid_replay(server, others[100], temporary)
     for thread in flooders:
         thread.join(timeout=120)
@@ -647,32 +649,58 @@ def replays():
 
 
 def workers_killed_mid_replay(server, longest, temporary):
-    answers = []
-    sender = threading.Thread(target=lambda: answers.append(server.send(longest, "killed", source="127.0.0.3")[0]))
-    sender.start()
-    time.sleep(0.3)
-    for pid in workers_of(server):
-        os.kill(pid, signal.SIGKILL)
-    sender.join(timeout=60)
+    """A replay takes some milliseconds: the longest game is sent again and again (each time
+    replayed whole) until a worker is seen running, and the workers are killed then."""
+    killed = threading.Event()
+
+    def sender():
+        for _ in range(500):
+            if killed.is_set():
+                return
+            server.send(longest, "killed", source="127.0.0.3")
+
+    def running(pid):
+        try:
+            with open(f"/proc/{pid}/stat") as stat:
+                return stat.read().rsplit(")", 1)[1].split()[0] == "R"
+        except OSError:  # a worker given up meanwhile
+            return False
+
+    sending = threading.Thread(target=sender)
+    sending.start()
+    deadline = time.monotonic() + 30
+    while not killed.is_set() and time.monotonic() < deadline:
+        if any(running(pid) for pid in workers_of(server)):
+            for pid in workers_of(server):
+                try:
+                    os.kill(pid, signal.SIGKILL)
+                except ProcessLookupError:
+                    pass
+            killed.set()
+    check(killed.is_set(), "a worker was seen replaying, and killed in it")
+    sending.join(timeout=60)
     time.sleep(0.5)
     check(os.listdir(temporary) == [], f"replays touch no disk, killed or not: {os.listdir(temporary)}")
 
 
 def queue_bounded(server, games):
-    """Two workers: 10 games at most in replay or waiting; 14 addresses at once get some 503."""
+    """Two workers: 10 games at most in replay or waiting; 28 addresses at once get some 503. A replay
+    takes some milliseconds, so some end while the others come: twice as many as the bound come, each
+    game twice (the second a copy, 409, once the first is taken)."""
     results = []
 
     def one(number):
-        status, fields, _ = server.exchange("POST", "/api/games?name=q", games[number], source=f"127.0.4.{number + 1}")
+        status, fields, _ = server.exchange("POST", "/api/games?name=q", games[number % len(games)],
+                                            source=f"127.0.4.{number + 1}")
         results.append((status, fields.get("Retry-After")))
 
-    threads = [threading.Thread(target=one, args=(n,)) for n in range(14)]
+    threads = [threading.Thread(target=one, args=(n,)) for n in range(2 * len(games))]
     for thread in threads:
         thread.start()
     for thread in threads:
         thread.join(timeout=120)
     busy = [r for r in results if r[0] == 503]
-    check(len(busy) >= 4 and all(retry == "1" for _, retry in busy) and {s for s, _ in results} <= {201, 503},
+    check(len(busy) >= 4 and all(retry == "1" for _, retry in busy) and {s for s, _ in results} <= {201, 409, 503},
           f"past 4 games a worker: 503 with Retry-After: {sorted(results, key=str)}")
 
 

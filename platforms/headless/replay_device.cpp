@@ -7,6 +7,7 @@
 namespace {
 
 uint64_t stepLimit = 0;
+bool picturesKept = false;
 uint64_t steps = 0;
 bool limitReached = false;
 
@@ -21,10 +22,13 @@ void countStep() {
 
 void limitReplaySteps(uint64_t limit) { stepLimit = limit; }
 bool replayStepLimitReached() { return limitReached; }
+void keepReplayPictures(bool kept) { picturesKept = kept; }
 
+// No one sees a replay's screen, so the console draws none unless a test asks for it.
 void deviceStart() {
     steps = 0;
     limitReached = false;
+    if (!picturesKept) keepNoPicture();
 }
 
 void deviceShow(const ScreenGrid&) { countStep(); }

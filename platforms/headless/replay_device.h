@@ -13,3 +13,6 @@ constexpr int replayStepLimitExitCode = 124;
 void limitReplaySteps(uint64_t steps);
 // Whether the last run was stopped by that bound.
 bool replayStepLimitReached();
+// Whether the next runs draw the console's picture, which nothing reads (off unless set): for the
+// tests that hold a replay drawn to the same replay undrawn.
+void keepReplayPictures(bool kept);

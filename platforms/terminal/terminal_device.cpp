@@ -22,6 +22,7 @@
 
 #include "shell/console/device.h"
 #include "escape_codes/colour_probe.h"
+#include "escape_codes/repeat_probe.h"
 #include "escape_codes/frame_builder.h"
 #include "escape_codes/key_decoder.h"
 
@@ -390,10 +391,11 @@ void holdWhileTooSmall(Clock::time_point* deadline) {
 // or reset), which colours it keeps (colour_probe.h: it reports the colour in force after each is
 // set), and where the cursor goes after a character of two UTF-8 bytes that is narrow everywhere
 // ("¢", one column in a UTF-8 terminal, two where each byte is a cell) and then after "▒", a glyph
-// of ambiguous width (one column more, or two where such glyphs are drawn wide). The answers come
-// in the order asked, the cursor reports last, so all come in one round trip; a terminal that
-// answers nothing in time is taken to be a plain UTF-8 one of its own sixteen colours. The probe
-// writes on row 2, so that no answer can be taken for a modified F3.
+// of ambiguous width (one column more, or two where such glyphs are drawn wide), then which glyphs
+// it repeats (repeat_probe.h). The answers come in the order asked, the cursor reports last, so all
+// come in one round trip; a terminal that answers nothing in time is taken to be a plain UTF-8 one
+// of its own sixteen colours that repeats nothing. The probe writes on row 2, so that no answer can
+// be taken for a modified F3.
 struct ProbeAnswers {
     bool synchronizedUpdate = false;
     ColourMode coloursKept = ColourMode::sixteen;  // the best of the setting reports
@@ -408,10 +410,11 @@ void noteProbeAnswer(ProbeAnswers& answers, const DecodedInput& input) {
 }
 
 ProbeAnswers probeTerminal() {
-    writeAll("\x1b[?2026$p" + colourQuestions() + "\x1b[2;1H\xc2\xa2\x1b[6n\xe2\x96\x92\x1b[6n");
+    writeAll("\x1b[?2026$p" + colourQuestions() + "\x1b[2;1H\xc2\xa2\x1b[6n\xe2\x96\x92\x1b[6n" +
+             std::string(repeatQuestions));
     ProbeAnswers answers;
     const auto deadline = Clock::now() + probeTimeout;
-    while (answers.columns.size() < 2 && Clock::now() < deadline) {
+    while (answers.columns.size() < 4 && Clock::now() < deadline) {
         const std::vector<DecodedInput> inputs = takeInput(&deadline);
         actOn(inputs, true);
         for (const DecodedInput& input : inputs) noteProbeAnswer(answers, input);
@@ -431,7 +434,8 @@ FrameStyle styleOfAnswers(const ProbeAnswers& answers) {
     style.colours = chooseColours(settings, answers.coloursKept);
     style.synchronizedUpdate = answers.synchronizedUpdate;
     style.notUtf8 = !answers.columns.empty() && answers.columns[0] == 3;
-    style.wideAmbiguous = !style.notUtf8 && answers.columns.size() == 2 && answers.columns[1] == 4;
+    style.wideAmbiguous = !style.notUtf8 && answers.columns.size() >= 2 && answers.columns[1] == 4;
+    if (answers.columns.size() == 4) style.repeats = repeatsOfAnswers(answers.columns[2], answers.columns[3]);
     return style;
 }
 

@@ -30,6 +30,7 @@ struct ConsoleState {
     size_t nextFixedDie = 0;
     uint64_t step = 0;  // calls on the device so far
     uint64_t pausedMs = 0;  // the game's own time: every pause it asked for, at full length
+    bool keepsPicture = true;  // off where no one sees the screen: its writes change nothing then
 };
 
 ConsoleState console;
@@ -81,6 +82,7 @@ void showScreen() {
 }
 
 void scrollUp() {
+    if (!console.keepsPicture) return;
     auto& cells = console.grid.cells;
     for (size_t row = 1; row < cells.size(); ++row) cells[row - 1] = cells[row];
     cells.back().fill(Cell{32, static_cast<uint8_t>(console.grid.colour)});
@@ -93,6 +95,7 @@ void newLine() {
 }
 
 void putGlyph(uint8_t code) {
+    if (!console.keepsPicture) return;
     ScreenGrid& g = console.grid;
     g.cells[static_cast<size_t>(g.cursorRow - 1)][static_cast<size_t>(g.cursorColumn - 1)] =
         Cell{code, static_cast<uint8_t>(g.colour)};
@@ -113,7 +116,10 @@ char32_t nextCharacter(std::string_view text, size_t& at) {
     return c;
 }
 
+// The game never reads its screen back, so a console that keeps no picture skips the glyphs, and
+// the cursor with them; every write still checks for the break, as the steps are the same.
 void putText(std::string_view utf8Text) {
+    if (!console.keepsPicture) return;
     for (size_t at = 0; at < utf8Text.size();) {
         uint8_t code = '?';
         cp437OfUnicode(nextCharacter(utf8Text, at), code);
@@ -174,6 +180,10 @@ void setFixedDice(std::vector<int> values) {
     console.nextFixedDie = 0;
 }
 
+void keepNoPicture() { console.keepsPicture = false; }
+
+bool pictureKept() { return console.keepsPicture; }
+
 const ScreenGrid& consoleScreen() { return console.grid; }
 
 void startConsole() {
@@ -187,6 +197,7 @@ void startConsole() {
     setLevelSource({});
     console.step = 0;
     console.pausedMs = 0;
+    console.keepsPicture = !replayUnseen();
     onDevice([] { deviceStart(); });
     recordingStart();
 }
@@ -201,6 +212,7 @@ void stopConsole() {
 // --- screen ---
 
 void clearScreen() {
+    if (!console.keepsPicture) return;
     for (auto& row : console.grid.cells) row.fill(Cell{32, static_cast<uint8_t>(console.grid.colour)});
     console.grid.cursorColumn = 1;
     console.grid.cursorRow = 1;
@@ -220,6 +232,11 @@ void writeText(std::string_view utf8Text) {
 }
 
 void writeChar(std::string_view utf8Char) { writeText(utf8Char); }
+
+void writeGlyphs(std::span<const uint8_t> codes) {
+    checkBreak();
+    for (const uint8_t code : codes) putGlyph(code);
+}
 
 void writeNumber(int32_t number) {
     checkBreak();

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <span>
 #include <string_view>
 
 #include "shell/console/program_stop.h"
@@ -25,6 +26,10 @@ void gotoXY(int column, int row);
 void setTextColor(int colour);
 void writeText(std::string_view utf8Text);  // each character must be one that code page 437 shows
 void writeChar(std::string_view utf8Char);  // one such character
+void writeGlyphs(std::span<const uint8_t> codes);  // text held as code-page-437 codes
+// Whether the screen keeps what is written: not in a replay that no one sees. There a drawing may
+// stop at its first write, the one where a break would take effect, as the rest changes nothing.
+bool pictureKept();
 void writeNumber(int32_t number);
 void writeLineEnd();
 

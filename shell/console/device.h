@@ -38,3 +38,6 @@ bool inputWaiting();
 // level folder of level_files.h.
 void seedRandom(uint32_t seed);
 void setFixedDice(std::vector<int> values);   // what randomBelow gives first, in order, before the generator
+// For a device that shows nothing: the console then keeps no picture (a replay unseen keeps none
+// either), while every call on the device still counts as a step and the break is checked as ever.
+void keepNoPicture();
