@@ -10,4 +10,5 @@ struct Answer {
     std::string type = "application/json";
     std::string body;
     int retryAfterSeconds = 0;  // when to send again, for a refusal that a moment's wait may lift
+    std::string allow{};        // the methods the path takes, for a 405
 };

@@ -113,8 +113,11 @@ std::string copyJson(const AddedGame& original) {
 // Judged in a worker, then kept, unless the database is known not to keep it: a file deleted would
 // take the game and lose it at the next start. The store tells a copy of a game already on the
 // board (by what its replay read) and a name another player's key holds.
+Answer notYet(const Asked& asked, int status, const std::string& reason);
+
 Answer judgeAndKeep(const Asked& asked, const std::string& body) {
     const Verdict verdict = verifyInWorker(body);
+    if (verdict.status == 503) return notYet(asked, 503, verdict.error);
     if (verdict.status != 201) return refusedGame(asked, verdict.status, verdict.error);
     if (const std::string problem = databaseProblem(); !problem.empty()) return refusedGame(asked, 503, problem);
     std::string keyHash;
@@ -207,9 +210,15 @@ std::string databaseProblem() {
     return writable ? "" : "the board's database cannot keep games: " + problem;
 }
 
+// Healthy when the board can take a game: its database keeps games and a replay worker is alive.
 Answer showHealth(const Asked&, std::string_view) {
-    const std::string problem = databaseProblem();
-    return problem.empty() ? json(200, "{\"status\":\"ok\"}") : refusal(503, problem);
+    if (const std::string problem = databaseProblem(); !problem.empty()) return refusal(503, problem);
+    if (verifiersRunning() == 0) {
+        Answer answer = refusal(503, "no replay worker is running");
+        answer.retryAfterSeconds = 1;
+        return answer;
+    }
+    return json(200, "{\"status\":\"ok\"}");
 }
 
 // The board's history, each route given its query's fields decoded (empty when not given).
@@ -315,8 +324,14 @@ Answer refusalBeforeBody(const Asked& asked, std::optional<uint64_t> bodyBytes) 
 
 void bodyRead(const Asked& asked) { endBodyOf(asked.address); }
 
+// A method a path of the API does not take is 405, with the methods it does take.
 Answer answerOf(const Asked& asked, const std::string& body) {
     if (sendsGame(asked)) return replayedGame(asked, body);
-    if (asked.method == "GET" || asked.method == "HEAD") return answerGet(asked);
-    return refusal(asked.path.rfind("/api/", 0) == 0 ? 405 : 404, "no such thing");
+    const bool api = asked.path.rfind("/api/", 0) == 0;
+    const bool read = asked.method == "GET" || asked.method == "HEAD";
+    if (read && asked.path != "/api/games") return answerGet(asked);
+    if (!api) return refusal(404, "no such thing");
+    Answer answer = refusal(405, "this path does not take that method");
+    answer.allow = asked.path == "/api/games" ? "POST" : "GET, HEAD";
+    return answer;
 }

@@ -22,6 +22,7 @@
 #include <array>
 #include <atomic>
 #include <chrono>
+#include <ctime>
 #include <functional>
 #include <limits>
 #include <optional>
@@ -55,6 +56,37 @@ namespace {
 constexpr size_t bufferBytes = largestHead + 4096;
 
 bool isHttpError(const beast::error_code& error) { return error.category() == http::make_error_code(http::error::bad_target).category(); }
+
+// The moment as HTTP writes it in Date (IMF-fixdate), whatever the locale.
+std::string httpDate() {
+    static constexpr const char* weekdays[] = {"Sun", "Mon", "Tue", "Wed", "Thu", "Fri", "Sat"};
+    static constexpr const char* months[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun", "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
+    const std::time_t now = std::time(nullptr);
+    std::tm utc{};
+    gmtime_r(&now, &utc);
+    char text[40];
+    std::snprintf(text, sizeof text, "%s, %02d %s %04d %02d:%02d:%02d GMT", weekdays[utc.tm_wday], utc.tm_mday, months[utc.tm_mon],
+                  utc.tm_year + 1900, utc.tm_hour, utc.tm_min, utc.tm_sec);
+    return text;
+}
+
+// An absolute-form target (http://host/path?query, as a proxy sends) as the path and query it names.
+std::string_view originForm(std::string_view target) {
+    const size_t scheme = target.find("://");
+    if (scheme == std::string_view::npos || target.find('/') < scheme) return target;
+    const std::string_view rest = target.substr(scheme + 3);
+    const size_t path = std::min(rest.find('/'), rest.find('?'));
+    return path == std::string_view::npos ? std::string_view("/") : rest.substr(path);
+}
+
+// Whether each transfer coding named is chunked, the one the board reads.
+bool onlyChunked(const http::request<http::string_body>& request) {
+    for (const auto& field : boost::make_iterator_range(request.equal_range(http::field::transfer_encoding))) {
+        for (const auto& coding : http::token_list(field.value()))
+            if (!beast::iequals(coding, "chunked")) return false;
+    }
+    return true;
+}
 
 std::string lastForwarded(const http::request<http::string_body>& request) {
     std::string_view last;
@@ -143,6 +175,8 @@ private:
         if (request.method_string().size() + request.target().size() + 10 > longestRequestLine)
             return refuse(414, "the request line is longer than " + kibibytes(longestRequestLine));
         if (!countForwarded()) return refuse(503, "too many connections from this address");
+        const size_t hosts = request.count(http::field::host);
+        if (hosts > 1 || (hosts == 0 && request.version() >= 11)) return refuse(400, "the request needs one Host field");
         checkFraming();
     }
 
@@ -150,7 +184,7 @@ private:
     // proxy's own connections.
     void readAsked() {
         const auto& request = parser->get();
-        const std::string_view target(request.target().data(), request.target().size());
+        const std::string_view target = originForm(std::string_view(request.target().data(), request.target().size()));
         const size_t query = std::min(target.find('?'), target.size());
         asked.method = std::string(request.method_string());
         asked.path = std::string(target.substr(0, query));
@@ -172,11 +206,10 @@ private:
     }
 
     // A body is framed by its Content-Length or by chunks and nothing else, so that no proxy in
-    // front reads it another way.
+    // front reads it another way; a coding beside chunked is one the board does not implement.
     void checkFraming() {
         const auto& request = parser->get();
-        const bool transferCoded = request.count(http::field::transfer_encoding) > 0;
-        if (transferCoded && !parser->chunked()) return refuse(400, "the body's transfer coding must be chunked");
+        if (!onlyChunked(request)) return refuse(501, "the body's transfer coding must be chunked");
         const bool mayHaveBody = request.method() == http::verb::post || request.method() == http::verb::put;
         if (mayHaveBody && !parser->content_length() && !parser->chunked())
             return refuse(411, "the body needs its Content-Length, or to be sent in chunks");
@@ -242,9 +275,13 @@ private:
         auto response = std::make_shared<http::response<http::string_body>>(static_cast<http::status>(answer.status), 11);
         response->set(http::field::content_type, answer.type);
         response->set("X-Content-Type-Options", "nosniff");
+        response->set(http::field::date, httpDate());
         if (answer.retryAfterSeconds > 0) response->set(http::field::retry_after, std::to_string(answer.retryAfterSeconds));
+        if (!answer.allow.empty()) response->set(http::field::allow, answer.allow);
         const bool keepAlive = !close && parser && parser->is_header_done() && parser->get().keep_alive() && !server.stopping;
         response->keep_alive(keepAlive);
+        // An HTTP/1.0 client keeps its connection only when told so.
+        if (keepAlive && parser->get().version() < 11) response->set(http::field::connection, "keep-alive");
         // HEAD is answered as GET is, with the length of the body it does not send.
         if (asked.method == "HEAD") {
             response->content_length(answer.body.size());
@@ -345,7 +382,8 @@ std::unique_ptr<HttpServer, void (*)(HttpServer*)> listenHttp(const std::string&
 int portOf(const HttpServer& server) { return server.acceptor.local_endpoint().port(); }
 
 void serveHttp(HttpServer& server, void (*whenStopping)()) {
-    net::signal_set signals(server.io, SIGTERM, SIGINT);
+    // SIGHUP, sent when a terminal or a session that started the server goes, stops it as SIGTERM does.
+    net::signal_set signals(server.io, SIGTERM, SIGINT, SIGHUP);
     signals.async_wait([&server, whenStopping](beast::error_code error, int) {
         if (error) return;
         whenStopping();

@@ -75,9 +75,10 @@ Verdict verifyGame(std::string_view body, const Day& today) {
 }
 
 // status, gold, fights, turns, day, outcome, replay key and error, tab-separated; none of them
-// holds a tab or a line end (the error is the reader's one line).
+// holds a tab or a line end (the error is the reader's one line), and the error is cut to
+// longestVerdictError bytes, so the text always fits the worker's answer frame.
 std::string verdictText(const Verdict& verdict) {
-    std::string error = verdict.error;
+    std::string error = shortened(verdict.error, longestVerdictError);
     for (char& c : error)
         if (c == '\t' || c == '\n') c = ' ';
     return std::to_string(verdict.status) + "\t" + std::to_string(verdict.gold) + "\t" + std::to_string(verdict.fights) +

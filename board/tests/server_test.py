@@ -331,7 +331,8 @@ def api():
     check(answers == [201, 201, 201, 429], f"the fourth game of a minute from one address: {answers}")
     limited.stop()
     worker_killed(body)
-    in_flight_answered(Server("sqlite:" + sqlite_database("api-in-flight")), body)
+    for how in (signal.SIGTERM, signal.SIGHUP):
+        in_flight_answered(Server("sqlite:" + sqlite_database(f"api-in-flight-{how.name}")), body, how)
 
 
 def copies(server):
@@ -379,10 +380,17 @@ def workers_of(server):
 
 
 def worker_killed(body):
-    """A replay worker killed from outside is replaced, and the game it would have judged is taken."""
+    """A replay worker killed from outside is replaced, and the game it would have judged is taken.
+    A recording whose first line is 70,000 characters long is damaged (400), in a short answer,
+    and costs no worker."""
     server = Server("sqlite:" + sqlite_database("api-workers"))
     workers = workers_of(server)
     check(len(workers) == 2, f"two replay workers: {workers}")
+    other_version = rechecked([b"game " + b"v" * 70_000 if e.startswith(b"game ") else e for e in entries_of(body)])
+    for damaged in (b"vaultrun-recording " + b"9" * 70_000 + b"\n", other_version):
+        status, answer = server.request("POST", "/api/games?name=long", damaged)
+        check(status == 400 and len(answer) < 1024, f"a recording of one long line: {status}, {len(answer)} bytes")
+    check(workers_of(server) == workers, "and the workers that read it are the same")
     for pid in workers:
         os.kill(pid, signal.SIGKILL)
     time.sleep(0.2)
@@ -392,19 +400,20 @@ def worker_killed(body):
     server.stop()
 
 
-def in_flight_answered(server, body):
-    """SIGTERM while a game's body is on its way: that game is still answered, then the server ends."""
+def in_flight_answered(server, body, how):
+    """SIGTERM or SIGHUP while a game's body is on its way: that game is still answered, then the
+    server ends."""
     connection = socket.create_connection(("127.0.0.1", server.port), timeout=30)
     connection.sendall(b"POST /api/games?name=late HTTP/1.1\r\nHost: x\r\nContent-Length: %d\r\n\r\n" % len(body))
     connection.sendall(body[:100])
     time.sleep(0.3)
-    server.process.send_signal(signal.SIGTERM)
+    server.process.send_signal(how)
     time.sleep(0.3)
     connection.sendall(body[100:])
     answer = connection.recv(65536)
     connection.close()
-    check(answer.startswith(b"HTTP/1.1 201"), f"the game in flight taken: {answer[:40]}")
-    check(server.process.wait(timeout=30) == 0, "the server then ends with 0")
+    check(answer.startswith(b"HTTP/1.1 201"), f"{how.name}: the game in flight taken: {answer[:40]}")
+    check(server.process.wait(timeout=30) == 0, f"{how.name}: the server then ends with 0")
 
 
 def send_retrying(server, body, name, source, deadline):
