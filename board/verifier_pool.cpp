@@ -246,17 +246,12 @@ int verifiersRunning() {
 
 // A worker that is gone or fails on the way is replaced by a fresh one; the game is tried once
 // more on another worker, as the fault may have been the worker's (killed from outside) and not
-// the game's.
+// the game's. With no worker left alive the fault is the server's, and the game is asked again.
 Verdict verifyInWorker(std::string_view body) {
     Verdict verdict;
     for (int attempt = 0; attempt < 2; ++attempt) {
         Worker worker = takeWorker();
-        if (worker.pid < 0) {
-            verdict = Verdict{};
-            verdict.status = 503;
-            verdict.error = "no replay worker is running; send again in a moment";
-            return verdict;
-        }
+        if (worker.pid < 0) break;
         std::string answer;
         if (sendFrame(worker.toWorker, body) && takeFrame(worker.fromWorker, answer, largestVerdictText, replayBoundMs) &&
             verdictOfText(answer, verdict)) {
@@ -266,8 +261,8 @@ Verdict verifyInWorker(std::string_view body) {
         replaceWorker(worker);
     }
     verdict = Verdict{};
-    verdict.status = 500;
-    verdict.error = "the replay of this game stopped unexpectedly";
+    verdict.status = verifiersRunning() == 0 ? 503 : 500;
+    verdict.error = verdict.status == 503 ? "no replay worker is running; send again in a moment" : "the replay of this game stopped unexpectedly";
     return verdict;
 }
 

@@ -602,6 +602,27 @@ def replays():
     server.stop()
     check(os.listdir(temporary) == [], f"nothing left in the temporary folder: {os.listdir(temporary)}")
     workers_by_affinity()
+    no_worker_for_a_while(games[116:119])
+
+
+def no_worker_for_a_while(games):
+    """Workers killed when none can be started (their temporary folder gone): health 503, games 503
+    with Retry-After, never 500; once they can be started again, the pool is whole again by itself."""
+    temporary = os.path.join(scratch, "tmp-gone")
+    os.makedirs(temporary)
+    server = Server("sqlite:" + sqlite_database("no-worker"), "--rate", "0", env={"TMPDIR": temporary})
+    os.rename(temporary, temporary + "-away")
+    for pid in workers_of(server):
+        os.kill(pid, signal.SIGKILL)
+    status, fields, answer = server.exchange("POST", "/api/games?name=none", games[0])
+    check(status == 503 and "Retry-After" in fields, f"a game while no worker can be started: {status} {answer[:100]!r}")
+    status, fields, answer = server.exchange("GET", "/api/health")
+    check(status == 503 and b"no replay worker" in answer, f"health while no worker lives: {status} {answer!r}")
+    os.rename(temporary + "-away", temporary)
+    check(health_within(server, 200, 15), "health 200 again once workers can be started")
+    check(len(workers_of(server)) == 2, f"two workers again: {workers_of(server)}")
+    check(server.send(games[1], "back")[0] == 201, "and a game taken")
+    server.stop()
 
 
 def workers_killed_mid_replay(server, longest, temporary):
@@ -848,6 +869,14 @@ def edges():
          ([], True, 16)),
         ("a chunk-size line trickled a byte every 2 s", repeated(b"1", 30, chunked), {"pause": 2.0}, ([408], True, 16)),
         ("a kept-alive connection left idle", health, {}, ([200], True, 10)),
+        ("HTTP/1.1 with no Host", b"GET /api/health HTTP/1.1\r\n\r\n", {}, ([400], True, 20)),
+        ("two Hosts", b"GET /api/health HTTP/1.1\r\nHost: x\r\nHost: y\r\n\r\n", {}, ([400], True, 20)),
+        ("HTTP/1.0 with no Host", b"GET /api/health HTTP/1.0\r\n\r\n", {}, ([200], True, 20)),
+        ("an absolute-form target", b"GET http://x/api/health HTTP/1.1\r\nHost: x\r\nConnection: close\r\n\r\n", {},
+         ([200], True, 20)),
+        ("gzip under chunks", post + b"Transfer-Encoding: gzip, chunked\r\n\r\n5\r\nhello\r\n0\r\n\r\n", {}, ([501], True, 20)),
+        ("HTTP/1.0 kept alive", (b"GET /api/health HTTP/1.0\r\nConnection: keep-alive\r\n\r\n",
+                                 b"GET /api/health HTTP/1.0\r\n\r\n"), {"pause": 0.5}, ([200, 200], True, 20)),
     ]
     before = peak_memory_kib(server.process)
     board_before = len(server.whole_board())
@@ -873,10 +902,23 @@ def edges():
     check(len(server.whole_board()) == board_before + 2, "the two games well framed taken, nothing of the others")
     check(b"X-Content-Type-Options: nosniff" in raw(server.port, health_request().replace(b"\r\n\r\n", b"\r\nConnection: close\r\n\r\n"),
                                                       source="127.0.2.99")[0], "nosniff on the API's answers too")
+    fields_of_answers(server)
     told_to_continue(server, continued_game)
     connections_per_address(server)
     one_server_a_port(server)
     server.stop()
+
+
+def fields_of_answers(server):
+    """Every answer has its Date; a 405 says what the path allows; HTTP/1.0 is told it is kept alive."""
+    for method, path, status, allow in (("GET", "/api/health", 200, None), ("POST", "/api/health", 405, "GET, HEAD"),
+                                        ("GET", "/api/games", 405, "POST"), ("GET", "/api/nothing", 404, None)):
+        got, fields, _ = server.exchange(method, path)
+        check(got == status and re.fullmatch(r"\w{3}, \d\d \w{3} \d{4} \d\d:\d\d:\d\d GMT", fields.get("Date", "")),
+              f"{method} {path}: {got}, Date {fields.get('Date')!r}")
+        check(fields.get("Allow") == allow, f"{method} {path}: Allow {fields.get('Allow')!r}")
+    answer, _, _ = raw(server.port, b"GET /api/health HTTP/1.0\r\nConnection: keep-alive\r\n\r\n", source="127.0.2.98", seconds=1)
+    check(re.search(rb"(?i)\r\nconnection: keep-alive\r\n", answer) is not None, f"HTTP/1.0 kept alive is told so: {answer[:200]!r}")
 
 
 def told_to_continue(server, game):
