@@ -1,9 +1,13 @@
 // What one address may do at once: send so many games a minute, be sending so many bodies and have
-// so many games replayed at a time, and hold so many connections, so that no one sender can take
-// the board's replays or its connections.
+// so many games replayed at a time, so that no one sender can take the board's replays. An IPv6
+// address is limited by its /64, which one client holds whole.
 #pragma once
 
 #include <string>
+
+// What an address is limited as: itself for IPv4 (an IPv4-mapped IPv6 address as its IPv4), its
+// /64 for IPv6 ("2001:db8:1:2::/64"), the text as it is when it is no address.
+std::string addressGroupOf(const std::string& address);
 
 // How many games an address may send a minute (0: no limit).
 void limitGamesPerMinute(int games);
@@ -17,6 +21,3 @@ void endBodyOf(const std::string& address);
 // Counts a game of the address being replayed; false, counting nothing, when it has most already.
 bool startReplayOf(const std::string& address, int most);
 void endReplayOf(const std::string& address);
-// Counts a connection of the address; false, counting nothing, when it holds its share.
-bool startConnectionOf(const std::string& address);
-void endConnectionOf(const std::string& address);

@@ -21,6 +21,7 @@
 
 #include <array>
 #include <atomic>
+#include <cerrno>
 #include <chrono>
 #include <ctime>
 #include <functional>
@@ -29,7 +30,7 @@
 #include <thread>
 #include <vector>
 
-#include "board/address_limits.h"
+#include "board/connection_table.h"
 #include "board/http_api.h"
 #include "board/limits.h"
 #include "board/server_log.h"
@@ -47,6 +48,8 @@ struct HttpServer {
     net::thread_pool handlers;
     std::string trustedProxy;
     std::atomic<bool> stopping{false};
+    net::steady_timer acceptPause{io};
+    bool acceptFailing = false;  // said once in the log until accepting works again
 };
 
 namespace {
@@ -102,28 +105,42 @@ class Connection : public std::enable_shared_from_this<Connection> {
 public:
     Connection(tcp::socket socket, HttpServer& owner) : stream(std::move(socket)), server(owner), bodyTimer(stream.get_executor()) {}
 
-    ~Connection() { uncount(); }
+    ~Connection() {
+        closeConnection(held);
+        closeConnection(forwarded);
+    }
 
-    // A connection past its address's share is answered 503 and closed; a trusted proxy's are
-    // counted by the addresses it forwards instead.
+    // A connection for which the table can make no room is answered 503 and closed; a trusted
+    // proxy's count in the total, and by the addresses it forwards instead of its own.
     void start() {
         beast::error_code error;
         peer = stream.socket().remote_endpoint(error).address().to_string();
         stream.socket().set_option(tcp::no_delay(true), error);  // else an answer in two writes waits for the client's ack
         began = Clock::now();
-        if (!fromProxy()) {
-            counted = startConnectionOf(peer);
-            if (!counted) return refuse(503, "too many connections from this address");
-        }
+        std::string refusal;
+        held = openConnection(fromProxy() ? "" : peer, closer(), refusal);
+        if (held == 0) return refuse(503, refusal);
         readHead();
     }
 
 private:
     bool fromProxy() const { return !server.trustedProxy.empty() && peer == server.trustedProxy; }
 
+    // How the table closes this connection to make room: on its own strand, if it is still there.
+    std::function<void()> closer() {
+        return [weak = weak_from_this(), executor = stream.get_executor()] {
+            net::post(executor, [weak] {
+                if (const auto self = weak.lock()) {
+                    beast::error_code ignored;
+                    self->stream.socket().close(ignored);
+                }
+            });
+        };
+    }
+
     // The first head is timed from the connection; a later one from its first byte, which an idle
-    // connection has idleSeconds to send. An idle kept-alive connection does not count against its
-    // address (a browser keeps several open between pages); it counts again from that first byte.
+    // connection has idleSeconds to send. An idle kept-alive connection counts against its address
+    // (a browser's six fit its share), and is the first closed to make room.
     void readHead() {
         parser.emplace();
         parser->header_limit(largestHead);
@@ -132,27 +149,22 @@ private:
         parser->on_chunk_header(chunkLine);
         buffer.max_size(bufferBytes);
         asked = Asked{};
+        closeConnection(forwarded);
+        forwarded = 0;
+        forwardedAddress.clear();
         if (first || buffer.size() > 0) return readHeadNow();
-        uncount();
+        setConnectionState(held, ConnectionState::idle);
         stream.expires_after(std::chrono::seconds(idleSeconds));
         stream.async_read_some(buffer.prepare(4096), [self = shared_from_this()](beast::error_code error, size_t bytes) {
             self->buffer.commit(bytes);
             if (error) return;
             self->began = Clock::now();
-            if (!self->fromProxy() && !(self->counted = startConnectionOf(self->peer)))
-                return self->refuse(503, "too many connections from this address");
             self->readHeadNow();
         });
     }
 
-    void uncount() {
-        if (counted) endConnectionOf(peer);
-        if (!forwarded.empty()) endConnectionOf(forwarded);
-        counted = false;
-        forwarded.clear();
-    }
-
     void readHeadNow() {
+        setConnectionState(held, ConnectionState::waiting);
         stream.expires_after(std::chrono::seconds(headSeconds));
         http::async_read_header(stream, buffer, *parser, [self = shared_from_this()](beast::error_code error, size_t) { self->onHead(error); });
     }
@@ -170,6 +182,7 @@ private:
         if (error == http::error::end_of_stream) return;  // the client closed between requests
         if (error && isHttpError(error)) return refuse(400, "the request is not understood: " + error.message());
         if (error) return;
+        setConnectionState(held, ConnectionState::busy);
         const auto& request = parser->get();
         readAsked();
         if (request.method_string().size() + request.target().size() + 10 > longestRequestLine)
@@ -197,12 +210,11 @@ private:
 
     // Behind a trusted proxy, the cap of connections counts the address each request comes from.
     bool countForwarded() {
-        if (!fromProxy() || asked.address == forwarded) return true;
-        if (!forwarded.empty()) endConnectionOf(forwarded);
-        forwarded.clear();
-        if (!startConnectionOf(asked.address)) return false;
-        forwarded = asked.address;
-        return true;
+        if (!fromProxy() || asked.address == forwardedAddress) return true;
+        closeConnection(forwarded);
+        forwardedAddress = asked.address;
+        forwarded = openForwarded(asked.address);
+        return forwarded != 0;
     }
 
     // A body is framed by its Content-Length or by chunks and nothing else, so that no proxy in
@@ -334,18 +346,36 @@ private:
     };
     Asked asked;
     std::string peer;
-    std::string forwarded;  // the address a trusted proxy's connection is counted for
-    bool counted = false;
+    ConnectionId held = 0;
+    ConnectionId forwarded = 0;    // the request a trusted proxy forwards, counted for its address
+    std::string forwardedAddress;
     bool bodyCounted = false;
     bool first = true;
     Clock::time_point began;
     std::array<char, 4096> dropped{};
 };
 
+// Accepting fails for want of descriptors or memory while the connection still waits: trying
+// again at once would only spin, so the server says so once and waits before it tries again.
 void acceptNext(HttpServer& server) {
     server.acceptor.async_accept(net::make_strand(server.io), [&server](beast::error_code error, tcp::socket socket) {
         if (error == net::error::operation_aborted || !server.acceptor.is_open()) return;
-        if (!error) std::make_shared<Connection>(std::move(socket), server)->start();
+        const bool starved = error == net::error::no_descriptors || error == net::error::no_buffer_space || error == net::error::no_memory ||
+                             error.value() == ENFILE;
+        if (starved) {
+            if (!server.acceptFailing) logLine("connections cannot be accepted for now: " + error.message() + "; trying again in a while");
+            server.acceptFailing = true;
+            server.acceptPause.expires_after(std::chrono::milliseconds(acceptPauseMs));
+            server.acceptPause.async_wait([&server](beast::error_code waited) {
+                if (!waited) acceptNext(server);
+            });
+            return;
+        }
+        if (!error) {
+            if (server.acceptFailing) logLine("connections are accepted again");
+            server.acceptFailing = false;
+            std::make_shared<Connection>(std::move(socket), server)->start();
+        }
         acceptNext(server);
     });
 }
@@ -358,6 +388,7 @@ std::unique_ptr<HttpServer, void (*)(HttpServer*)> listenHttp(const std::string&
                                                              int handlers, std::string& problem) {
     std::unique_ptr<HttpServer, void (*)(HttpServer*)> server(new HttpServer(handlers), endServer);
     server->trustedProxy = trustedProxy;
+    limitConnections(connectionsTheSystemAllows());
     beast::error_code error;
     const auto address = net::ip::make_address(host, error);
     if (error) {
@@ -390,6 +421,7 @@ void serveHttp(HttpServer& server, void (*whenStopping)()) {
         server.stopping = true;
         beast::error_code ignored;
         server.acceptor.close(ignored);
+        server.acceptPause.cancel();
     });
     acceptNext(server);
     std::vector<std::thread> threads;
