@@ -27,6 +27,9 @@ health    the SQLite file deleted, read-only, or on a full disk (tmpfs, as root)
 replays   100 of the longest games from one address: another's answered first; 429 and 503 with
           Retry-After; workers killed leave no folders; workers by the cores allowed
 proxied   --trust-proxy: players counted by X-Forwarded-For; the log's lines, escaped
+addresses 160,000 IPv6 players through the proxy: the address table stays fast; a /64 is one player
+connections  256 descriptors: one address's kept-alive connections, and 40 addresses' trickling
+          heads past the total, cannot slow another's health nor spin the server
 site      --site serves only its own files: no NUL, no '..', no link out; nosniff
 
 The games are played on the scripted console by DAILY_GAMES on the daily dungeons of a fixed day
@@ -38,6 +41,7 @@ import http.client
 import json
 import os
 import re
+import resource
 import shutil
 import signal
 import socket
@@ -118,8 +122,9 @@ def rechecked(entries):
 # --- the server ---
 
 class Server:
-    def __init__(self, database, *options, env=None):
-        self.database, self.options = database, list(options)
+    def __init__(self, database, *options, env=None, descriptors=None):
+        """descriptors: the soft limit of open files it runs with (ulimit -n), when given."""
+        self.database, self.options, self.descriptors = database, list(options), descriptors
         self.env = {**os.environ, "VAULTRUN_TODAY": TODAY, **(env or {})}
         self.start()
 
@@ -133,13 +138,23 @@ class Server:
         with open(self.log, "w") as log:
             self.process = subprocess.Popen(
                 [server_binary, "--listen", "127.0.0.1:0", "--database", self.database, "--workers", "2", *self.options],
-                stdout=subprocess.PIPE, stderr=log, env=self.env, text=True)
+                stdout=subprocess.PIPE, stderr=log, env=self.env, text=True, preexec_fn=self.limit_descriptors)
         Server.every.append(self.process)
         line = self.process.stdout.readline()
         match = re.search(r"listening on 127\.0\.0\.1:(\d+)", line)
         if not match:
             raise RuntimeError("the server did not start: " + line + open(self.log).read())
         self.port = int(match.group(1))
+
+    def limit_descriptors(self):
+        if self.descriptors:
+            resource.setrlimit(resource.RLIMIT_NOFILE, (self.descriptors, resource.getrlimit(resource.RLIMIT_NOFILE)[1]))
+
+    def cpu_seconds(self):
+        """The user and system time the server has used, its workers' not counted."""
+        with open(f"/proc/{self.process.pid}/stat") as stat:
+            fields = stat.read().rsplit(")", 1)[1].split()
+        return (int(fields[11]) + int(fields[12])) / os.sysconf("SC_CLK_TCK")
 
     def exchange(self, method, path, body=None, timeout=60, headers=None, source="127.0.0.1"):
         """The status, the fields and the body of the answer, sent from that loopback address."""
@@ -970,6 +985,150 @@ def connections_per_address(server):
         connection.close()
 
 
+def is_open(connection):
+    """Whether the server still holds the connection (it has closed neither side of it)."""
+    connection.settimeout(0.05)
+    try:
+        return connection.recv(1) != b""
+    except socket.timeout:
+        return True
+    except OSError:
+        return False
+
+
+def health_seconds(server, source):
+    """How long health takes from that address; 2 s and more when it does not answer 200 by then."""
+    started = time.monotonic()
+    try:
+        status, _ = server.request("GET", "/api/health", timeout=2, source=source)
+    except OSError:
+        return 2.0
+    return time.monotonic() - started if status == 200 else 2.0
+
+
+def connections():
+    """The server with 256 descriptors. One address opens 300 connections, each asking for health
+    once and kept alive: it never holds more than 8, each ninth taking the place of its oldest idle
+    one. Then 40 addresses try to hold 8 trickling heads each, 320 in all, past the server's total:
+    health from another address is answered within 1 s all along, and the server's CPU stays low."""
+    soft, hard = resource.getrlimit(resource.RLIMIT_NOFILE)
+    resource.setrlimit(resource.RLIMIT_NOFILE, (max(soft, min(hard, 4096)), hard))
+    server = Server("sqlite:" + sqlite_database("connections"), "--rate", "0", descriptors=256)
+    kept, answered = [], 0
+    for _ in range(300):
+        connection = socket.create_connection(("127.0.0.1", server.port), timeout=5, source_address=("127.0.4.1", 0))
+        kept.append(connection)
+        try:
+            connection.sendall(health_request())
+            if not connection.recv(65536).startswith(b"HTTP/1.1 200"):
+                break
+        except OSError:
+            break
+        answered += 1
+    check(answered == 300, f"300 kept-alive requests from one address answered: {answered}")
+    still_open = sum(1 for connection in kept if is_open(connection))
+    check(still_open <= 8, f"of them the server holds {still_open}, no more than 8")
+    worst = max(health_seconds(server, "127.0.4.200") for _ in range(3))
+    check(worst < 1, f"health from another address meanwhile: {worst:.2f} s")
+    for connection in kept:
+        connection.close()
+
+    attacking, trickling = [True], []
+
+    def attacker():
+        """Keeps 320 connections trickling their heads, one opened again wherever one was closed."""
+        places = [(f"127.0.5.{n // 8 + 1}", n) for n in range(320)]
+        held = {}
+        while attacking[0]:
+            for address, place in places:
+                if not attacking[0]:
+                    break
+                if place in held and is_open(held[place]):
+                    continue
+                if place in held:
+                    held[place].close()
+                try:
+                    connection = socket.create_connection(("127.0.0.1", server.port), timeout=2, source_address=(address, 0))
+                    connection.sendall(b"GET /api/health HTTP/1.1\r\nX-Slow: ")
+                    held[place] = connection
+                except OSError:
+                    held.pop(place, None)
+                time.sleep(0.005)
+            trickling.append(len(held))
+        for connection in held.values():
+            connection.close()
+
+    thread = threading.Thread(target=attacker)
+    thread.start()
+    time.sleep(2)
+    cpu_before, wall_before = server.cpu_seconds(), time.monotonic()
+    latencies = [health_seconds(server, "127.0.4.201") for _ in range(8) if not time.sleep(0.25)]
+    cpu = (server.cpu_seconds() - cpu_before) / (time.monotonic() - wall_before)
+    attacking[0] = False
+    thread.join(timeout=60)
+    check(max(latencies) < 1, f"health from another address while 40 addresses trickle 320 heads: {max(latencies):.2f} s")
+    check(cpu < 0.5, f"the server's CPU meanwhile: {cpu:.0%} of a core")
+    print(f"health during the attacks: {worst * 1000:.0f} ms (one address), {max(latencies) * 1000:.0f} ms (40 addresses); "
+          f"CPU {cpu:.0%} of a core")
+    server.stop()
+
+
+def forwarded_game(address):
+    """A game sent through the proxy for that address: one the reader refuses at once (400), so that
+    it costs the replay workers little and leaves the connection open."""
+    return (b"POST /api/games?name=table HTTP/1.1\r\nHost: x\r\nX-Forwarded-For: %s\r\nContent-Length: 2\r\n\r\nx\n" %
+            address.encode())
+
+
+def addresses():
+    """Through --trust-proxy, 160,000 players of distinct IPv6 /64s send a game each, pipelined on
+    four connections: the answers a second at 150,000 addresses are within 3x of those of the first
+    10,000. Players of one /64 share its limits."""
+    server = Server("sqlite:" + sqlite_database("addresses"), "--trust-proxy", "127.0.0.1")
+    total, batch, lock, answered, marks = 160_000, 200, threading.Lock(), [0], {}
+
+    def sender(first):
+        with socket.create_connection(("127.0.0.1", server.port), timeout=30) as connection:
+            for start in range(first, total, 4 * batch):
+                connection.sendall(b"".join(forwarded_game(f"2001:db8:{n >> 16:x}:{n & 0xFFFF:x}::1")
+                                            for n in range(start, min(start + batch, total))))
+                wanted, rest = min(batch, total - start), b""
+                while wanted > 0:
+                    got = connection.recv(65536)
+                    if not got:
+                        return
+                    rest += got
+                    count = rest.count(b"HTTP/1.1 ")
+                    if count:
+                        rest = rest[rest.rfind(b"HTTP/1.1 ") + 1:]
+                    wanted -= count
+                    with lock:
+                        answered[0] += count
+                        mark = answered[0] // 10_000 * 10_000
+                        if mark and mark not in marks:
+                            marks[mark] = time.monotonic()
+
+    started = time.monotonic()
+    threads = [threading.Thread(target=sender, args=(n * batch,)) for n in range(4)]
+    for thread in threads:
+        thread.start()
+    for thread in threads:
+        thread.join(timeout=180)
+    check(answered[0] == total and len(marks) == 16, f"every game answered: {answered[0]} of {total}")
+    if len(marks) == 16:
+        rates = [10_000 / (marks[n] - marks.get(n - 10_000, started)) for n in range(10_000, total + 1, 10_000)]
+        check(min(rates) * 3 > rates[0], f"answers a second by 10,000 addresses: {[round(rate) for rate in rates]}")
+        print(f"answers a second: {rates[0]:.0f} for the first 10,000 addresses, {rates[14]:.0f} at 150,000, "
+              f"{min(rates):.0f} at the slowest")
+    server.stop()
+    limited = Server("sqlite:" + sqlite_database("addresses-64"), "--rate", "2", "--trust-proxy", "127.0.0.1")
+    statuses = [answers_in(raw(limited.port, forwarded_game(f"2001:db8:7:7::{n}").replace(b"Host: x", b"Host: x\r\nConnection: close"))[0])
+                for n in (1, 2, 3)] + [answers_in(raw(limited.port, forwarded_game("2001:db8:7:8::1"))[0])]
+    check([s[0][0] if s else None for s in statuses] == [400, 400, 429, 400],
+          f"three players of one /64, then one of the next: {statuses}")
+    limited.stop()
+
+
 def health_request():
     return b"GET /api/health HTTP/1.1\r\nHost: x\r\n\r\n"
 
@@ -1403,7 +1562,8 @@ def board_header(url):
 
 {"api": api, "load": load, "crash": crash, "slow": slow, "shared": shared, "outage": outage,
  "terminal": terminal, "history": history, "edges": edges, "health": health,
- "replays": replays, "proxied": proxied, "site": site}[scenario]()
+ "replays": replays, "proxied": proxied, "site": site, "connections": connections,
+ "addresses": addresses}[scenario]()
 if failures:
     print(f"{len(failures)} failures")
     sys.exit(1)
