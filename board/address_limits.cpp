@@ -1,7 +1,7 @@
 // Each address has a bucket of games that fills at the rate a minute and holds a minute's worth.
 // The table is kept in the order the addresses were last seen, so that touching one and
 // forgetting the one seen longest ago cost the same at ten addresses as at a hundred thousand;
-// an address still sending or being replayed is never forgotten.
+// an address still sending, being replayed or read to is never forgotten.
 #include "board/address_limits.h"
 
 #include <arpa/inet.h>
@@ -25,6 +25,7 @@ struct Sender {
     Clock::time_point filled;
     int bodies = 0;
     int replays = 0;
+    int reads = 0;
     std::list<std::string>::iterator seen;  // its place in the order of use
 };
 
@@ -41,7 +42,7 @@ constexpr int busyPassed = 8;
 void forgetOldest() {
     for (int passed = 0; passed <= busyPassed && !byUse.empty(); ++passed) {
         const auto sender = senders.find(byUse.back());
-        if (sender->second.bodies == 0 && sender->second.replays == 0) {
+        if (sender->second.bodies == 0 && sender->second.replays == 0 && sender->second.reads == 0) {
             byUse.pop_back();
             senders.erase(sender);
             return;
@@ -65,7 +66,7 @@ Sender& senderOf(const std::string& address, Clock::time_point now) {
     return sender->second;
 }
 
-// One more of what the address holds at once (its bodies or replays), within most.
+// One more of what the address holds at once (its bodies, replays or reads), within most.
 bool startOf(const std::string& address, int Sender::*held, int most) {
     const std::lock_guard<std::mutex> lock(guard);
     Sender& sender = senderOf(address, Clock::now());
@@ -121,3 +122,5 @@ bool startBodyOf(const std::string& address) { return startOf(address, &Sender::
 void endBodyOf(const std::string& address) { endOf(address, &Sender::bodies); }
 bool startReplayOf(const std::string& address, int most) { return startOf(address, &Sender::replays, most); }
 void endReplayOf(const std::string& address) { endOf(address, &Sender::replays); }
+bool startReadOf(const std::string& address) { return startOf(address, &Sender::reads, readsAtOnceFromOneAddress); }
+void endReadOf(const std::string& address) { endOf(address, &Sender::reads); }

@@ -21,3 +21,6 @@ void endBodyOf(const std::string& address);
 // Counts a game of the address being replayed; false, counting nothing, when it has most already.
 bool startReplayOf(const std::string& address, int most);
 void endReplayOf(const std::string& address);
+// Counts a costly read of the address; false, counting nothing, when it has as many at once as it may.
+bool startReadOf(const std::string& address);
+void endReadOf(const std::string& address);

@@ -3,6 +3,7 @@
 // know nothing of the HTTP library beneath them.
 #pragma once
 
+#include <functional>
 #include <string>
 
 struct Answer {
@@ -11,4 +12,7 @@ struct Answer {
     std::string body;
     int retryAfterSeconds = 0;  // when to send again, for a refusal that a moment's wait may lift
     std::string allow{};        // the methods the path takes, for a 405
+    // An answer too large to hold whole is sent in pieces, the body first: while this is set, each
+    // call gives the next piece, none at the end, and false when it cannot (the answer is then cut).
+    std::function<bool(std::string& piece)> more{};
 };

@@ -38,6 +38,7 @@ struct Board {
 
 Board board;
 std::atomic<int> gamesInReplay{0};  // being replayed, or waiting for a worker
+std::atomic<int> readsAnswered{0};  // costly reads being answered, or waiting for a thread
 
 Answer json(int status, std::string body) { return Answer{status, "application/json", std::move(body)}; }
 
@@ -323,6 +324,32 @@ Answer refusalBeforeBody(const Asked& asked, std::optional<uint64_t> bodyBytes) 
 }
 
 void bodyRead(const Asked& asked) { endBodyOf(asked.address); }
+
+bool isCostlyRead(const Asked& asked) {
+    if (asked.method != "GET" && asked.method != "HEAD") return false;
+    return asked.path == "/api/days" || asked.path == "/api/players" || asked.path == "/api/feed.atom" || asked.path == "/api/games.jsonl";
+}
+
+Answer refusalBeforeRead(const Asked& asked) {
+    if (!startReadOf(asked.address)) {
+        Answer refused = refusal(429, "too many reads from this address at once; ask again in a moment");
+        refused.retryAfterSeconds = 1;
+        return refused;
+    }
+    if (readsAnswered.fetch_add(1) >= readsAtOnce) {
+        readsAnswered.fetch_sub(1);
+        endReadOf(asked.address);
+        Answer refused = refusal(503, "the board is answering as many reads as it can; ask again in a moment");
+        refused.retryAfterSeconds = 1;
+        return refused;
+    }
+    return Answer{0, "", ""};
+}
+
+void readDone(const Asked& asked) {
+    readsAnswered.fetch_sub(1);
+    endReadOf(asked.address);
+}
 
 // A method a path of the API does not take is 405, with the methods it does take.
 Answer answerOf(const Asked& asked, const std::string& body) {

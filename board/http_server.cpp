@@ -46,6 +46,7 @@ struct HttpServer {
     net::io_context io{networkThreads};
     tcp::acceptor acceptor{io};
     net::thread_pool handlers;
+    net::thread_pool reads{readThreads};  // the costly reads', apart, so that games and health never wait behind them
     std::string trustedProxy;
     std::atomic<bool> stopping{false};
     net::steady_timer acceptPause{io};
@@ -108,6 +109,7 @@ public:
     ~Connection() {
         closeConnection(held);
         closeConnection(forwarded);
+        endRead();
     }
 
     // A connection for which the table can make no room is answered 503 and closed; a trusted
@@ -272,28 +274,45 @@ private:
     }
 
     // The board's procedures may wait on a replay or the database, so they run on the handlers'
-    // threads; the answer comes back to the connection's own strand.
+    // threads, or the costly reads on theirs; the answer comes back to the connection's own strand.
     void handOver() {
-        net::post(server.handlers, [self = shared_from_this(), work = net::make_work_guard(stream.get_executor())]() {
+        const bool costly = isCostlyRead(asked);
+        if (costly) {
+            Answer refused = refusalBeforeRead(asked);
+            if (refused.status != 0) return write(std::move(refused), false);
+            readCounted = true;
+        }
+        net::post(costly ? server.reads : server.handlers, [self = shared_from_this(), work = net::make_work_guard(stream.get_executor())]() {
             Answer answer = answerOf(self->asked, self->parser->get().body());
             net::post(self->stream.get_executor(), [self, answer = std::move(answer)]() mutable { self->write(std::move(answer), false); });
         });
     }
 
+    void endRead() {
+        if (readCounted) readDone(asked);
+        readCounted = false;
+    }
+
     void refuse(int status, const std::string& error) { refuse(refusal(status, error)); }
     void refuse(Answer answer) { write(std::move(answer), true); }
 
-    void write(Answer answer, bool close) {
-        auto response = std::make_shared<http::response<http::string_body>>(static_cast<http::status>(answer.status), 11);
-        response->set(http::field::content_type, answer.type);
-        response->set("X-Content-Type-Options", "nosniff");
-        response->set(http::field::date, httpDate());
-        if (answer.retryAfterSeconds > 0) response->set(http::field::retry_after, std::to_string(answer.retryAfterSeconds));
-        if (!answer.allow.empty()) response->set(http::field::allow, answer.allow);
-        const bool keepAlive = !close && parser && parser->is_header_done() && parser->get().keep_alive() && !server.stopping;
-        response->keep_alive(keepAlive);
+    template <class Body>
+    void setFields(http::response<Body>& response, const Answer& answer, bool keepAlive) {
+        response.set(http::field::content_type, answer.type);
+        response.set("X-Content-Type-Options", "nosniff");
+        response.set(http::field::date, httpDate());
+        if (answer.retryAfterSeconds > 0) response.set(http::field::retry_after, std::to_string(answer.retryAfterSeconds));
+        if (!answer.allow.empty()) response.set(http::field::allow, answer.allow);
+        response.keep_alive(keepAlive);
         // An HTTP/1.0 client keeps its connection only when told so.
-        if (keepAlive && parser->get().version() < 11) response->set(http::field::connection, "keep-alive");
+        if (keepAlive && parser->get().version() < 11) response.set(http::field::connection, "keep-alive");
+    }
+
+    void write(Answer answer, bool close) {
+        const bool keepAlive = !close && parser && parser->is_header_done() && parser->get().keep_alive() && !server.stopping;
+        if (answer.more) return writeInPieces(std::move(answer), keepAlive);
+        auto response = std::make_shared<http::response<http::string_body>>(static_cast<http::status>(answer.status), 11);
+        setFields(*response, answer, keepAlive);
         // HEAD is answered as GET is, with the length of the body it does not send.
         if (asked.method == "HEAD") {
             response->content_length(answer.body.size());
@@ -303,12 +322,74 @@ private:
         }
         stream.expires_after(std::chrono::seconds(writeSeconds));
         http::async_write(stream, *response, [self = shared_from_this(), response, keepAlive](beast::error_code error, size_t bytes) {
-            self->logRequest(response->result_int(), bytes);
-            if (error) return;
-            if (!keepAlive) return self->closeGently();
-            self->first = false;
-            self->readHead();
+            self->answered(response->result_int(), bytes, error, keepAlive);
         });
+    }
+
+    void answered(unsigned status, size_t bytes, beast::error_code error, bool keepAlive) {
+        logRequest(status, bytes);
+        endRead();
+        if (error) return;
+        if (!keepAlive) return closeGently();
+        first = false;
+        readHead();
+    }
+
+    // An answer sent in chunks, a piece at a time: each piece is made on the reads' threads once
+    // the one before is written, so that a client that does not read holds no thread and no
+    // database between pieces, and is cut off by the write deadline.
+    struct Pieces {
+        explicit Pieces(int status) : head(static_cast<http::status>(status), 11) {}
+        http::response<http::empty_body> head;
+        http::response_serializer<http::empty_body> serializer{head};
+        std::function<bool(std::string&)> more;
+        std::string piece;
+        size_t bytes = 0;
+        bool keepAlive = false;
+        bool chunked = true;  // HTTP/1.0 knows no chunks: its answer ends where the connection does
+    };
+
+    void writeInPieces(Answer answer, bool keepAlive) {
+        auto pieces = std::make_shared<Pieces>(answer.status);
+        pieces->chunked = parser->get().version() >= 11;
+        pieces->keepAlive = keepAlive && pieces->chunked;
+        setFields(pieces->head, answer, pieces->keepAlive);
+        pieces->head.chunked(pieces->chunked);
+        pieces->more = std::move(answer.more);
+        pieces->piece = std::move(answer.body);
+        stream.expires_after(std::chrono::seconds(writeSeconds));
+        http::async_write_header(stream, pieces->serializer, [self = shared_from_this(), pieces](beast::error_code error, size_t bytes) {
+            pieces->bytes += bytes;
+            if (error || self->asked.method == "HEAD") return self->answered(pieces->head.result_int(), pieces->bytes, error, pieces->keepAlive);
+            self->sendPiece(pieces);
+        });
+    }
+
+    void sendPiece(const std::shared_ptr<Pieces>& pieces) {
+        stream.expires_after(std::chrono::seconds(writeSeconds));
+        if (pieces->piece.empty() && !pieces->chunked) return answered(pieces->head.result_int(), pieces->bytes, {}, false);
+        if (pieces->piece.empty()) {
+            net::async_write(stream, http::make_chunk_last(), [self = shared_from_this(), pieces](beast::error_code error, size_t bytes) {
+                pieces->bytes += bytes;
+                self->answered(pieces->head.result_int(), pieces->bytes, error, pieces->keepAlive);
+            });
+            return;
+        }
+        auto written = [self = shared_from_this(), pieces](beast::error_code error, size_t bytes) {
+            pieces->bytes += bytes;
+            if (error) return self->answered(pieces->head.result_int(), pieces->bytes, error, false);
+            net::post(self->server.reads, [self, pieces, work = net::make_work_guard(self->stream.get_executor())]() {
+                const bool made = pieces->more(pieces->piece);
+                net::post(self->stream.get_executor(), [self, pieces, made]() {
+                    if (made) return self->sendPiece(pieces);
+                    beast::error_code ignored;
+                    self->stream.socket().close(ignored);
+                    self->answered(pieces->head.result_int(), pieces->bytes, net::error::operation_aborted, false);
+                });
+            });
+        };
+        if (pieces->chunked) return net::async_write(stream, http::make_chunk(net::buffer(pieces->piece)), std::move(written));
+        net::async_write(stream, net::buffer(pieces->piece), std::move(written));
     }
 
     // A path is logged up to loggedPath bytes, so that a long one does not make a long line.
@@ -350,6 +431,7 @@ private:
     ConnectionId forwarded = 0;    // the request a trusted proxy forwards, counted for its address
     std::string forwardedAddress;
     bool bodyCounted = false;
+    bool readCounted = false;  // holds one of the costly reads until its answer is sent
     bool first = true;
     Clock::time_point began;
     std::array<char, 4096> dropped{};
@@ -429,4 +511,5 @@ void serveHttp(HttpServer& server, void (*whenStopping)()) {
     server.io.run();
     for (std::thread& thread : threads) thread.join();
     server.handlers.join();
+    server.reads.join();
 }
