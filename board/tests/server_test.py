@@ -27,6 +27,8 @@ health    the SQLite file deleted, read-only, or on a full disk (tmpfs, as root)
 replays   100 of the longest games from one address: another's answered first; 429 and 503 with
           Retry-After; workers killed leave no folders; workers by the cores allowed
 proxied   --trust-proxy: players counted by X-Forwarded-For; the log's lines, escaped
+reads     40 slow readers of a 100,000-game export, one address looping on costly reads: health and
+          games unhurt, memory bounded and given back
 addresses 160,000 IPv6 players through the proxy: the address table stays fast; a /64 is one player
 connections  256 descriptors: one address's kept-alive connections, and 40 addresses' trickling
           heads past the total, cannot slow another's health nor spin the server
@@ -1129,6 +1131,111 @@ def addresses():
     limited.stop()
 
 
+BIG_DAY = "2026-03-01"  # closed: its figures and ranks are kept
+
+
+def board_of_a_big_day(name):
+    """A board of the first schema holding 100,000 games of BIG_DAY, 2,000 of them by "many"; the
+    server migrates it as it opens."""
+    path = sqlite_database(name)
+    with sqlite3.connect(path) as database:
+        database.executescript("CREATE TABLE games (id INTEGER PRIMARY KEY AUTOINCREMENT, day TEXT NOT NULL, name TEXT NOT NULL, "
+                               "gold INTEGER NOT NULL, fights INTEGER NOT NULL, turns INTEGER NOT NULL, outcome TEXT NOT NULL, "
+                               "lost INTEGER NOT NULL, at TEXT NOT NULL, recording BLOB NOT NULL);"
+                               "CREATE INDEX games_by_rank ON games (day, gold DESC, lost, turns, id);")
+        database.executemany("INSERT INTO games (day, name, gold, fights, turns, outcome, lost, at, recording) "
+                             "VALUES (?, ?, ?, 1, ?, 'quit', 0, ?, x'00')",
+                             ((BIG_DAY, "many" if n % 50 == 0 else f"player {n % 5000}", n % 997, 100 + n % 300,
+                               f"{BIG_DAY}T12:00:00Z") for n in range(100_000)))
+    return path
+
+
+def slow_reader(port, source, path):
+    """A connection that asks for path and then reads as little as the kernel lets it."""
+    connection = socket.socket()
+    connection.setsockopt(socket.SOL_SOCKET, socket.SO_RCVBUF, 4096)
+    connection.settimeout(5)
+    connection.bind((source, 0))
+    connection.connect(("127.0.0.1", port))
+    connection.sendall(b"GET %s HTTP/1.1\r\nHost: x\r\n\r\n" % path.encode())
+    return connection
+
+
+def reads():
+    """40 connections from 5 addresses ask for the export of a day of 100,000 games and read a byte
+    a second: health answers within 1 s, a game within 2 s, the server's memory stays under 256 MB
+    and is under 128 MB 30 s after; the readers past each address's share get 429 with
+    Retry-After, the others are cut off by the write deadline. 8 connections of one address looping
+    on a player of 2,000 games and on the days do not delay health or a game either. The export,
+    read whole, holds every game."""
+    game, other_game = [g["body"] for g in games_of(TODAY, 2)]
+    server = Server("sqlite:" + board_of_a_big_day("reads"), "--rate", "0")
+    export = f"/api/games.jsonl?day={BIG_DAY}"
+    readers = [slow_reader(server.port, f"127.0.6.{n % 5 + 1}", export) for n in range(40)]
+    heads, started = [b""] * 40, time.monotonic()
+    worst_health, game_seconds, sent = 0.0, None, False
+    while time.monotonic() - started < 15:
+        for number, reader in enumerate(readers):
+            try:
+                heads[number] += reader.recv(1) if len(heads[number]) < 12 else b""
+            except OSError:
+                pass
+        worst_health = max(worst_health, health_seconds(server, "127.0.6.100"))
+        if not sent and time.monotonic() - started > 3:
+            sent, at = True, time.monotonic()
+            status, answer = server.send(game, "meanwhile", source="127.0.6.101")
+            game_seconds = time.monotonic() - at
+            check(status == 201, f"a game sent meanwhile: {status} {answer}")
+        time.sleep(0.5)
+    peak = peak_memory_kib(server.process)
+    statuses = sorted(int(head[9:12]) for head in heads if len(head) >= 12)
+    for reader in readers:
+        reader.close()
+    check(worst_health < 1, f"health while 40 read slowly: {worst_health:.2f} s at worst")
+    check(game_seconds is not None and game_seconds < 2, f"a game sent meanwhile answered in {game_seconds} s")
+    check(statuses.count(200) == 10 and statuses.count(429) == 30, f"two readers an address, the rest 429: {statuses}")
+    memory_after = None
+    for _ in range(30):
+        time.sleep(1)
+        memory_after = server.memory_kib()
+        if memory_after < 128 * 1024:
+            break
+    if not os.environ.get("ASAN_OPTIONS"):
+        check(peak < 256 * 1024, f"the server's peak memory: {peak // 1024} MiB")
+        check(memory_after < 128 * 1024, f"and 30 s after: {memory_after // 1024} MiB")
+    status, fields, body = server.exchange("GET", export)
+    check(status == 200 and body.count(b"\n") == 100_000 and fields.get("Transfer-Encoding") == "chunked",
+          f"the export read whole: {status}, {len(body.splitlines())} lines")
+
+    looping, loop_answers = [True], []
+
+    def looper(path):
+        while looping[0]:
+            try:
+                loop_answers.append(server.request("GET", path, timeout=10, source="127.0.6.7")[0])
+            except OSError:
+                pass
+
+    loopers = [threading.Thread(target=looper, args=(path,)) for path in ["/api/players?name=many", "/api/days"] * 4]
+    for thread in loopers:
+        thread.start()
+    time.sleep(1)
+    loop_health = max(health_seconds(server, "127.0.6.102") for _ in range(10))
+    at = time.monotonic()
+    status, _ = server.send(other_game, "between", source="127.0.6.103")
+    loop_game = time.monotonic() - at
+    looping[0] = False
+    for thread in loopers:
+        thread.join(timeout=30)
+    check(loop_health < 1 and status == 201 and loop_game < 2,
+          f"while one address loops on costly reads: health {loop_health:.2f} s, a game {status} in {loop_game:.2f} s")
+    check(200 in loop_answers and 429 in loop_answers, f"its reads answered two at a time, the rest 429: {set(loop_answers)}")
+    print(f"40 slow readers: health {worst_health * 1000:.0f} ms at worst, a game in {game_seconds * 1000:.0f} ms, "
+          f"peak memory {peak // 1024} MiB, {memory_after // 1024} MiB after; one address looping: health "
+          f"{loop_health * 1000:.0f} ms, a game in {loop_game * 1000:.0f} ms")
+    server.stop()
+
+
 def health_request():
     return b"GET /api/health HTTP/1.1\r\nHost: x\r\n\r\n"
 
@@ -1563,7 +1670,7 @@ def board_header(url):
 {"api": api, "load": load, "crash": crash, "slow": slow, "shared": shared, "outage": outage,
  "terminal": terminal, "history": history, "edges": edges, "health": health,
  "replays": replays, "proxied": proxied, "site": site, "connections": connections,
- "addresses": addresses}[scenario]()
+ "addresses": addresses, "reads": reads}[scenario]()
 if failures:
     print(f"{len(failures)} failures")
     sys.exit(1)
