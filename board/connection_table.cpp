@@ -20,6 +20,8 @@ namespace {
 
 // Descriptors kept for what is not a connection: the database, the workers' pipes, the log.
 constexpr rlim_t reservedDescriptors = 64;
+// When the system had none left anyway: how many fewer connections the server then holds.
+constexpr int descriptorsFreedOnShortage = 16;
 
 struct Held {
     std::string group;   // what its address is limited as; empty for a proxy's
@@ -148,6 +150,16 @@ void setConnectionState(ConnectionId id, ConnectionState state) {
     if (found == held.end() || found->second.state == state) return;
     leaveState(found->second);
     enterState(id, found->second, state);
+}
+
+void fitConnectionsToDescriptors() {
+    std::vector<std::function<void()>> closing;
+    {
+        const std::lock_guard<std::mutex> lock(guard);
+        most = std::max(1, sockets - descriptorsFreedOnShortage);
+        while (sockets > most && !waiting.empty()) closing.push_back(forget(waiting.front()));
+    }
+    closeAll(closing);
 }
 
 void closeConnection(ConnectionId id) {

@@ -28,4 +28,8 @@ ConnectionId openConnection(const std::string& address, std::function<void()> cl
 // 0 when the address holds its share.
 ConnectionId openForwarded(const std::string& address);
 void setConnectionState(ConnectionId id, ConnectionState state);
+// For when the system has no descriptor left though the total is not reached (something else
+// holds them): the total is lowered to a little under the sockets held, and the connections that
+// have waited longest, idle or for their heads, are closed to fit it.
+void fitConnectionsToDescriptors();
 void closeConnection(ConnectionId id);

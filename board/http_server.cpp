@@ -438,7 +438,8 @@ private:
 };
 
 // Accepting fails for want of descriptors or memory while the connection still waits: trying
-// again at once would only spin, so the server says so once and waits before it tries again.
+// again at once would only spin, so the server says so once, holds fewer connections from then
+// on (closing those that waited longest), and waits before it tries again.
 void acceptNext(HttpServer& server) {
     server.acceptor.async_accept(net::make_strand(server.io), [&server](beast::error_code error, tcp::socket socket) {
         if (error == net::error::operation_aborted || !server.acceptor.is_open()) return;
@@ -447,6 +448,7 @@ void acceptNext(HttpServer& server) {
         if (starved) {
             if (!server.acceptFailing) logLine("connections cannot be accepted for now: " + error.message() + "; trying again in a while");
             server.acceptFailing = true;
+            fitConnectionsToDescriptors();
             server.acceptPause.expires_after(std::chrono::milliseconds(acceptPauseMs));
             server.acceptPause.async_wait([&server](beast::error_code waited) {
                 if (!waited) acceptNext(server);

@@ -1073,6 +1073,32 @@ def connections():
     print(f"health during the attacks: {worst * 1000:.0f} ms (one address), {max(latencies) * 1000:.0f} ms (40 addresses); "
           f"CPU {cpu:.0%} of a core")
     server.stop()
+    descriptors_run_out()
+
+
+def descriptors_run_out():
+    """40 workers' pipes leave 128 descriptors too few for the server's total: 104 trickling heads
+    make accepting fail. The server says so in its log, does not spin, and gives back the descriptor
+    of the connection that has waited longest, so that health from another address is answered."""
+    server = Server("sqlite:" + sqlite_database("descriptors"), "--rate", "0", "--workers", "40", descriptors=128)
+    trickling = []
+    for n in range(104):
+        try:
+            connection = socket.create_connection(("127.0.0.1", server.port), timeout=2, source_address=(f"127.0.7.{n // 8 + 1}", 0))
+            connection.sendall(b"GET /api/health HTTP/1.1\r\nX-Slow: ")
+            trickling.append(connection)
+        except OSError:
+            pass
+    time.sleep(1)
+    cpu_before, wall_before = server.cpu_seconds(), time.monotonic()
+    latencies = [health_seconds(server, "127.0.7.200") for _ in range(4)]
+    cpu = (server.cpu_seconds() - cpu_before) / (time.monotonic() - wall_before)
+    log = open(server.log).read()
+    check(0 < log.count("connections cannot be accepted") <= 5, f"accepting failed, said {log.count('connections cannot be accepted')} times")
+    check(max(latencies) < 1.5 and cpu < 0.5, f"health meanwhile: {max(latencies):.2f} s at worst; CPU {cpu:.0%} of a core")
+    for connection in trickling:
+        connection.close()
+    server.stop()
 
 
 def forwarded_game(address):
