@@ -1091,11 +1091,12 @@ def descriptors_run_out():
             pass
     time.sleep(1)
     cpu_before, wall_before = server.cpu_seconds(), time.monotonic()
-    latencies = [health_seconds(server, "127.0.7.200") for _ in range(4)]
+    latencies = [health_seconds(server, "127.0.7.200") for _ in range(8) if not time.sleep(0.25)]
     cpu = (server.cpu_seconds() - cpu_before) / (time.monotonic() - wall_before)
     log = open(server.log).read()
     check(0 < log.count("connections cannot be accepted") <= 5, f"accepting failed, said {log.count('connections cannot be accepted')} times")
     check(max(latencies) < 1.5 and cpu < 0.5, f"health meanwhile: {max(latencies):.2f} s at worst; CPU {cpu:.0%} of a core")
+    print(f"descriptors run out: health {max(latencies) * 1000:.0f} ms at worst; CPU {cpu:.0%} of a core")
     for connection in trickling:
         connection.close()
     server.stop()
