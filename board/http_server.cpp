@@ -440,8 +440,12 @@ private:
 // Accepting fails for want of descriptors or memory while the connection still waits: trying
 // again at once would only spin, so the server says so once, holds fewer connections from then
 // on (closing those that waited longest), and waits before it tries again.
+// The socket is made before it is accepted into: with Boost 1.74, the sanitizers caught the accept
+// that makes the socket itself releasing the socket's strand wrongly when accepting failed for want
+// of descriptors.
 void acceptNext(HttpServer& server) {
-    server.acceptor.async_accept(net::make_strand(server.io), [&server](beast::error_code error, tcp::socket socket) {
+    auto socket = std::make_shared<tcp::socket>(net::make_strand(server.io));
+    server.acceptor.async_accept(*socket, [&server, socket](beast::error_code error) {
         if (error == net::error::operation_aborted || !server.acceptor.is_open()) return;
         const bool starved = error == net::error::no_descriptors || error == net::error::no_buffer_space || error == net::error::no_memory ||
                              error.value() == ENFILE;
@@ -458,7 +462,7 @@ void acceptNext(HttpServer& server) {
         if (!error) {
             if (server.acceptFailing) logLine("connections are accepted again");
             server.acceptFailing = false;
-            std::make_shared<Connection>(std::move(socket), server)->start();
+            std::make_shared<Connection>(std::move(*socket), server)->start();
         }
         acceptNext(server);
     });
