@@ -14,10 +14,13 @@
 
 namespace {
 
-Verdict refused(int status, std::string error) {
+// The reason is cut to longestRefusal bytes: the reader's words may quote a line of the file, of
+// any length.
+Verdict refused(int status, const std::string& error) {
+    constexpr size_t longestRefusal = 300;
     Verdict verdict;
     verdict.status = status;
-    verdict.error = std::move(error);
+    verdict.error = shortened(error, longestRefusal);
     return verdict;
 }
 

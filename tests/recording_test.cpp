@@ -151,9 +151,6 @@ const Damage damages[] = {
     {"empty", [](const std::string&) { return std::string(); }, "not a Vault Run recording"},
     {"a later format", [](const std::string& good) { return replaced(good, "vaultrun-recording 1", "vaultrun-recording 2"); },
      "line 1: recording format 2; this game reads format 1"},
-    {"a format 70,000 characters long, quoted up to 200 bytes",
-     [](const std::string& good) { return replaced(good, "vaultrun-recording 1", "vaultrun-recording " + std::string(70'000, '9')); },
-     "line 1: recording format " + std::string(200, '9') + "...; this game reads format 1"},
     {"another game version",
      [](const std::string& good) {
          // The check of the version line made anew, as another version of the game would have written it.

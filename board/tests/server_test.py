@@ -406,7 +406,7 @@ def worker_killed(body):
     other_version = rechecked([b"game " + b"v" * 70_000 if e.startswith(b"game ") else e for e in entries_of(body)])
     for damaged in (b"vaultrun-recording " + b"9" * 70_000 + b"\n", other_version):
         status, answer = server.request("POST", "/api/games?name=long", damaged)
-        check(status == 400 and len(answer) < 1024, f"a recording of one long line: {status}, {len(answer)} bytes")
+        check(status == 400 and len(answer) < 400, f"a recording of one long line: {status}, {len(answer)} bytes")
     check(workers_of(server) == workers, "and the workers that read it are the same")
     for pid in workers:
         os.kill(pid, signal.SIGKILL)
@@ -952,8 +952,9 @@ def told_to_continue(server, game):
 
 
 def connections_per_address(server):
-    """Eight connections from one address are held; a ninth is refused at once. Fifty from one
-    address trickling their heads do not delay another address's health."""
+    """Eight connections from one address are held; a ninth is refused at once, unless one of the
+    eight is idle between requests, which is closed to make room. Fifty from one address trickling
+    their heads do not delay another address's health."""
     held = [socket.create_connection(("127.0.0.1", server.port), timeout=30, source_address=("127.0.3.1", 0)) for _ in range(8)]
     answer, seconds, closed = raw(server.port, health_request(), source="127.0.3.1", seconds=5)
     got = answers_in(answer)
@@ -963,11 +964,15 @@ def connections_per_address(server):
         connection.close()
     time.sleep(0.2)
     kept = [socket.create_connection(("127.0.0.1", server.port), timeout=30, source_address=("127.0.3.4", 0)) for _ in range(8)]
-    for connection in kept:
+    answered = []
+    for connection in kept:  # one after another, so that the first is the one idle the longest
         connection.sendall(health_request())
-    check(all(connection.recv(65536).startswith(b"HTTP/1.1 200") for connection in kept), "eight kept-alive requests answered")
+        answered.append(connection.recv(65536).startswith(b"HTTP/1.1 200"))
+    check(all(answered), "eight kept-alive requests answered")
     status, _ = server.request("GET", "/api/health", timeout=10, source="127.0.3.4")
-    check(status == 200, f"kept-alive connections between requests do not count against their address: {status}")
+    check(status == 200, f"a ninth connection of an address whose eight are idle is answered: {status}")
+    still_open = [is_open(connection) for connection in kept]
+    check(still_open == [False] + [True] * 7, f"in the place of its oldest idle one, which the server closed: {still_open}")
     for connection in kept:
         connection.close()
     trickling = []

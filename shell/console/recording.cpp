@@ -26,8 +26,6 @@ constexpr std::string_view formatVersion = "1";
 constexpr std::string_view gameVersion = VAULTRUN_VERSION;
 // A level file read beyond this is no level a player made; its recording says it was not kept.
 constexpr size_t largestRecordedLevel = 16u << 20;
-// A field of the file quoted in a reader's message is cut to this many bytes.
-constexpr size_t longestEchoed = 200;
 
 // --- the check ---
 
@@ -144,7 +142,7 @@ bool readHeader(Reader& reader, Recording& recording) {
     }
     if (format.size() < 2 || format[1] != formatVersion) {
         reader.line = 1;
-        return fail(reader, "recording format " + (format.size() < 2 ? std::string("unknown") : shortened(format[1], longestEchoed)) +
+        return fail(reader, "recording format " + std::string(format.size() < 2 ? "unknown" : format[1]) +
                                 "; this game reads format " + std::string(formatVersion));
     }
     std::string_view body;
@@ -155,7 +153,7 @@ bool readHeader(Reader& reader, Recording& recording) {
     if (game.size() != 2 || game[0] != "game") return fail(reader, "no game version");
     recording.gameVersion = game[1];
     if (game[1] != gameVersion)
-        return fail(reader, "recorded by vaultrun " + shortened(game[1], longestEchoed) + "; this is vaultrun " +
+        return fail(reader, "recorded by vaultrun " + std::string(game[1]) + "; this is vaultrun " +
                                 std::string(gameVersion));
     return true;
 }
@@ -166,7 +164,7 @@ bool readInput(Reader& reader, Recording& recording, const std::vector<std::stri
     const bool formed = input.isBreak ? fields.size() == 2 && wholeNumberOf(fields[1], input.step)
                                       : fields.size() == 4 && wholeNumberOf(fields[1], input.step) &&
                                             wholeNumberOf(fields[2], input.key.code) && wholeNumberOf(fields[3], input.key.scan);
-    if (!formed) return fail(reader, "a " + shortened(fields[0], longestEchoed) + " entry not understood");
+    if (!formed) return fail(reader, "a " + std::string(fields[0]) + " entry not understood");
     if (!recording.inputs.empty() && input.step < recording.inputs.back().step) return fail(reader, "the steps go backwards");
     recording.inputs.push_back(input);
     return true;
@@ -191,12 +189,12 @@ bool readLevel(Reader& reader, Recording& recording, const std::vector<std::stri
         if (fields.size() != 3 || !wholeNumberOf(fields[2], level.openError) || level.openError <= 0)
             return fail(reader, "a level-error entry not understood");
     } else if (fields[0] == "level-unkept") {
-        return fail(reader, "the level file " + shortened(fields.size() > 1 ? fields[1] : "", longestEchoed) +
+        return fail(reader, "the level file " + std::string(fields.size() > 1 ? fields[1] : "") +
                                 " was too large to be kept in the recording");
     } else if (fields.size() != 3 || !wholeNumberOf(fields[2], length)) {
         return fail(reader, "a level entry not understood");
     } else if (const std::string wrong = readLevelBytes(reader, length, level.bytes); !wrong.empty()) {
-        return fail(reader, "the level file " + shortened(fields[1], longestEchoed) + " " + wrong);
+        return fail(reader, "the level file " + std::string(fields[1]) + " " + wrong);
     }
     level.name = fields[1];
     recording.levels.push_back(std::move(level));
@@ -220,7 +218,7 @@ bool readEntry(Reader& reader, Recording& recording, std::string_view body) {
         recording.ended = true;
         return true;
     }
-    return fail(reader, "an entry \"" + shortened(fields[0], longestEchoed) + "\" not understood");
+    return fail(reader, "an entry \"" + std::string(fields[0]) + "\" not understood");
 }
 
 // --- the run ---
