@@ -41,7 +41,7 @@ struct Worker {
     std::string folder;
 };
 
-// The respawner's first wait after a failed start, doubled after each failure up to the last.
+// The respawner's first wait after a failed start, doubled after each failure up to the longest.
 constexpr std::chrono::milliseconds firstRespawnWait{100};
 constexpr std::chrono::milliseconds longestRespawnWait{5'000};
 
