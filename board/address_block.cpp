@@ -18,3 +18,8 @@ std::string addressBlockOf(std::string_view address) {
     std::memset(bytes + 8, 0, 8);
     return std::string(inet_ntop(AF_INET6, bytes, text, sizeof text)) + "/64";
 }
+
+std::string addressLimitedAs(const std::string& address) {
+    std::string block = addressBlockOf(address);
+    return block.empty() ? address : block;
+}

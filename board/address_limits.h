@@ -1,6 +1,6 @@
 // What one address may do at once: send so many games a minute, be sending so many bodies and have
-// so many games replayed at a time, and hold so many connections, so that no one sender can take
-// the board's replays or its connections.
+// so many games replayed at a time, so that no one sender can take the board's replays. An IPv6
+// address is limited by its /64, which one client holds whole.
 #pragma once
 
 #include <string>
@@ -19,6 +19,6 @@ void endBodyOf(const std::string& address);
 // Counts a game of the address being replayed; false, counting nothing, when it has most already.
 bool startReplayOf(const std::string& address, int most);
 void endReplayOf(const std::string& address);
-// Counts a connection of the address; false, counting nothing, when it holds its share.
-bool startConnectionOf(const std::string& address);
-void endConnectionOf(const std::string& address);
+// Counts a costly read of the address; false, counting nothing, when it has as many at once as it may.
+bool startReadOf(const std::string& address);
+void endReadOf(const std::string& address);

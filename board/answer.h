@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -16,4 +17,8 @@ struct Answer {
     std::string file{};         // when not empty, the content is this file's, sent in pieces as it is read
     uint64_t fileBytes = 0;     // its size when it was chosen, which a HEAD gives without opening it
     std::vector<std::pair<std::string, std::string>> fields{};  // further header fields (ETag, Vary, ...)
+    std::string allow{};        // the methods the path takes, for a 405
+    // An answer too large to hold whole is sent in pieces, the body first: while this is set, each
+    // call gives the next piece, none at the end, and false when it cannot (the answer is then cut).
+    std::function<bool(std::string& piece)> more{};
 };

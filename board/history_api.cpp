@@ -183,17 +183,26 @@ Answer showFeed(Store& store, std::string_view boardName) {
     return Answer{200, "application/atom+xml", feed + "</feed>\n"};
 }
 
+// A page of the export from that rank: its lines, and the rank of the next page (0: none).
+bool exportPageOf(Store& store, const std::string& day, int64_t& from, std::string& lines) {
+    lines.clear();
+    if (from == 0) return true;
+    std::vector<BoardEntry> entries;
+    if (!store.readBoard(day, from, static_cast<int>(exportPage), entries)) return false;
+    for (const BoardEntry& entry : entries) lines += exportLine(day, entry);
+    from = static_cast<int64_t>(entries.size()) < exportPage ? 0 : from + exportPage;
+    return true;
+}
+
+// A page at a time, so that no day is held whole in memory and the database is free between pages.
 Answer listGamesOfDay(Store& store, std::string_view day) {
     std::string text;
     if (!dayBoundOf(day, text)) return refusal(400, "day is a day written YYYY-MM-DD");
-    std::string lines;
-    std::vector<BoardEntry> entries;
-    for (int64_t from = 1;; from += exportPage) {
-        if (!store.readBoard(text, from, static_cast<int>(exportPage), entries)) return databaseAway();
-        for (const BoardEntry& entry : entries) lines += exportLine(text, entry);
-        if (static_cast<int64_t>(entries.size()) < exportPage) break;
-    }
-    return Answer{200, "application/x-ndjson", lines};
+    int64_t from = 1;
+    Answer answer{200, "application/x-ndjson", ""};
+    if (!exportPageOf(store, text, from, answer.body)) return databaseAway();
+    answer.more = [&store, text, from](std::string& piece) mutable { return exportPageOf(store, text, from, piece); };
+    return answer;
 }
 
 bool keepClosedDays(Store& store) {

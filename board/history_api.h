@@ -17,7 +17,7 @@ Answer listDays(Store& store, std::string_view before);
 Answer showPlayer(Store& store, std::string_view name);
 // GET /api/feed.atom, its ids made of the board's name.
 Answer showFeed(Store& store, std::string_view boardName);
-// GET /api/games.jsonl?day=DAY
+// GET /api/games.jsonl?day=DAY, a page of games at a time (Answer::more).
 Answer listGamesOfDay(Store& store, std::string_view day);
 
 // Counts the closed days not counted yet (at start: on a board kept before there were days,

@@ -36,6 +36,7 @@ struct Board {
 
 Board board;
 std::atomic<int> gamesInReplay{0};  // being replayed, or waiting for a worker
+std::atomic<int> readsAnswered{0};  // costly reads being answered, or waiting for a thread
 
 Answer json(int status, std::string body) { return Answer{status, "application/json", std::move(body)}; }
 
@@ -120,6 +121,8 @@ int secondsToTomorrow() {
 // take the game and lose it at the next start. The store tells a copy of a game already on the
 // board (by what its replay read), a name another player's key holds and a game past its address's
 // or its name's most for the day.
+Answer notYet(const Asked& asked, int status, const std::string& reason);
+
 Answer judgeAndKeep(const Asked& asked, const std::string& body) {
     std::string keyHash;
     keyHashOf(asked, keyHash);  // its form, and the name's, were checked before the body was read
@@ -131,11 +134,12 @@ Answer judgeAndKeep(const Asked& asked, const std::string& body) {
     const auto verifying = std::chrono::steady_clock::now();
     const Verdict verdict = verifyInWorker(body);
     countVerification(std::chrono::duration<double>(std::chrono::steady_clock::now() - verifying).count());
+    if (verdict.status == 503) return notYet(asked, 503, verdict.error);
     if (verdict.status != 201) return refusedGame(asked, verdict.status, verdict.error);
     if (const std::string problem = databaseProblem(); !problem.empty()) return refusedGame(asked, 503, problem);
     const std::string name = playerNameOf(nameOf(asked)).value_or("");
     const StoredGame game{verdict.day,   name,     verdict.gold, verdict.fights,    verdict.turns, verdict.outcome,
-                          nowUtc(),      body,     verdict.replayKey, keyHash, asked.address, board.gamesADay};
+                          nowUtc(),      body,     verdict.replayKey, keyHash, addressLimitedAs(asked.address), board.gamesADay};
     AddedGame added;
     if (!board.store->addGame(game, added)) return refusedGame(asked, 503, "the board's database does not answer");
     if (added.as == Added::copy) {
@@ -229,9 +233,15 @@ std::string databaseProblem() {
     return writable ? "" : "the board's database cannot keep games: " + problem;
 }
 
+// Healthy when the board can take a game: its database keeps games and a replay worker is alive.
 Answer showHealth(const Asked&, std::string_view) {
-    const std::string problem = databaseProblem();
-    return problem.empty() ? json(200, "{\"status\":\"ok\"}") : refusal(503, problem);
+    if (const std::string problem = databaseProblem(); !problem.empty()) return refusal(503, problem);
+    if (verifiersRunning() == 0) {
+        Answer answer = refusal(503, "no replay worker is running");
+        answer.retryAfterSeconds = 1;
+        return answer;
+    }
+    return json(200, "{\"status\":\"ok\"}");
 }
 
 // The board's history, each route given its query's fields decoded (empty when not given).
@@ -276,7 +286,7 @@ bool openBoard(Store& store, int workers, const std::string& siteFolder, const s
     board.workers = workers;
     board.boardName = boardName;
     addGauge("vaultrun_games_in_verification", "Games waiting for a worker or being replayed.", [] { return gamesInReplay.load(); });
-    addGauge("vaultrun_workers_alive", "Replay workers running.", [] { return workersAlive(); });
+    addGauge("vaultrun_workers_alive", "Replay workers running.", [] { return verifiersRunning(); });
     addGauge("vaultrun_database_up", "1 while the database can keep games (the health probe), else 0.",
              [] { return databaseProblem().empty() ? 1.0 : 0.0; });
     return siteFolder.empty() || openSite(siteFolder, problem);
@@ -311,8 +321,40 @@ Answer refusalBeforeBody(const Asked& asked, std::optional<uint64_t> bodyBytes) 
 
 void bodyRead(const Asked& asked) { endBodyOf(asked.address); }
 
+bool isCostlyRead(const Asked& asked) {
+    if (asked.method != "GET" && asked.method != "HEAD") return false;
+    return asked.path == "/api/days" || asked.path == "/api/players" || asked.path == "/api/feed.atom" || asked.path == "/api/games.jsonl";
+}
+
+Answer refusalBeforeRead(const Asked& asked) {
+    if (!startReadOf(asked.address)) {
+        Answer refused = refusal(429, "too many reads from this address at once; ask again in a moment");
+        refused.retryAfterSeconds = 1;
+        return refused;
+    }
+    if (readsAnswered.fetch_add(1) >= readsAtOnce) {
+        readsAnswered.fetch_sub(1);
+        endReadOf(asked.address);
+        Answer refused = refusal(503, "the board is answering as many reads as it can; ask again in a moment");
+        refused.retryAfterSeconds = 1;
+        return refused;
+    }
+    return Answer{0, "", ""};
+}
+
+void readDone(const Asked& asked) {
+    readsAnswered.fetch_sub(1);
+    endReadOf(asked.address);
+}
+
+// A method a path of the API does not take is 405, with the methods it does take.
 Answer answerOf(const Asked& asked, const std::string& body) {
     if (sendsGame(asked)) return replayedGame(asked, body);
-    if (asked.method == "GET" || asked.method == "HEAD") return answerGet(asked);
-    return refusal(asked.path.rfind("/api/", 0) == 0 ? 405 : 404, "no such thing");
+    const bool api = asked.path.rfind("/api/", 0) == 0;
+    const bool read = asked.method == "GET" || asked.method == "HEAD";
+    if (read && asked.path != "/api/games") return answerGet(asked);
+    if (!api) return refusal(404, "no such thing");
+    Answer answer = refusal(405, "this path does not take that method");
+    answer.allow = asked.path == "/api/games" ? "POST" : "GET, HEAD";
+    return answer;
 }

@@ -37,6 +37,14 @@ bool sendsGame(const Asked& asked);
 Answer refusalBeforeBody(const Asked& asked, std::optional<uint64_t> bodyBytes);
 void bodyRead(const Asked& asked);
 
+// Whether the request is a costly read (the days, a player's page, the feed, a day's export),
+// which is answered on threads of its own so that games and health never wait behind it. Before it
+// is handed over: an answer that refuses it (its address, or the board, reads as many at once as
+// it may), or status 0, holding one of the reads until readDone.
+bool isCostlyRead(const Asked& asked);
+Answer refusalBeforeRead(const Asked& asked);
+void readDone(const Asked& asked);
+
 // The answer to a request read whole. It may replay a game and write the database, so it is
 // called off the threads that carry the connections.
 Answer answerOf(const Asked& asked, const std::string& body);

@@ -21,14 +21,16 @@
 
 #include <array>
 #include <atomic>
+#include <cerrno>
 #include <chrono>
+#include <ctime>
 #include <functional>
 #include <limits>
 #include <optional>
 #include <thread>
 #include <vector>
 
-#include "board/address_limits.h"
+#include "board/connection_table.h"
 #include "board/http_api.h"
 #include "board/limits.h"
 #include "board/metrics.h"
@@ -45,8 +47,11 @@ struct HttpServer {
     net::io_context io{networkThreads};
     tcp::acceptor acceptor{io};
     net::thread_pool handlers;
+    net::thread_pool reads{readThreads};  // the costly reads', apart, so that games and health never wait behind them
     std::string trustedProxy;
     std::atomic<bool> stopping{false};
+    net::steady_timer acceptPause{io};
+    bool acceptFailing = false;  // said once in the log until accepting works again
 };
 
 namespace {
@@ -56,6 +61,37 @@ namespace {
 constexpr size_t bufferBytes = largestHead + 4096;
 
 bool isHttpError(const beast::error_code& error) { return error.category() == http::make_error_code(http::error::bad_target).category(); }
+
+// The moment as HTTP writes it in Date (IMF-fixdate), whatever the locale.
+std::string httpDate() {
+    static constexpr const char* weekdays[] = {"Sun", "Mon", "Tue", "Wed", "Thu", "Fri", "Sat"};
+    static constexpr const char* months[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun", "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
+    const std::time_t now = std::time(nullptr);
+    std::tm utc{};
+    gmtime_r(&now, &utc);
+    char text[40];
+    std::snprintf(text, sizeof text, "%s, %02d %s %04d %02d:%02d:%02d GMT", weekdays[utc.tm_wday], utc.tm_mday, months[utc.tm_mon],
+                  utc.tm_year + 1900, utc.tm_hour, utc.tm_min, utc.tm_sec);
+    return text;
+}
+
+// An absolute-form target (http://host/path?query, as a proxy sends) as the path and query it names.
+std::string_view originForm(std::string_view target) {
+    const size_t scheme = target.find("://");
+    if (scheme == std::string_view::npos || target.find('/') < scheme) return target;
+    const std::string_view rest = target.substr(scheme + 3);
+    const size_t path = std::min(rest.find('/'), rest.find('?'));
+    return path == std::string_view::npos ? std::string_view("/") : rest.substr(path);
+}
+
+// Whether each transfer coding named is chunked, the one the board reads.
+bool onlyChunked(const http::request<http::string_body>& request) {
+    for (const auto& field : boost::make_iterator_range(request.equal_range(http::field::transfer_encoding))) {
+        for (const auto& coding : http::token_list(field.value()))
+            if (!beast::iequals(coding, "chunked")) return false;
+    }
+    return true;
+}
 
 std::string lastForwarded(const http::request<http::string_body>& request) {
     std::string_view last;
@@ -74,32 +110,45 @@ public:
     }
 
     ~Connection() {
-        uncount();
+        closeConnection(held);
+        closeConnection(forwarded);
+        endRead();
         countConnection("http", -1);
     }
 
-    // A connection past its address's share is answered 503 and closed; a trusted proxy's are
-    // counted by the addresses it forwards instead.
+    // A connection for which the table can make no room is answered 503 and closed; a trusted
+    // proxy's count in the total, and by the addresses it forwards instead of its own.
     void start() {
         beast::error_code error;
         peer = stream.socket().remote_endpoint(error).address().to_string();
         stream.socket().set_option(tcp::no_delay(true), error);  // else an answer in two writes waits for the client's ack
         began = connected = Clock::now();
-        if (!fromProxy()) {
-            counted = startConnectionOf(peer);
-            if (!counted) return refuse(503, "too many connections from this address");
-        }
+        std::string refusal;
+        held = openConnection(fromProxy() ? "" : peer, closer(), refusal);
+        if (held == 0) return refuse(503, refusal);
         readHead();
     }
 
 private:
     bool fromProxy() const { return !server.trustedProxy.empty() && peer == server.trustedProxy; }
 
+    // How the table closes this connection to make room: on its own strand, if it is still there.
+    std::function<void()> closer() {
+        return [weak = weak_from_this(), executor = stream.get_executor()] {
+            net::post(executor, [weak] {
+                if (const auto self = weak.lock()) {
+                    beast::error_code ignored;
+                    self->stream.socket().close(ignored);
+                }
+            });
+        };
+    }
+
     // The first head is timed from the connection; a later one from its first byte, which an idle
-    // connection has idleSeconds to send. An idle kept-alive connection does not count against its
-    // address (a browser keeps several open between pages); it counts again from that first byte.
-    // A request's time, as the log gives it, runs from its first byte: a browser opens connections
-    // before it has anything to ask.
+    // connection has idleSeconds to send. An idle kept-alive connection counts against its address
+    // (a browser's six fit its share), and is the first closed to make room. A request's time, as
+    // the log gives it, runs from its first byte: a browser opens connections before it has
+    // anything to ask.
     void readHead() {
         parser.emplace();
         parser->header_limit(largestHead);
@@ -108,32 +157,27 @@ private:
         parser->on_chunk_header(chunkLine);
         buffer.max_size(bufferBytes);
         asked = Asked{};
+        closeConnection(forwarded);
+        forwarded = 0;
+        forwardedAddress.clear();
         if (buffer.size() > 0) {
             began = Clock::now();
             return readHeadNow();
         }
-        if (!first) uncount();
+        setConnectionState(held, first ? ConnectionState::waiting : ConnectionState::idle);
         stream.expires_at(first ? headDeadline() : Clock::now() + std::chrono::seconds(idleSeconds));
         stream.async_read_some(buffer.prepare(4096), [self = shared_from_this()](beast::error_code error, size_t bytes) {
             self->buffer.commit(bytes);
             if (error) return;
             self->began = Clock::now();
-            if (!self->first && !self->fromProxy() && !(self->counted = startConnectionOf(self->peer)))
-                return self->refuse(503, "too many connections from this address");
             self->readHeadNow();
         });
     }
 
     Clock::time_point headDeadline() const { return (first ? connected : began) + std::chrono::seconds(headSeconds); }
 
-    void uncount() {
-        if (counted) endConnectionOf(peer);
-        if (!forwarded.empty()) endConnectionOf(forwarded);
-        counted = false;
-        forwarded.clear();
-    }
-
     void readHeadNow() {
+        setConnectionState(held, ConnectionState::waiting);
         stream.expires_at(headDeadline());
         http::async_read_header(stream, buffer, *parser, [self = shared_from_this()](beast::error_code error, size_t) { self->onHead(error); });
     }
@@ -151,11 +195,14 @@ private:
         if (error == http::error::end_of_stream) return;  // the client closed between requests
         if (error && isHttpError(error)) return refuse(400, "the request is not understood: " + error.message());
         if (error) return;
+        setConnectionState(held, ConnectionState::busy);
         const auto& request = parser->get();
         readAsked();
         if (request.method_string().size() + request.target().size() + 10 > longestRequestLine)
             return refuse(414, "the request line is longer than " + kibibytes(longestRequestLine));
         if (!countForwarded()) return refuse(503, "too many connections from this address");
+        const size_t hosts = request.count(http::field::host);
+        if (hosts > 1 || (hosts == 0 && request.version() >= 11)) return refuse(400, "the request needs one Host field");
         checkFraming();
     }
 
@@ -163,7 +210,7 @@ private:
     // proxy's own connections.
     void readAsked() {
         const auto& request = parser->get();
-        const std::string_view target(request.target().data(), request.target().size());
+        const std::string_view target = originForm(std::string_view(request.target().data(), request.target().size()));
         const size_t query = std::min(target.find('?'), target.size());
         asked.method = std::string(request.method_string());
         asked.path = std::string(target.substr(0, query));
@@ -178,20 +225,18 @@ private:
 
     // Behind a trusted proxy, the cap of connections counts the address each request comes from.
     bool countForwarded() {
-        if (!fromProxy() || asked.address == forwarded) return true;
-        if (!forwarded.empty()) endConnectionOf(forwarded);
-        forwarded.clear();
-        if (!startConnectionOf(asked.address)) return false;
-        forwarded = asked.address;
-        return true;
+        if (!fromProxy() || asked.address == forwardedAddress) return true;
+        closeConnection(forwarded);
+        forwardedAddress = asked.address;
+        forwarded = openForwarded(asked.address);
+        return forwarded != 0;
     }
 
     // A body is framed by its Content-Length or by chunks and nothing else, so that no proxy in
-    // front reads it another way.
+    // front reads it another way; a coding beside chunked is one the board does not implement.
     void checkFraming() {
         const auto& request = parser->get();
-        const bool transferCoded = request.count(http::field::transfer_encoding) > 0;
-        if (transferCoded && !parser->chunked()) return refuse(400, "the body's transfer coding must be chunked");
+        if (!onlyChunked(request)) return refuse(501, "the body's transfer coding must be chunked");
         const bool mayHaveBody = request.method() == http::verb::post || request.method() == http::verb::put;
         if (mayHaveBody && !parser->content_length() && !parser->chunked())
             return refuse(411, "the body needs its Content-Length, or to be sent in chunks");
@@ -242,30 +287,53 @@ private:
     }
 
     // The board's procedures may wait on a replay or the database, so they run on the handlers'
-    // threads; the answer comes back to the connection's own strand.
+    // threads, or the costly reads on theirs; the answer comes back to the connection's own strand.
     void handOver() {
-        net::post(server.handlers, [self = shared_from_this(), work = net::make_work_guard(stream.get_executor())]() {
+        const bool costly = isCostlyRead(asked);
+        if (costly) {
+            Answer refused = refusalBeforeRead(asked);
+            if (refused.status != 0) return write(std::move(refused), false);
+            readCounted = true;
+        }
+        net::post(costly ? server.reads : server.handlers, [self = shared_from_this(), work = net::make_work_guard(stream.get_executor())]() {
             Answer answer = answerOf(self->asked, self->parser->get().body());
             net::post(self->stream.get_executor(), [self, answer = std::move(answer)]() mutable { self->write(std::move(answer), false); });
         });
     }
 
+    void endRead() {
+        if (readCounted) readDone(asked);
+        readCounted = false;
+    }
+
     void refuse(int status, const std::string& error) { refuse(refusal(status, error)); }
     void refuse(Answer answer) { write(std::move(answer), true); }
 
+    template <class Body>
+    void setFields(http::response<Body>& response, const Answer& answer, bool keepAlive) {
+        if (!answer.type.empty()) response.set(http::field::content_type, answer.type);
+        response.set("X-Content-Type-Options", "nosniff");
+        response.set(http::field::date, httpDate());
+        // Every 429 and 503 says when to send again: a refusal that names no time, a second.
+        const bool refusedForNow = answer.status == 429 || answer.status == 503;
+        const int retryAfter = answer.retryAfterSeconds == 0 && refusedForNow ? 1 : answer.retryAfterSeconds;
+        if (retryAfter > 0) response.set(http::field::retry_after, std::to_string(retryAfter));
+        if (!answer.allow.empty()) response.set(http::field::allow, answer.allow);
+        for (const auto& [name, value] : answer.fields) response.set(name, value);
+        response.keep_alive(keepAlive);
+        // An HTTP/1.0 client keeps its connection only when told so.
+        if (keepAlive && parser->get().version() < 11) response.set(http::field::connection, "keep-alive");
+    }
+
     // A file is read as it is sent, a buffer at a time; a HEAD opens none.
     void write(Answer answer, bool close) {
-        if (!answer.file.empty() && asked.method != "HEAD") {
-            auto response = std::make_shared<http::response<http::file_body>>(static_cast<http::status>(answer.status), 11);
-            beast::error_code error;
-            response->body().open(answer.file.c_str(), beast::file_mode::scan, error);
-            if (error) return write(refusal(404, "no such file"), close);
-            response->prepare_payload();
-            return send(response, answer, close);
-        }
+        const bool keepAlive = !close && parser && parser->is_header_done() && parser->get().keep_alive() && !server.stopping;
+        if (answer.more) return writeInPieces(std::move(answer), keepAlive);
+        if (!answer.file.empty() && asked.method != "HEAD") return writeFile(std::move(answer), keepAlive, close);
         auto response = std::make_shared<http::response<http::string_body>>(static_cast<http::status>(answer.status), 11);
+        setFields(*response, answer, keepAlive);
         // A 304 has neither body nor length (a length would have to be the whole file's).
-        if (answer.status == 304) return send(response, answer, close);
+        if (answer.status == 304) return send(response, keepAlive);
         // HEAD is answered as GET is, with the length of the body it does not send.
         if (asked.method == "HEAD") {
             response->content_length(answer.file.empty() ? answer.body.size() : answer.fileBytes);
@@ -273,28 +341,91 @@ private:
             response->body() = std::move(answer.body);
             response->prepare_payload();
         }
-        send(response, answer, close);
+        send(response, keepAlive);
+    }
+
+    void writeFile(Answer answer, bool keepAlive, bool close) {
+        auto response = std::make_shared<http::response<http::file_body>>(static_cast<http::status>(answer.status), 11);
+        beast::error_code error;
+        response->body().open(answer.file.c_str(), beast::file_mode::scan, error);
+        if (error) return write(refusal(404, "no such file"), close);
+        setFields(*response, answer, keepAlive);
+        response->prepare_payload();
+        send(response, keepAlive);
     }
 
     template <typename Response>
-    void send(const std::shared_ptr<Response>& response, const Answer& answer, bool close) {
-        if (!answer.type.empty()) response->set(http::field::content_type, answer.type);
-        response->set("X-Content-Type-Options", "nosniff");
-        // Every 429 and 503 says when to send again: a refusal that names no time, a second.
-        const bool refusedForNow = answer.status == 429 || answer.status == 503;
-        const int retryAfter = answer.retryAfterSeconds == 0 && refusedForNow ? 1 : answer.retryAfterSeconds;
-        if (retryAfter > 0) response->set(http::field::retry_after, std::to_string(retryAfter));
-        for (const auto& [name, value] : answer.fields) response->set(name, value);
-        const bool keepAlive = !close && parser && parser->is_header_done() && parser->get().keep_alive() && !server.stopping;
-        response->keep_alive(keepAlive);
+    void send(const std::shared_ptr<Response>& response, bool keepAlive) {
         stream.expires_after(std::chrono::seconds(writeSeconds));
         http::async_write(stream, *response, [self = shared_from_this(), response, keepAlive](beast::error_code error, size_t bytes) {
-            self->logRequest(response->result_int(), bytes);
-            if (error) return;
-            if (!keepAlive) return self->closeGently();
-            self->first = false;
-            self->readHead();
+            self->answered(response->result_int(), bytes, error, keepAlive);
         });
+    }
+
+    void answered(unsigned status, size_t bytes, beast::error_code error, bool keepAlive) {
+        logRequest(status, bytes);
+        endRead();
+        if (error) return;
+        if (!keepAlive) return closeGently();
+        first = false;
+        readHead();
+    }
+
+    // An answer sent in chunks, a piece at a time: each piece is made on the reads' threads once
+    // the one before is written, so that a client that does not read holds no thread and no
+    // database between pieces, and is cut off by the write deadline.
+    struct Pieces {
+        explicit Pieces(int status) : head(static_cast<http::status>(status), 11) {}
+        http::response<http::empty_body> head;
+        http::response_serializer<http::empty_body> serializer{head};
+        std::function<bool(std::string&)> more;
+        std::string piece;
+        size_t bytes = 0;
+        bool keepAlive = false;
+        bool chunked = true;  // HTTP/1.0 knows no chunks: its answer ends where the connection does
+    };
+
+    void writeInPieces(Answer answer, bool keepAlive) {
+        auto pieces = std::make_shared<Pieces>(answer.status);
+        pieces->chunked = parser->get().version() >= 11;
+        pieces->keepAlive = keepAlive && pieces->chunked;
+        setFields(pieces->head, answer, pieces->keepAlive);
+        pieces->head.chunked(pieces->chunked);
+        pieces->more = std::move(answer.more);
+        pieces->piece = std::move(answer.body);
+        stream.expires_after(std::chrono::seconds(writeSeconds));
+        http::async_write_header(stream, pieces->serializer, [self = shared_from_this(), pieces](beast::error_code error, size_t bytes) {
+            pieces->bytes += bytes;
+            if (error || self->asked.method == "HEAD") return self->answered(pieces->head.result_int(), pieces->bytes, error, pieces->keepAlive);
+            self->sendPiece(pieces);
+        });
+    }
+
+    void sendPiece(const std::shared_ptr<Pieces>& pieces) {
+        stream.expires_after(std::chrono::seconds(writeSeconds));
+        if (pieces->piece.empty() && !pieces->chunked) return answered(pieces->head.result_int(), pieces->bytes, {}, false);
+        if (pieces->piece.empty()) {
+            net::async_write(stream, http::make_chunk_last(), [self = shared_from_this(), pieces](beast::error_code error, size_t bytes) {
+                pieces->bytes += bytes;
+                self->answered(pieces->head.result_int(), pieces->bytes, error, pieces->keepAlive);
+            });
+            return;
+        }
+        auto written = [self = shared_from_this(), pieces](beast::error_code error, size_t bytes) {
+            pieces->bytes += bytes;
+            if (error) return self->answered(pieces->head.result_int(), pieces->bytes, error, false);
+            net::post(self->server.reads, [self, pieces, work = net::make_work_guard(self->stream.get_executor())]() {
+                const bool made = pieces->more(pieces->piece);
+                net::post(self->stream.get_executor(), [self, pieces, made]() {
+                    if (made) return self->sendPiece(pieces);
+                    beast::error_code ignored;
+                    self->stream.socket().close(ignored);
+                    self->answered(pieces->head.result_int(), pieces->bytes, net::error::operation_aborted, false);
+                });
+            });
+        };
+        if (pieces->chunked) return net::async_write(stream, http::make_chunk(net::buffer(pieces->piece)), std::move(written));
+        net::async_write(stream, net::buffer(pieces->piece), std::move(written));
     }
 
     // A path is logged up to loggedPath bytes, so that a long one does not make a long line.
@@ -333,19 +464,44 @@ private:
     };
     Asked asked;
     std::string peer;
-    std::string forwarded;  // the address a trusted proxy's connection is counted for
-    bool counted = false;
+    ConnectionId held = 0;
+    ConnectionId forwarded = 0;    // the request a trusted proxy forwards, counted for its address
+    std::string forwardedAddress;
     bool bodyCounted = false;
+    bool readCounted = false;  // holds one of the costly reads until its answer is sent
     bool first = true;
     Clock::time_point connected;
     Clock::time_point began;
     std::array<char, 4096> dropped{};
 };
 
+// Accepting fails for want of descriptors or memory while the connection still waits: trying
+// again at once would only spin, so the server says so once, holds fewer connections from then
+// on (closing those that waited longest), and waits before it tries again.
+// The socket is made before it is accepted into: with Boost 1.74, the sanitizers caught the accept
+// that makes the socket itself releasing the socket's strand wrongly when accepting failed for want
+// of descriptors.
 void acceptNext(HttpServer& server) {
-    server.acceptor.async_accept(net::make_strand(server.io), [&server](beast::error_code error, tcp::socket socket) {
+    auto socket = std::make_shared<tcp::socket>(net::make_strand(server.io));
+    server.acceptor.async_accept(*socket, [&server, socket](beast::error_code error) {
         if (error == net::error::operation_aborted || !server.acceptor.is_open()) return;
-        if (!error) std::make_shared<Connection>(std::move(socket), server)->start();
+        const bool starved = error == net::error::no_descriptors || error == net::error::no_buffer_space || error == net::error::no_memory ||
+                             error.value() == ENFILE;
+        if (starved) {
+            if (!server.acceptFailing) logLine("connections cannot be accepted for now: " + error.message() + "; trying again in a while");
+            server.acceptFailing = true;
+            fitConnectionsToDescriptors();
+            server.acceptPause.expires_after(std::chrono::milliseconds(acceptPauseMs));
+            server.acceptPause.async_wait([&server](beast::error_code waited) {
+                if (!waited) acceptNext(server);
+            });
+            return;
+        }
+        if (!error) {
+            if (server.acceptFailing) logLine("connections are accepted again");
+            server.acceptFailing = false;
+            std::make_shared<Connection>(std::move(*socket), server)->start();
+        }
         acceptNext(server);
     });
 }
@@ -358,6 +514,7 @@ std::unique_ptr<HttpServer, void (*)(HttpServer*)> listenHttp(const std::string&
                                                              int handlers, std::string& problem) {
     std::unique_ptr<HttpServer, void (*)(HttpServer*)> server(new HttpServer(handlers), endServer);
     server->trustedProxy = trustedProxy;
+    limitConnections(connectionsTheSystemAllows());
     beast::error_code error;
     const auto address = net::ip::make_address(host, error);
     if (error) {
@@ -382,13 +539,15 @@ std::unique_ptr<HttpServer, void (*)(HttpServer*)> listenHttp(const std::string&
 int portOf(const HttpServer& server) { return server.acceptor.local_endpoint().port(); }
 
 void serveHttp(HttpServer& server, void (*whenStopping)()) {
-    net::signal_set signals(server.io, SIGTERM, SIGINT);
+    // SIGHUP, sent when a terminal or a session that started the server goes, stops it as SIGTERM does.
+    net::signal_set signals(server.io, SIGTERM, SIGINT, SIGHUP);
     signals.async_wait([&server, whenStopping](beast::error_code error, int) {
         if (error) return;
         whenStopping();
         server.stopping = true;
         beast::error_code ignored;
         server.acceptor.close(ignored);
+        server.acceptPause.cancel();
     });
     acceptNext(server);
     std::vector<std::thread> threads;
@@ -396,4 +555,5 @@ void serveHttp(HttpServer& server, void (*whenStopping)()) {
     server.io.run();
     for (std::thread& thread : threads) thread.join();
     server.handlers.join();
+    server.reads.join();
 }

@@ -16,6 +16,6 @@ struct HttpServer;
 std::unique_ptr<HttpServer, void (*)(HttpServer*)> listenHttp(const std::string& host, int port, const std::string& trustedProxy,
                                                              int handlers, std::string& problem);
 int portOf(const HttpServer& server);
-// Answers requests until SIGTERM or SIGINT, then stops taking connections (saying so through
+// Answers requests until SIGTERM, SIGINT or SIGHUP, then stops taking connections (saying so through
 // whenStopping) and returns once those in flight are answered.
 void serveHttp(HttpServer& server, void (*whenStopping)());

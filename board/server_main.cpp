@@ -96,10 +96,6 @@ int serve(const Options& options) {
         std::fprintf(stderr, "vaultrun-server: the database %s: the closed days cannot be counted\n", database.c_str());
         return 1;
     }
-    if (!startVerifiers(options.workers, problem)) {
-        std::fprintf(stderr, "vaultrun-server: the replay workers cannot be started: %s\n", problem.c_str());
-        return 1;
-    }
     limitGamesPerMinute(options.rate);
     keepGamesADay(options.gamesADay);
     if (!openBoard(*store, options.workers, options.site, boardName, problem)) {
@@ -109,6 +105,11 @@ int serve(const Options& options) {
     const auto server = listenHttp(options.host, options.port, options.trustProxy, handlerThreads(options.workers), problem);
     if (server == nullptr) {
         std::fprintf(stderr, "vaultrun-server: %s\n", problem.c_str());
+        return 1;
+    }
+    // Started last, so that a server that cannot listen leaves no workers behind.
+    if (!startVerifiers(options.workers, problem)) {
+        std::fprintf(stderr, "vaultrun-server: the replay workers cannot be started: %s\n", problem.c_str());
         return 1;
     }
     std::printf("vaultrun-server: listening on %s:%d\n", options.host.c_str(), portOf(*server));

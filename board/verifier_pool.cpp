@@ -1,7 +1,10 @@
 // The worker processes and their pipes. A request is its length (4 bytes, this machine's order)
-// and the body; an answer, the length and the verdict's line. A worker that answers nothing within
-// a long bound, or closes its pipe, is killed and started again. A replay reads its levels from the
-// recording in memory, so a worker killed in the middle of one leaves nothing behind.
+// and the body; an answer, the length and the verdict's line, which is never longer than
+// largestVerdictText whatever the game sent. A worker that answers nothing within a long bound, or
+// closes its pipe, is killed and started again; one that cannot be started (no descriptors, no
+// memory) is tried again by the respawner, waiting longer after each failure. A replay reads its
+// levels from the recording in memory, so a worker killed in the middle of one leaves nothing
+// behind.
 #include "board/verifier_pool.h"
 
 #include <fcntl.h>
@@ -11,14 +14,18 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <condition_variable>
 #include <cstdint>
 #include <cstring>
 #include <mutex>
+#include <thread>
 #include <vector>
 
 #include "board/limits.h"
+#include "board/server_log.h"
 
 namespace {
 
@@ -31,10 +38,18 @@ struct Worker {
     int fromWorker = -1;
 };
 
+// The respawner's first wait after a failed start, doubled after each failure up to the longest.
+constexpr std::chrono::milliseconds firstRespawnWait{100};
+constexpr std::chrono::milliseconds longestRespawnWait{5'000};
+
 std::mutex poolGuard;
 std::condition_variable workerFree;
+std::condition_variable workerMissing;
 std::vector<Worker> idle;
-int started = 0;
+int started = 0;  // alive: idle or replaying
+int missing = 0;  // lost and not started again yet
+bool stopping = false;
+std::thread respawner;
 
 bool writeAll(int fd, const char* bytes, size_t size) {
     while (size > 0) {
@@ -112,6 +127,7 @@ void endWorker(Worker& worker) {
     waitpid(worker.pid, nullptr, 0);
 }
 
+// A free worker, waiting for one while any is alive; none (pid -1) when none is.
 Worker takeWorker() {
     std::unique_lock<std::mutex> lock(poolGuard);
     workerFree.wait(lock, [] { return !idle.empty() || started == 0; });
@@ -129,8 +145,8 @@ void giveBack(const Worker& worker) {
     workerFree.notify_one();
 }
 
-// A fresh worker in the place of one that failed; when none can be started, the pool is one
-// smaller, and with none left every game is answered 500.
+// A fresh worker in the place of one that failed; when none can be started, the respawner is
+// told, and the pool is one smaller until it succeeds.
 void replaceWorker(Worker& worker) {
     endWorker(worker);
     std::string problem;
@@ -139,11 +155,44 @@ void replaceWorker(Worker& worker) {
         giveBack(fresh);
         return;
     }
+    logLine("a replay worker cannot be started: " + problem);
     {
         const std::lock_guard<std::mutex> lock(poolGuard);
         --started;
+        ++missing;
     }
     workerFree.notify_all();
+    workerMissing.notify_one();
+}
+
+// Starts the missing workers again, after a wait that doubles with each failure in a row, so
+// that a lack of descriptors or memory is not made worse by trying at once and without end.
+void respawnMissing() {
+    std::chrono::milliseconds wait = firstRespawnWait;
+    std::unique_lock<std::mutex> lock(poolGuard);
+    while (true) {
+        workerMissing.wait(lock, [] { return stopping || missing > 0; });
+        if (workerMissing.wait_for(lock, wait, [] { return stopping; })) return;
+        lock.unlock();
+        std::string problem;
+        Worker fresh;
+        const bool spawned = spawnWorker(fresh, problem);
+        lock.lock();
+        if (stopping) {
+            if (spawned) endWorker(fresh);
+            return;
+        }
+        if (!spawned) {
+            wait = std::min(wait * 2, longestRespawnWait);
+            continue;
+        }
+        logLine("a replay worker was started again");
+        --missing;
+        ++started;
+        idle.push_back(fresh);
+        workerFree.notify_one();
+        wait = firstRespawnWait;
+    }
 }
 
 }  // namespace
@@ -155,19 +204,25 @@ bool startVerifiers(int count, std::string& problem) {
         giveBack(worker);
         ++started;
     }
+    respawner = std::thread(respawnMissing);
     return true;
+}
+
+int verifiersRunning() {
+    const std::lock_guard<std::mutex> lock(poolGuard);
+    return started;
 }
 
 // A worker that is gone or fails on the way is replaced by a fresh one; the game is tried once
 // more on another worker, as the fault may have been the worker's (killed from outside) and not
-// the game's.
+// the game's. With no worker left alive the fault is the server's, and the game is asked again.
 Verdict verifyInWorker(std::string_view body) {
     Verdict verdict;
     for (int attempt = 0; attempt < 2; ++attempt) {
         Worker worker = takeWorker();
         if (worker.pid < 0) break;
         std::string answer;
-        if (sendFrame(worker.toWorker, body) && takeFrame(worker.fromWorker, answer, 1 << 16, replayBoundMs) &&
+        if (sendFrame(worker.toWorker, body) && takeFrame(worker.fromWorker, answer, largestVerdictText, replayBoundMs) &&
             verdictOfText(answer, verdict)) {
             giveBack(worker);
             return verdict;
@@ -175,21 +230,22 @@ Verdict verifyInWorker(std::string_view body) {
         replaceWorker(worker);
     }
     verdict = Verdict{};
-    verdict.status = 500;
-    verdict.error = "the replay of this game stopped unexpectedly";
+    verdict.status = verifiersRunning() == 0 ? 503 : 500;
+    verdict.error = verdict.status == 503 ? "no replay worker is running; send again in a moment" : "the replay of this game stopped unexpectedly";
     return verdict;
 }
 
 void stopVerifiers() {
+    {
+        const std::lock_guard<std::mutex> lock(poolGuard);
+        stopping = true;
+    }
+    workerMissing.notify_all();
+    if (respawner.joinable()) respawner.join();
     const std::lock_guard<std::mutex> lock(poolGuard);
     for (Worker& worker : idle) endWorker(worker);
     idle.clear();
     started = 0;
-}
-
-int workersAlive() {
-    const std::lock_guard<std::mutex> lock(poolGuard);
-    return started;
 }
 
 // The answers go out on a copy of standard output, which itself then goes to standard error, so

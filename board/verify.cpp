@@ -14,10 +14,13 @@
 
 namespace {
 
-Verdict refused(int status, std::string error) {
+// The reason is cut to longestRefusal bytes: the reader's words may quote a line of the file, of
+// any length.
+Verdict refused(int status, const std::string& error) {
+    constexpr size_t longestRefusal = 300;
     Verdict verdict;
     verdict.status = status;
-    verdict.error = std::move(error);
+    verdict.error = shortened(error, longestRefusal);
     return verdict;
 }
 
@@ -75,9 +78,10 @@ Verdict verifyGame(std::string_view body, const Day& today) {
 }
 
 // status, gold, fights, turns, day, outcome, replay key and error, tab-separated; none of them
-// holds a tab or a line end (the error is the reader's one line).
+// holds a tab or a line end (the error is the reader's one line), and the error is cut to
+// longestVerdictError bytes, so the text always fits the worker's answer frame.
 std::string verdictText(const Verdict& verdict) {
-    std::string error = verdict.error;
+    std::string error = shortened(verdict.error, longestVerdictError);
     for (char& c : error)
         if (c == '\t' || c == '\n') c = ' ';
     return std::to_string(verdict.status) + "\t" + std::to_string(verdict.gold) + "\t" + std::to_string(verdict.fights) +

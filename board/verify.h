@@ -25,6 +25,9 @@ struct Verdict {
 
 Verdict verifyGame(std::string_view body, const Day& today);
 
-// A verdict as one line of text and back, for the worker processes' pipes.
+// A verdict as one line of text and back, for the worker processes' pipes. Its error is cut to
+// longestVerdictError bytes, so that no text is longer than largestVerdictText.
+constexpr size_t longestVerdictError = 1024;
+constexpr size_t largestVerdictText = longestVerdictError + 512;
 std::string verdictText(const Verdict& verdict);
 bool verdictOfText(std::string_view text, Verdict& verdict);

@@ -28,6 +28,11 @@ health    the SQLite file deleted, read-only, or on a full disk (tmpfs, as root)
 replays   100 of the longest games from one address: another's answered first; 429 and 503 with
           Retry-After; workers killed leave no folders; workers by the cores allowed
 proxied   --trust-proxy: players counted by X-Forwarded-For; the log's lines, escaped
+reads     40 slow readers of a 100,000-game export, one address looping on costly reads: health and
+          games unhurt, memory bounded and given back
+addresses 160,000 IPv6 players through the proxy: the address table stays fast; a /64 is one player
+connections  256 descriptors: one address's kept-alive connections, and 40 addresses' trickling
+          heads past the total, cannot slow another's health nor spin the server
 site      --site serves only its own files: no NUL, no '..', no link out; nosniff; the gzip'd copy
           to a client that takes it, with Vary; ETag and 304; a large file sent in pieces, and a
           HEAD that reads none of it
@@ -50,6 +55,7 @@ import http.client
 import json
 import os
 import re
+import resource
 import shutil
 import signal
 import socket
@@ -132,10 +138,11 @@ def rechecked(entries):
 class Server:
     """games_a_day: the server's --games-a-day; by default none is kept from being taken, as the
     scenarios send many games from loopback, and None leaves the server's own default. wrapper: a
-    command the server is run under (another user's, say)."""
+    command the server is run under (another user's, say). descriptors: the soft limit of open
+    files it runs with (ulimit -n), when given."""
 
-    def __init__(self, database, *options, env=None, games_a_day="0", wrapper=None):
-        self.database, self.wrapper = database, wrapper or []
+    def __init__(self, database, *options, env=None, games_a_day="0", wrapper=None, descriptors=None):
+        self.database, self.wrapper, self.descriptors = database, wrapper or [], descriptors
         self.options = (["--games-a-day", games_a_day] if games_a_day is not None else []) + list(options)
         self.env = {**os.environ, "VAULTRUN_TODAY": TODAY, **(env or {})}
         self.start()
@@ -150,13 +157,23 @@ class Server:
         with open(self.log, "w") as log:
             self.process = subprocess.Popen(
                 [*self.wrapper, server_binary, "--listen", "127.0.0.1:0", "--database", self.database, "--workers", "2", *self.options],
-                stdout=subprocess.PIPE, stderr=log, env=self.env, text=True)
+                stdout=subprocess.PIPE, stderr=log, env=self.env, text=True, preexec_fn=self.limit_descriptors)
         Server.every.append(self.process)
         line = self.process.stdout.readline()
         match = re.search(r"listening on 127\.0\.0\.1:(\d+)", line)
         if not match:
             raise RuntimeError("the server did not start: " + line + open(self.log).read())
         self.port = int(match.group(1))
+
+    def limit_descriptors(self):
+        if self.descriptors:
+            resource.setrlimit(resource.RLIMIT_NOFILE, (self.descriptors, resource.getrlimit(resource.RLIMIT_NOFILE)[1]))
+
+    def cpu_seconds(self):
+        """The user and system time the server has used, its workers' not counted."""
+        with open(f"/proc/{self.process.pid}/stat") as stat:
+            fields = stat.read().rsplit(")", 1)[1].split()
+        return (int(fields[11]) + int(fields[12])) / os.sysconf("SC_CLK_TCK")
 
     def exchange(self, method, path, body=None, timeout=60, headers=None, source="127.0.0.1"):
         """The status, the fields and the body of the answer, sent from that loopback address."""
@@ -355,7 +372,8 @@ def api():
     check(answers == [201, 201, 201, 429], f"the fourth game of a minute from one address: {answers}")
     limited.stop()
     worker_killed(body)
-    in_flight_answered(Server("sqlite:" + sqlite_database("api-in-flight")), body)
+    for how in (signal.SIGTERM, signal.SIGHUP):
+        in_flight_answered(Server("sqlite:" + sqlite_database(f"api-in-flight-{how.name}")), body, how)
 
 
 def copies(server):
@@ -425,10 +443,17 @@ def workers_of(server):
 
 
 def worker_killed(body):
-    """A replay worker killed from outside is replaced, and the game it would have judged is taken."""
+    """A replay worker killed from outside is replaced, and the game it would have judged is taken.
+    A recording whose first line is 70,000 characters long is damaged (400), in a short answer,
+    and costs no worker."""
     server = Server("sqlite:" + sqlite_database("api-workers"))
     workers = workers_of(server)
     check(len(workers) == 2, f"two replay workers: {workers}")
+    other_version = rechecked([b"game " + b"v" * 70_000 if e.startswith(b"game ") else e for e in entries_of(body)])
+    for damaged in (b"vaultrun-recording " + b"9" * 70_000 + b"\n", other_version):
+        status, answer = server.request("POST", "/api/games?name=long", damaged)
+        check(status == 400 and len(answer) < 400, f"a recording of one long line: {status}, {len(answer)} bytes")
+    check(workers_of(server) == workers, "and the workers that read it are the same")
     for pid in workers:
         os.kill(pid, signal.SIGKILL)
     time.sleep(0.2)
@@ -438,19 +463,20 @@ def worker_killed(body):
     server.stop()
 
 
-def in_flight_answered(server, body):
-    """SIGTERM while a game's body is on its way: that game is still answered, then the server ends."""
+def in_flight_answered(server, body, how):
+    """SIGTERM or SIGHUP while a game's body is on its way: that game is still answered, then the
+    server ends."""
     connection = socket.create_connection(("127.0.0.1", server.port), timeout=30)
     connection.sendall(b"POST /api/games?name=late HTTP/1.1\r\nHost: x\r\nContent-Length: %d\r\n\r\n" % len(body))
     connection.sendall(body[:100])
     time.sleep(0.3)
-    server.process.send_signal(signal.SIGTERM)
+    server.process.send_signal(how)
     time.sleep(0.3)
     connection.sendall(body[100:])
     answer = connection.recv(65536)
     connection.close()
-    check(answer.startswith(b"HTTP/1.1 201"), f"the game in flight taken: {answer[:40]}")
-    check(server.process.wait(timeout=30) == 0, "the server then ends with 0")
+    check(answer.startswith(b"HTTP/1.1 201"), f"{how.name}: the game in flight taken: {answer[:40]}")
+    check(server.process.wait(timeout=30) == 0, f"{how.name}: the server then ends with 0")
 
 
 def send_retrying(server, body, name, source, deadline):
@@ -646,6 +672,36 @@ def replays():
     server.stop()
     check(os.listdir(temporary) == [], f"nothing left in the temporary folder: {os.listdir(temporary)}")
     workers_by_affinity()
+    no_worker_for_a_while(games[116:119])
+
+
+def no_worker_for_a_while(games):
+    """Workers killed when none can be started (the server out of descriptors for their pipes):
+    health 503, games 503 with Retry-After, never 500; once they can be started again, the pool is
+    whole again by itself. The requests go on a connection opened before, as no new one can be."""
+    server = Server("sqlite:" + sqlite_database("no-worker"), "--rate", "0")
+    connection = http.client.HTTPConnection("127.0.0.1", server.port, timeout=30)
+
+    def asked(method, path, body=None):
+        connection.request(method, path, body=body)
+        response = connection.getresponse()
+        return response.status, dict(response.getheaders()), response.read()
+
+    check(asked("GET", "/api/health")[0] == 200, "health before")
+    limits = resource.prlimit(server.process.pid, resource.RLIMIT_NOFILE)
+    resource.prlimit(server.process.pid, resource.RLIMIT_NOFILE, (1, limits[1]))
+    for pid in workers_of(server):
+        os.kill(pid, signal.SIGKILL)
+    status, fields, answer = asked("POST", "/api/games?name=none", games[0])
+    check(status == 503 and "Retry-After" in fields, f"a game while no worker can be started: {status} {answer[:100]!r}")
+    status, fields, answer = asked("GET", "/api/health")
+    check(status == 503 and b"no replay worker" in answer, f"health while no worker lives: {status} {answer!r}")
+    connection.close()
+    resource.prlimit(server.process.pid, resource.RLIMIT_NOFILE, limits)
+    check(health_within(server, 200, 15), "health 200 again once workers can be started")
+    check(len(workers_of(server)) == 2, f"two workers again: {workers_of(server)}")
+    check(server.send(games[1], "back")[0] == 201, "and a game taken")
+    server.stop()
 
 
 def workers_killed_mid_replay(server, longest, temporary):
@@ -973,6 +1029,14 @@ def edges():
          ([], True, 16)),
         ("a chunk-size line trickled a byte every 2 s", repeated(b"1", 30, chunked), {"pause": 2.0}, ([408], True, 16)),
         ("a kept-alive connection left idle", health, {}, ([200], True, 10)),
+        ("HTTP/1.1 with no Host", b"GET /api/health HTTP/1.1\r\n\r\n", {}, ([400], True, 20)),
+        ("two Hosts", b"GET /api/health HTTP/1.1\r\nHost: x\r\nHost: y\r\n\r\n", {}, ([400], True, 20)),
+        ("HTTP/1.0 with no Host", b"GET /api/health HTTP/1.0\r\n\r\n", {}, ([200], True, 20)),
+        ("an absolute-form target", b"GET http://x/api/health HTTP/1.1\r\nHost: x\r\nConnection: close\r\n\r\n", {},
+         ([200], True, 20)),
+        ("gzip under chunks", post + b"Transfer-Encoding: gzip, chunked\r\n\r\n5\r\nhello\r\n0\r\n\r\n", {}, ([501], True, 20)),
+        ("HTTP/1.0 kept alive", (b"GET /api/health HTTP/1.0\r\nConnection: keep-alive\r\n\r\n",
+                                 b"GET /api/health HTTP/1.0\r\n\r\n"), {"pause": 0.5}, ([200, 200], True, 20)),
     ]
     before = peak_memory_kib(server.process)
     board_before = len(server.whole_board())
@@ -998,10 +1062,23 @@ def edges():
     check(len(server.whole_board()) == board_before + 2, "the two games well framed taken, nothing of the others")
     check(b"X-Content-Type-Options: nosniff" in raw(server.port, health_request().replace(b"\r\n\r\n", b"\r\nConnection: close\r\n\r\n"),
                                                       source="127.0.2.99")[0], "nosniff on the API's answers too")
+    fields_of_answers(server)
     told_to_continue(server, continued_game)
     connections_per_address(server)
     one_server_a_port(server)
     server.stop()
+
+
+def fields_of_answers(server):
+    """Every answer has its Date; a 405 says what the path allows; HTTP/1.0 is told it is kept alive."""
+    for method, path, status, allow in (("GET", "/api/health", 200, None), ("POST", "/api/health", 405, "GET, HEAD"),
+                                        ("GET", "/api/games", 405, "POST"), ("GET", "/api/nothing", 404, None)):
+        got, fields, _ = server.exchange(method, path)
+        check(got == status and re.fullmatch(r"\w{3}, \d\d \w{3} \d{4} \d\d:\d\d:\d\d GMT", fields.get("Date", "")),
+              f"{method} {path}: {got}, Date {fields.get('Date')!r}")
+        check(fields.get("Allow") == allow, f"{method} {path}: Allow {fields.get('Allow')!r}")
+    answer, _, _ = raw(server.port, b"GET /api/health HTTP/1.0\r\nConnection: keep-alive\r\n\r\n", source="127.0.2.98", seconds=1)
+    check(re.search(rb"(?i)\r\nconnection: keep-alive\r\n", answer) is not None, f"HTTP/1.0 kept alive is told so: {answer[:200]!r}")
 
 
 def told_to_continue(server, game):
@@ -1018,8 +1095,9 @@ def told_to_continue(server, game):
 
 
 def connections_per_address(server):
-    """Eight connections from one address are held; a ninth is refused at once. Fifty from one
-    address trickling their heads do not delay another address's health."""
+    """Eight connections from one address are held; a ninth is refused at once, unless one of the
+    eight is idle between requests, which is closed to make room. Fifty from one address trickling
+    their heads do not delay another address's health."""
     held = [socket.create_connection(("127.0.0.1", server.port), timeout=30, source_address=("127.0.3.1", 0)) for _ in range(8)]
     answer, seconds, closed = raw(server.port, health_request(), source="127.0.3.1", seconds=5)
     got = answers_in(answer)
@@ -1029,11 +1107,15 @@ def connections_per_address(server):
         connection.close()
     time.sleep(0.2)
     kept = [socket.create_connection(("127.0.0.1", server.port), timeout=30, source_address=("127.0.3.4", 0)) for _ in range(8)]
-    for connection in kept:
+    answered = []
+    for connection in kept:  # one after another, so that the first is the one idle the longest
         connection.sendall(health_request())
-    check(all(connection.recv(65536).startswith(b"HTTP/1.1 200") for connection in kept), "eight kept-alive requests answered")
+        answered.append(connection.recv(65536).startswith(b"HTTP/1.1 200"))
+    check(all(answered), "eight kept-alive requests answered")
     status, _ = server.request("GET", "/api/health", timeout=10, source="127.0.3.4")
-    check(status == 200, f"kept-alive connections between requests do not count against their address: {status}")
+    check(status == 200, f"a ninth connection of an address whose eight are idle is answered: {status}")
+    still_open = [is_open(connection) for connection in kept]
+    check(still_open == [False] + [True] * 7, f"in the place of its oldest idle one, which the server closed: {still_open}")
     for connection in kept:
         connection.close()
     trickling = []
@@ -1051,6 +1133,282 @@ def connections_per_address(server):
     check(status == 200 and health_seconds < 1, f"health from another address while 50 trickle: {status} in {health_seconds:.2f} s")
     for connection in trickling:
         connection.close()
+
+
+def is_open(connection):
+    """Whether the server still holds the connection (it has closed neither side of it)."""
+    connection.settimeout(0.05)
+    try:
+        return connection.recv(1) != b""
+    except socket.timeout:
+        return True
+    except OSError:
+        return False
+
+
+def health_seconds(server, source):
+    """How long health takes from that address; 2 s and more when it does not answer 200 by then."""
+    started = time.monotonic()
+    try:
+        status, _ = server.request("GET", "/api/health", timeout=2, source=source)
+    except OSError:
+        return 2.0
+    return time.monotonic() - started if status == 200 else 2.0
+
+
+def connections():
+    """The server with 256 descriptors. One address opens 300 connections, each asking for health
+    once and kept alive: it never holds more than 8, each ninth taking the place of its oldest idle
+    one. Then 40 addresses try to hold 8 trickling heads each, 320 in all, past the server's total:
+    health from another address is answered within 1 s all along, and the server's CPU stays low."""
+    soft, hard = resource.getrlimit(resource.RLIMIT_NOFILE)
+    resource.setrlimit(resource.RLIMIT_NOFILE, (max(soft, min(hard, 4096)), hard))
+    server = Server("sqlite:" + sqlite_database("connections"), "--rate", "0", descriptors=256)
+    kept, answered = [], 0
+    for _ in range(300):
+        connection = socket.create_connection(("127.0.0.1", server.port), timeout=5, source_address=("127.0.4.1", 0))
+        kept.append(connection)
+        try:
+            connection.sendall(health_request())
+            if not connection.recv(65536).startswith(b"HTTP/1.1 200"):
+                break
+        except OSError:
+            break
+        answered += 1
+    check(answered == 300, f"300 kept-alive requests from one address answered: {answered}")
+    still_open = sum(1 for connection in kept if is_open(connection))
+    check(still_open <= 8, f"of them the server holds {still_open}, no more than 8")
+    worst = max(health_seconds(server, "127.0.4.200") for _ in range(3))
+    check(worst < 1, f"health from another address meanwhile: {worst:.2f} s")
+    for connection in kept:
+        connection.close()
+
+    attacking, trickling = [True], []
+
+    def attacker():
+        """Keeps 320 connections trickling their heads, one opened again wherever one was closed."""
+        places = [(f"127.0.5.{n // 8 + 1}", n) for n in range(320)]
+        held = {}
+        while attacking[0]:
+            for address, place in places:
+                if not attacking[0]:
+                    break
+                if place in held and is_open(held[place]):
+                    continue
+                if place in held:
+                    held[place].close()
+                try:
+                    connection = socket.create_connection(("127.0.0.1", server.port), timeout=2, source_address=(address, 0))
+                    connection.sendall(b"GET /api/health HTTP/1.1\r\nX-Slow: ")
+                    held[place] = connection
+                except OSError:
+                    held.pop(place, None)
+                time.sleep(0.005)
+            trickling.append(len(held))
+        for connection in held.values():
+            connection.close()
+
+    thread = threading.Thread(target=attacker)
+    thread.start()
+    time.sleep(2)
+    cpu_before, wall_before = server.cpu_seconds(), time.monotonic()
+    latencies = [health_seconds(server, "127.0.4.201") for _ in range(8) if not time.sleep(0.25)]
+    cpu = (server.cpu_seconds() - cpu_before) / (time.monotonic() - wall_before)
+    attacking[0] = False
+    thread.join(timeout=60)
+    check(max(latencies) < 1, f"health from another address while 40 addresses trickle 320 heads: {max(latencies):.2f} s")
+    check(cpu < 0.5, f"the server's CPU meanwhile: {cpu:.0%} of a core")
+    print(f"health during the attacks: {worst * 1000:.0f} ms (one address), {max(latencies) * 1000:.0f} ms (40 addresses); "
+          f"CPU {cpu:.0%} of a core")
+    server.stop()
+    descriptors_run_out()
+
+
+def descriptors_run_out():
+    """40 workers' pipes leave 128 descriptors too few for the server's total: 104 trickling heads
+    make accepting fail. The server says so in its log, does not spin, and gives back the descriptor
+    of the connection that has waited longest, so that health from another address is answered."""
+    server = Server("sqlite:" + sqlite_database("descriptors"), "--rate", "0", "--workers", "40", descriptors=128)
+    trickling = []
+    for n in range(104):
+        try:
+            connection = socket.create_connection(("127.0.0.1", server.port), timeout=2, source_address=(f"127.0.7.{n // 8 + 1}", 0))
+            connection.sendall(b"GET /api/health HTTP/1.1\r\nX-Slow: ")
+            trickling.append(connection)
+        except OSError:
+            pass
+    time.sleep(1)
+    cpu_before, wall_before = server.cpu_seconds(), time.monotonic()
+    latencies = [health_seconds(server, "127.0.7.200") for _ in range(8) if not time.sleep(0.25)]
+    cpu = (server.cpu_seconds() - cpu_before) / (time.monotonic() - wall_before)
+    log = open(server.log).read()
+    check(0 < log.count("connections cannot be accepted") <= 5, f"accepting failed, said {log.count('connections cannot be accepted')} times")
+    check(max(latencies) < 1.5 and cpu < 0.5, f"health meanwhile: {max(latencies):.2f} s at worst; CPU {cpu:.0%} of a core")
+    print(f"descriptors run out: health {max(latencies) * 1000:.0f} ms at worst; CPU {cpu:.0%} of a core")
+    for connection in trickling:
+        connection.close()
+    server.stop()
+
+
+def forwarded_game(address):
+    """A game sent through the proxy for that address: one the reader refuses at once (400), so that
+    it costs the replay workers little and leaves the connection open."""
+    return (b"POST /api/games?name=table HTTP/1.1\r\nHost: x\r\nX-Forwarded-For: %s\r\nContent-Length: 2\r\n\r\nx\n" %
+            address.encode())
+
+
+def addresses():
+    """Through --trust-proxy, 160,000 players of distinct IPv6 /64s send a game each, pipelined on
+    four connections: the answers a second at 150,000 addresses are within 3x of those of the first
+    10,000. Players of one /64 share its limits."""
+    server = Server("sqlite:" + sqlite_database("addresses"), "--trust-proxy", "127.0.0.1")
+    total, batch, lock, answered, marks = 160_000, 200, threading.Lock(), [0], {}
+
+    def sender(first):
+        with socket.create_connection(("127.0.0.1", server.port), timeout=30) as connection:
+            for start in range(first, total, 4 * batch):
+                connection.sendall(b"".join(forwarded_game(f"2001:db8:{n >> 16:x}:{n & 0xFFFF:x}::1")
+                                            for n in range(start, min(start + batch, total))))
+                wanted, rest = min(batch, total - start), b""
+                while wanted > 0:
+                    got = connection.recv(65536)
+                    if not got:
+                        return
+                    rest += got
+                    count = rest.count(b"HTTP/1.1 ")
+                    if count:
+                        rest = rest[rest.rfind(b"HTTP/1.1 ") + 1:]
+                    wanted -= count
+                    with lock:
+                        answered[0] += count
+                        mark = answered[0] // 10_000 * 10_000
+                        if mark and mark not in marks:
+                            marks[mark] = time.monotonic()
+
+    started = time.monotonic()
+    threads = [threading.Thread(target=sender, args=(n * batch,)) for n in range(4)]
+    for thread in threads:
+        thread.start()
+    for thread in threads:
+        thread.join(timeout=180)
+    check(answered[0] == total and len(marks) == 16, f"every game answered: {answered[0]} of {total}")
+    if len(marks) == 16:
+        rates = [10_000 / (marks[n] - marks.get(n - 10_000, started)) for n in range(10_000, total + 1, 10_000)]
+        check(min(rates) * 3 > rates[0], f"answers a second by 10,000 addresses: {[round(rate) for rate in rates]}")
+        print(f"answers a second: {rates[0]:.0f} for the first 10,000 addresses, {rates[14]:.0f} at 150,000, "
+              f"{min(rates):.0f} at the slowest")
+    server.stop()
+    limited = Server("sqlite:" + sqlite_database("addresses-64"), "--rate", "2", "--trust-proxy", "127.0.0.1")
+    statuses = [answers_in(raw(limited.port, forwarded_game(f"2001:db8:7:7::{n}").replace(b"Host: x", b"Host: x\r\nConnection: close"))[0])
+                for n in (1, 2, 3)] + [answers_in(raw(limited.port, forwarded_game("2001:db8:7:8::1"))[0])]
+    check([s[0][0] if s else None for s in statuses] == [400, 400, 429, 400],
+          f"three players of one /64, then one of the next: {statuses}")
+    limited.stop()
+
+
+BIG_DAY = "2026-03-01"  # closed: its figures and ranks are kept
+
+
+def board_of_a_big_day(name):
+    """A board of the first schema holding 100,000 games of BIG_DAY, 2,000 of them by "many"; the
+    server migrates it as it opens."""
+    path = sqlite_database(name)
+    with sqlite3.connect(path) as database:
+        database.executescript("CREATE TABLE games (id INTEGER PRIMARY KEY AUTOINCREMENT, day TEXT NOT NULL, name TEXT NOT NULL, "
+                               "gold INTEGER NOT NULL, fights INTEGER NOT NULL, turns INTEGER NOT NULL, outcome TEXT NOT NULL, "
+                               "lost INTEGER NOT NULL, at TEXT NOT NULL, recording BLOB NOT NULL);"
+                               "CREATE INDEX games_by_rank ON games (day, gold DESC, lost, turns, id);")
+        database.executemany("INSERT INTO games (day, name, gold, fights, turns, outcome, lost, at, recording) "
+                             "VALUES (?, ?, ?, 1, ?, 'quit', 0, ?, x'00')",
+                             ((BIG_DAY, "many" if n % 50 == 0 else f"player {n % 5000}", n % 997, 100 + n % 300,
+                               f"{BIG_DAY}T12:00:00Z") for n in range(100_000)))
+    return path
+
+
+def slow_reader(port, source, path):
+    """A connection that asks for path and then reads as little as the kernel lets it."""
+    connection = socket.socket()
+    connection.setsockopt(socket.SOL_SOCKET, socket.SO_RCVBUF, 4096)
+    connection.settimeout(5)
+    connection.bind((source, 0))
+    connection.connect(("127.0.0.1", port))
+    connection.sendall(b"GET %s HTTP/1.1\r\nHost: x\r\n\r\n" % path.encode())
+    return connection
+
+
+def reads():
+    """40 connections from 5 addresses ask for the export of a day of 100,000 games and read a byte
+    a second: health answers within 1 s, a game within 2 s, the server's memory stays under 256 MB
+    and is under 128 MB 30 s after; the readers past each address's share get 429 with
+    Retry-After, the others are cut off by the write deadline. 8 connections of one address looping
+    on a player of 2,000 games and on the days do not delay health or a game either. The export,
+    read whole, holds every game."""
+    game, other_game = [g["body"] for g in games_of(TODAY, 2)]
+    server = Server("sqlite:" + board_of_a_big_day("reads"), "--rate", "0")
+    export = f"/api/games.jsonl?day={BIG_DAY}"
+    readers = [slow_reader(server.port, f"127.0.6.{n % 5 + 1}", export) for n in range(40)]
+    heads, started = [b""] * 40, time.monotonic()
+    worst_health, game_seconds, sent = 0.0, None, False
+    while time.monotonic() - started < 15:
+        for number, reader in enumerate(readers):
+            try:
+                heads[number] += reader.recv(1) if len(heads[number]) < 12 else b""
+            except OSError:
+                pass
+        worst_health = max(worst_health, health_seconds(server, "127.0.6.100"))
+        if not sent and time.monotonic() - started > 3:
+            sent, at = True, time.monotonic()
+            status, answer = server.send(game, "meanwhile", source="127.0.6.101")
+            game_seconds = time.monotonic() - at
+            check(status == 201, f"a game sent meanwhile: {status} {answer}")
+        time.sleep(0.5)
+    peak = peak_memory_kib(server.process)
+    statuses = sorted(int(head[9:12]) for head in heads if len(head) >= 12)
+    for reader in readers:
+        reader.close()
+    check(worst_health < 1, f"health while 40 read slowly: {worst_health:.2f} s at worst")
+    check(game_seconds is not None and game_seconds < 2, f"a game sent meanwhile answered in {game_seconds} s")
+    check(statuses.count(200) == 10 and statuses.count(429) == 30, f"two readers an address, the rest 429: {statuses}")
+    memory_after = None
+    for _ in range(30):
+        time.sleep(1)
+        memory_after = server.memory_kib()
+        if memory_after < 128 * 1024:
+            break
+    if not os.environ.get("ASAN_OPTIONS"):
+        check(peak < 256 * 1024, f"the server's peak memory: {peak // 1024} MiB")
+        check(memory_after < 128 * 1024, f"and 30 s after: {memory_after // 1024} MiB")
+    status, fields, body = server.exchange("GET", export)
+    check(status == 200 and body.count(b"\n") == 100_000 and fields.get("Transfer-Encoding") == "chunked",
+          f"the export read whole: {status}, {len(body.splitlines())} lines")
+
+    looping, loop_answers = [True], []
+
+    def looper(path):
+        while looping[0]:
+            try:
+                loop_answers.append(server.request("GET", path, timeout=10, source="127.0.6.7")[0])
+            except OSError:
+                pass
+
+    loopers = [threading.Thread(target=looper, args=(path,)) for path in ["/api/players?name=many", "/api/days"] * 4]
+    for thread in loopers:
+        thread.start()
+    time.sleep(1)
+    loop_health = max(health_seconds(server, "127.0.6.102") for _ in range(10))
+    at = time.monotonic()
+    status, _ = server.send(other_game, "between", source="127.0.6.103")
+    loop_game = time.monotonic() - at
+    looping[0] = False
+    for thread in loopers:
+        thread.join(timeout=30)
+    check(loop_health < 1 and status == 201 and loop_game < 2,
+          f"while one address loops on costly reads: health {loop_health:.2f} s, a game {status} in {loop_game:.2f} s")
+    check(200 in loop_answers and 429 in loop_answers, f"its reads answered two at a time, the rest 429: {set(loop_answers)}")
+    print(f"40 slow readers: health {worst_health * 1000:.0f} ms at worst, a game in {game_seconds * 1000:.0f} ms, "
+          f"peak memory {peak // 1024} MiB, {memory_after // 1024} MiB after; one address looping: health "
+          f"{loop_health * 1000:.0f} ms, a game in {loop_game * 1000:.0f} ms")
+    server.stop()
 
 
 def health_request():
@@ -1753,7 +2111,8 @@ def storage():
 
 {"api": api, "load": load, "crash": crash, "slow": slow, "shared": shared, "outage": outage,
  "terminal": terminal, "history": history, "edges": edges, "health": health,
- "replays": replays, "proxied": proxied, "site": site, "storage": storage, "host": host}[scenario]()
+ "replays": replays, "proxied": proxied, "site": site, "connections": connections,
+ "addresses": addresses, "reads": reads, "storage": storage, "host": host}[scenario]()
 if failures:
     print(f"{len(failures)} failures")
     sys.exit(1)

@@ -17,6 +17,15 @@ inline std::string printable(std::string_view text) {
     return shown;
 }
 
+// The text cut to at most `most` bytes and "..." when it is longer, never inside a UTF-8
+// character, so that a field quoted back in a message stays short whatever it was.
+inline std::string shortened(std::string_view text, size_t most) {
+    if (text.size() <= most) return std::string(text);
+    size_t end = most;
+    while (end > 0 && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80) --end;
+    return std::string(text.substr(0, end)) + "...";
+}
+
 // The whole text as one number in decimal digits (a minus sign only for a signed type): false for
 // an empty text, anything after the digits, or a number the type cannot hold.
 template <typename Number>
