@@ -131,45 +131,41 @@ wait_for_change() {  # name captured-file what
     return 1
 }
 
-# Polls the pane until it shows one of these screens, and says which (from 0).
-which_screen() {  # name screen-file...
+# Polls the pane until it shows one of these screens.
+wait_for_one_of() {  # name screen-file...
     local name=$1 pane="$work/$1.pane"
     shift
     for _ in $(seq "$polls"); do
         cells_of "$name" > "$pane"
-        local index=0
-        for screen in "$@"; do
-            "$renderer_check" compare "$screen" "$pane" 2>/dev/null && { echo "$index"; return 0; }
-            index=$((index + 1))
-        done
+        for screen in "$@"; do "$renderer_check" compare "$screen" "$pane" 2>/dev/null && return 0; done
         sleep 0.05
     done
     return 1
 }
 
 # Made too small in play, the terminal shows what size it needs and the game stands still. The
-# window shrinks in the same breath as N starts play, so the game is held before its first tick
-# whatever the machine's speed, and stays small for 24 ticks' time. The monster steps first about
-# eleven ticks into play and then every fifth tick, so the steps are counted, not timed: held, the
-# game comes back with the monster where it stood, and it has moved at most once by the time the
-# pane is read; had the ticks run on, it would have taken three steps or more.
+# monster steps first some eleven ticks into play and then every fifth tick, then fights. The
+# window shrinks once the play screen shows and stays small for 32 ticks' time; made large again,
+# it shows the last frame before the shrink. The steps are counted, not timed: held, the game goes
+# on from there, and the first frame that differs is the monster's next step, however slowly the
+# pane is read; had the ticks run on, it would be a fight.
 resized_in_play() {
     local steps=()
     steps+=("$(scene resize "$watcher" x x n)")
     # z, a key of no use in play, lets the scripted clock run on to each step.
-    for at in 3000 4250 5500; do steps+=("$(scene "resize-$at" "$watcher" x x n "z@$at")"); done
+    for at in 3000 4250 5500 6750; do steps+=("$(scene "resize-$at" "$watcher" x x n "z@$at")"); done
     start_game resize 80 25 "$watcher"
-    past_title resize || return
-    on_tmux send-keys -t resize n \; resize-window -t resize -x 70 -y 20
+    into_play resize || return
+    on_tmux resize-window -t resize -x 70 -y 20
     wait_for_text resize "needs a terminal of at least 80 x 25" && wait_for_text resize "This one is 70 x 20" || return
-    sleep 6
+    sleep 8
     on_tmux resize-window -t resize -x 80 -y 25
-    local taken
-    taken=$(which_screen resize "${steps[@]}") ||
-        { fail "the pane never showed the monster within three steps of where it stood (did the ticks run on while the game was held?); it shows:"; screen_of resize >&2; return; }
-    [ "$taken" -le 1 ] || { fail "the monster had taken $taken steps: the ticks ran on while the game was held"; return; }
+    wait_for_one_of resize "${steps[@]:0:3}" || { fail "the pane never showed the play screen again"; return; }
     cp "$work/resize.pane" "$work/resize.back"
-    wait_for_change resize "$work/resize.back" "the monster's next step" || return
+    wait_for_change resize "$work/resize.back" "the next frame after the repaint" || return
+    local step
+    for step in "${steps[@]:1}"; do "$renderer_check" compare "$step" "$work/resize.now" 2>/dev/null && break; done ||
+        { fail "the next frame is no step of the monster: the ticks ran on while the game was held; it shows:"; screen_of resize >&2; return; }
     on_tmux send-keys -t resize q
     wait_for_exit resize 0 && expect_terminal_given_back resize
 }
