@@ -110,6 +110,9 @@ void finishControlSequence(KeyDecoder& decoder, uint8_t final, std::vector<Decod
         return;
     }
     if (!decoder.unknownForm && decoder.privateMarker && decoder.dollar && final == 'y') finishModeReport(decoder, out);
+    // The answer to Primary Device Attributes lists what the terminal can do, as much as it has,
+    // so parameters too long for a key are no reason to doubt it.
+    if (decoder.privateMarker && !decoder.dollar && final == 'c') out.push_back(noKey(InputKind::deviceAttributes));
     if (plain) {
         const std::vector<int> numbers = parameterNumbers(decoder.parameters);
         uint8_t scan = 0;

@@ -13,7 +13,8 @@
 // An escape sequence whose next byte is this late is over: a lone Escape is the Escape key.
 constexpr int defaultEscapeDelayMs = 25;
 
-enum class InputKind { key, breakKey, suspend, cursorReport, modeReport, settingReport };
+// deviceAttributes: the terminal's answer to Primary Device Attributes ("ESC [ ? ... c").
+enum class InputKind { key, breakKey, suspend, cursorReport, modeReport, settingReport, deviceAttributes };
 
 struct DecodedInput {
     InputKind kind = InputKind::key;

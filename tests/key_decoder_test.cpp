@@ -17,6 +17,7 @@ static void PrintTo(const DecodedInput& input, std::ostream* out) {
     case InputKind::cursorReport: *out << "cursor " << input.row << ";" << input.column; break;
     case InputKind::modeReport: *out << "mode " << input.mode << " state " << input.state; break;
     case InputKind::settingReport: *out << "setting \"" << input.setting << "\""; break;
+    case InputKind::deviceAttributes: *out << "device attributes"; break;
     }
 }
 
@@ -42,6 +43,7 @@ DecodedInput settingIs(std::string setting) {
 }
 const DecodedInput breakIn{InputKind::breakKey, KeyPress{}, 0, 0};
 const DecodedInput suspend{InputKind::suspend, KeyPress{}, 0, 0};
+const DecodedInput deviceAttributes{InputKind::deviceAttributes, KeyPress{}, 0, 0};
 
 struct DecoderCase {
     const char* what;
@@ -109,7 +111,6 @@ const std::vector<DecoderCase> decoderCases = {
 
     // Sequences that are no key are swallowed whole, and the next key still comes through.
     {"bracketed paste marks", {bytes("\x1b[200~x\x1b[201~")}, {key('x')}},
-    {"device attributes answer", {bytes("\x1b[?1;2c" "a")}, {key('a')}},
     {"mouse report", {bytes("\x1b[<0;10;5M" "b")}, {key('b')}},
     {"back tab and an unknown number", {bytes("\x1b[Z\x1b[99~\x1b[~c")}, {key('c')}},
     {"OSC ended by a bell", {bytes("\x1b]11;rgb:0000/0000/0000\x07" "d")}, {key('d')}},
@@ -123,6 +124,14 @@ const std::vector<DecoderCase> decoderCases = {
      {key('6'), modeState(2026, 0), key('4')}},
     {"a mode report with no state", {bytes("\x1b[?2026$y" "a")}, {key('a')}},
     {"a mode report with more after the dollar", {bytes("\x1b[?2026;1$;y" "a")}, {key('a')}},
+
+    // The answer to Primary Device Attributes, short or as long as a terminal's list of features.
+    {"device attributes", {bytes("\x1b[?6c")}, {deviceAttributes}},
+    {"device attributes among keys", {bytes("6\x1b[?62;22c" "4")}, {key('6'), deviceAttributes, key('4')}},
+    {"device attributes longer than any key",
+     {bytes("\x1b[?64;1;2;6;9;15;16;17;18;21;22;28c" "a")}, {deviceAttributes, key('a')}},
+    {"device attributes in pieces", {bytes("\x1b[?6"), bytes("5;1c")}, {deviceAttributes}},
+    {"secondary device attributes are no answer to the probe", {bytes("\x1b[>41;380;0c" "a")}, {key('a')}},
 
     // Answers to a setting request are device control strings; no byte of one is a key.
     {"setting report of a 24-bit colour", {bytes("\x1bP1$r0;38:2::170:85:0m\x1b\\")}, {settingIs("0;38:2::170:85:0m")}},

@@ -9,7 +9,7 @@ serve_script  ./serve.sh: a port that is taken refused before any build; then th
               (SIGINT to its process group) answering the game in flight before it ends
 package       the vaultrun-server package CPack makes: its files, lintian, the unit checked by
               systemd-analyze (verify, and an exposure of 2.0 or less), installed with apt-get and
-              purged (as root); the unit's ExecStart run as systemd runs it, which says READY=1 on
+              purged (as root, one run on the machine at a time); the unit's ExecStart run as systemd runs it, which says READY=1 on
               NOTIFY_SOCKET only once its port answers, serves the packaged page, takes a daily game
               into its state folder and says STOPPING=1 on SIGTERM; a database it cannot open and a
               port that is taken each give one line and a non-zero exit
@@ -18,6 +18,7 @@ The games are played by DAILY_GAMES on the daily dungeon of a fixed day (VAULTRU
 wait is bounded in time. Exit 77: skipped (no site built, no root for apt-get), except under CI,
 where that fails.
 """
+import fcntl
 import http.client
 import os
 import random
@@ -34,6 +35,8 @@ import time
 from checks import check, failures, skip
 
 TODAY = "2026-03-14"
+# Where runs of this test on one machine take turns at the machine-wide install.
+INSTALL_LOCK = "/run/lock/vaultrun-server-package.lock"
 scenario, where, daily_games, scratch = sys.argv[1:5]
 shutil.rmtree(scratch, ignore_errors=True)
 os.makedirs(scratch)
@@ -433,6 +436,26 @@ def package():
     run_service(root, game, "unpacked")
     if os.geteuid() != 0:
         skip("not root: the package is not installed with apt-get")
+    with machine_lock(INSTALL_LOCK, 600):
+        install_and_purge(deb, game)
+
+
+def machine_lock(path, seconds):
+    """Held by one run on this machine at a time, waited on for at most this long: the package is
+    installed machine-wide, so two runs that met there would install and purge it under each other."""
+    lock = open(path, "a")
+    deadline = time.monotonic() + seconds
+    while True:
+        try:
+            fcntl.flock(lock, fcntl.LOCK_EX | fcntl.LOCK_NB)
+            return lock  # the lock goes with the file, closed at the end of the with block
+        except BlockingIOError:
+            if time.monotonic() > deadline:
+                raise RuntimeError(f"{path} still held by another run after {seconds} s")
+            time.sleep(1)
+
+
+def install_and_purge(deb, game):
     if subprocess.run(["dpkg-query", "-W", "vaultrun-server"], capture_output=True).returncode == 0:
         skip("vaultrun-server is installed here already: left as it is")
     apt = ["apt-get", "-y", "-q", "-o", "DPkg::Lock::Timeout=600"]

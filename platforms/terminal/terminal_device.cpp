@@ -34,9 +34,6 @@ using Cells = ScreenCells;
 // The exit code when standard input or output is not a terminal, or the terminal goes away.
 constexpr int exitWithoutTerminal = 1;
 
-// How long the start waits for the terminal to answer the probe.
-constexpr std::chrono::milliseconds probeTimeout{200};
-
 // Play runs with autowrap off (writing column 80 never moves the terminal), the cursor hidden and
 // no scrolling region left over from an earlier program (the frames move down by line feeds).
 constexpr std::string_view playModes = "\x1b[?7l\x1b[?25l\x1b[r";
@@ -369,7 +366,8 @@ bool actOn(const std::vector<DecodedInput>& inputs, bool keysWanted) {
         case InputKind::suspend: suspendUntilResumed(); break;
         case InputKind::cursorReport:  // late answers to the start-up probe
         case InputKind::modeReport:
-        case InputKind::settingReport: break;
+        case InputKind::settingReport:
+        case InputKind::deviceAttributes: break;
         }
     }
     return delivered;
@@ -392,14 +390,28 @@ void holdWhileTooSmall(Clock::time_point* deadline) {
 // set), and where the cursor goes after a character of two UTF-8 bytes that is narrow everywhere
 // ("¢", one column in a UTF-8 terminal, two where each byte is a cell) and then after "▒", a glyph
 // of ambiguous width (one column more, or two where such glyphs are drawn wide), then which glyphs
-// it repeats (repeat_probe.h). The answers come in the order asked, the cursor reports last, so all
-// come in one round trip; a terminal that answers nothing in time is taken to be a plain UTF-8 one
-// of its own sixteen colours that repeats nothing. The probe writes on row 2, so that no answer can
-// be taken for a modified F3.
+// it repeats (repeat_probe.h). The probe writes on row 2, so that no answer can be taken for a
+// modified F3.
+//
+// Terminals answer in the order asked, and every terminal answers Primary Device Attributes, so
+// that question closes the probe: once its answer is in, every answer the terminal will give is
+// in, however long the link to it. A terminal that answers nothing within the wait is taken to be
+// a plain UTF-8 one of its own sixteen colours that repeats nothing; what it says later is
+// swallowed as it comes.
+constexpr std::string_view primaryDeviceAttributes = "\x1b[c";
+constexpr std::chrono::milliseconds probeWait{2000};
+
+// The questions in the order sent, each whole, the closing one last.
+std::vector<std::string> probeQuestions() {
+    return {"\x1b[?2026$p", colourQuestions(), "\x1b[2;1H\xc2\xa2\x1b[6n", "\xe2\x96\x92\x1b[6n", std::string(repeatQuestions),
+            std::string(primaryDeviceAttributes)};
+}
+
 struct ProbeAnswers {
     bool synchronizedUpdate = false;
     ColourMode coloursKept = ColourMode::sixteen;  // the best of the setting reports
     std::vector<int> columns;  // of the cursor reports so far
+    bool complete = false;     // the closing question is answered
 };
 
 void noteProbeAnswer(ProbeAnswers& answers, const DecodedInput& input) {
@@ -407,14 +419,16 @@ void noteProbeAnswer(ProbeAnswers& answers, const DecodedInput& input) {
         answers.synchronizedUpdate = input.state == 1 || input.state == 2;
     if (input.kind == InputKind::settingReport) answers.coloursKept = std::max(answers.coloursKept, coloursKept(input.setting));
     if (input.kind == InputKind::cursorReport) answers.columns.push_back(input.column);
+    if (input.kind == InputKind::deviceAttributes) answers.complete = true;
 }
 
 ProbeAnswers probeTerminal() {
-    writeAll("\x1b[?2026$p" + colourQuestions() + "\x1b[2;1H\xc2\xa2\x1b[6n\xe2\x96\x92\x1b[6n" +
-             std::string(repeatQuestions));
+    std::string asked;
+    for (const std::string& question : probeQuestions()) asked += question;
+    writeAll(asked);
     ProbeAnswers answers;
-    const auto deadline = Clock::now() + probeTimeout;
-    while (answers.columns.size() < 4 && Clock::now() < deadline) {
+    const auto deadline = Clock::now() + probeWait;
+    while (!answers.complete && Clock::now() < deadline) {
         const std::vector<DecodedInput> inputs = takeInput(&deadline);
         actOn(inputs, true);
         for (const DecodedInput& input : inputs) noteProbeAnswer(answers, input);
@@ -427,10 +441,12 @@ std::string_view environment(const char* name) {
     return value == nullptr ? "" : value;
 }
 
-FrameStyle styleOfAnswers(const ProbeAnswers& answers) {
+ColourSettings colourSettingsOfEnvironment() {
+    return {environment("VAULTRUN_COLOURS"), environment("COLORTERM"), environment("TERM"), !environment("STY").empty()};
+}
+
+FrameStyle styleOfAnswers(const ProbeAnswers& answers, const ColourSettings& settings) {
     FrameStyle style;
-    const ColourSettings settings{environment("VAULTRUN_COLOURS"), environment("COLORTERM"), environment("TERM"),
-                                  !environment("STY").empty()};
     style.colours = chooseColours(settings, answers.coloursKept);
     style.synchronizedUpdate = answers.synchronizedUpdate;
     style.notUtf8 = !answers.columns.empty() && answers.columns[0] == 3;
@@ -453,7 +469,7 @@ void deviceStart() {
     takeTerminal();
     terminal.decoder.escapeDelayMs = escapeDelayFrom(std::getenv("ESCDELAY"));
     terminal.decoderClock = Clock::now();
-    terminal.style = styleOfAnswers(probeTerminal());
+    terminal.style = styleOfAnswers(probeTerminal(), colourSettingsOfEnvironment());
     synchronizedFrames = terminal.style.synchronizedUpdate;
     terminal.shown = consoleScreen().cells;
     paintAfterChange();

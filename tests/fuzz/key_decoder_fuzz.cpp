@@ -58,7 +58,8 @@ void expectDocumented(const DecodedInput& input) {
         if (input.setting.size() > 61) fail("a setting report longer than any device control string kept");
         break;
     case InputKind::breakKey:
-    case InputKind::suspend: break;
+    case InputKind::suspend:
+    case InputKind::deviceAttributes: break;
     }
 }
 
@@ -146,7 +147,13 @@ Piece swallowed(FuzzedDataProvider& data) {
         if (introducer == 'P' && body.size() >= 2 && body[1] == '$') body[1] = 'x';  // no setting report
         return {std::string("\x1b") + introducer + body + (data.ConsumeBool() ? "\x07" : "\x1b\\"), {}};
     }
-    default: return {"\x1b[?" + number(data, 0, 9999) + ";" + number(data, 0, 99) + (data.ConsumeBool() ? "c" : "u"), {}};
+    default: {
+        // The answer to Primary Device Attributes is reported (as the probe's last), the other not.
+        const bool attributes = data.ConsumeBool();
+        std::vector<DecodedInput> reported;
+        if (attributes) reported.push_back({InputKind::deviceAttributes, KeyPress{}, 0, 0});
+        return {"\x1b[?" + number(data, 0, 9999) + ";" + number(data, 0, 99) + (attributes ? "c" : "u"), reported};
+    }
     }
 }
 

@@ -120,48 +120,52 @@ typed_letters() {
     wait_for_exit letters 0 && expect_terminal_given_back letters
 }
 
-# Polls the pane until its cells differ from (or, with "same", equal) those captured in the file.
-wait_for_cells() {  # name captured-file differ|same what
+# Polls the pane until its cells differ from those captured in the file.
+wait_for_change() {  # name captured-file what
     for _ in $(seq "$polls"); do
         cells_of "$1" > "$work/$1.now"
-        if "$renderer_check" compare-panes "$2" "$work/$1.now" 2>/dev/null; then
-            [ "$3" = same ] && return 0
-        else
-            [ "$3" = differ ] && return 0
-        fi
+        "$renderer_check" compare-panes "$2" "$work/$1.now" 2>/dev/null || return 0
         sleep 0.05
     done
-    fail "the pane never showed $4"
+    fail "the pane never showed $3"
+    return 1
+}
+
+# Polls the pane until it shows one of these screens.
+wait_for_one_of() {  # name screen-file...
+    local name=$1 pane="$work/$1.pane"
+    shift
+    for _ in $(seq "$polls"); do
+        cells_of "$name" > "$pane"
+        for screen in "$@"; do "$renderer_check" compare "$screen" "$pane" 2>/dev/null && return 0; done
+        sleep 0.05
+    done
     return 1
 }
 
 # Made too small in play, the terminal shows what size it needs and the game stands still. The
-# monster steps every fifth tick: right after its first step the terminal is made small for ten
-# ticks' time. Had the ticks run on, it would have taken two more steps, and the first frame after
-# the repaint would show them; held, it still stands where it stood, and its next step is more than
-# two ticks away.
+# monster steps first some eleven ticks into play and then every fifth tick, then fights. The
+# window shrinks once the play screen shows and stays small for 32 ticks' time; made large again,
+# it shows the last frame before the shrink. The steps are counted, not timed: held, the game goes
+# on from there, and the first frame that differs is the monster's next step, however slowly the
+# pane is read; had the ticks run on, it would be a fight.
 resized_in_play() {
+    local steps=()
+    steps+=("$(scene resize "$watcher" x x n)")
+    # z, a key of no use in play, lets the scripted clock run on to each step.
+    for at in 3000 4250 5500 6750; do steps+=("$(scene "resize-$at" "$watcher" x x n "z@$at")"); done
     start_game resize 80 25 "$watcher"
-    past_title resize || return
-    on_tmux send-keys -t resize n
-    wait_for_screen resize "$(scene resize "$watcher" x x n)" "the first tick's screen" || return
-    cells_of resize > "$work/resize.first"
-    wait_for_cells resize "$work/resize.first" differ "the monster's first step" || return
+    into_play resize || return
     on_tmux resize-window -t resize -x 70 -y 20
-    cp "$work/resize.now" "$work/resize.stepped"
     wait_for_text resize "needs a terminal of at least 80 x 25" && wait_for_text resize "This one is 70 x 20" || return
-    sleep 2.5
+    sleep 8
     on_tmux resize-window -t resize -x 80 -y 25
-    wait_for_cells resize "$work/resize.stepped" same "the screen of the first step again" || return
-    # Two ticks' time by the clock, not by a count of polls, which take longer in a slower build.
-    local until=$(($(date +%s%N) + 500000000))
-    while [ "$(date +%s%N)" -lt "$until" ]; do
-        sleep 0.05
-        cells_of resize > "$work/resize.now"
-        "$renderer_check" compare-panes "$work/resize.stepped" "$work/resize.now" 2>/dev/null ||
-            { fail "the monster stepped on at once: the ticks ran on while the game was held"; return; }
-    done
-    wait_for_cells resize "$work/resize.stepped" differ "the monster's next step" || return
+    wait_for_one_of resize "${steps[@]:0:3}" || { fail "the pane never showed the play screen again"; return; }
+    cp "$work/resize.pane" "$work/resize.back"
+    wait_for_change resize "$work/resize.back" "the next frame after the repaint" || return
+    local step
+    for step in "${steps[@]:1}"; do "$renderer_check" compare "$step" "$work/resize.now" 2>/dev/null && break; done ||
+        { fail "the next frame is no step of the monster: the ticks ran on while the game was held; it shows:"; screen_of resize >&2; return; }
     on_tmux send-keys -t resize q
     wait_for_exit resize 0 && expect_terminal_given_back resize
 }

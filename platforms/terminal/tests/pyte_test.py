@@ -9,7 +9,10 @@ Nor does pyte answer what colour it kept, so the game draws in the sixteen; taug
 xterm does, it gets the PC's own colours in 24 bits, but where that answer comes only after the
 probe the game stays in the sixteen, and no byte of the answer is taken for a key.
 
-Usage: pyte_test.py path/to/vaultrun path/to/scripted_scene path/to/stand_in_screen level-folder
+Usage: pyte_test.py path/to/vaultrun path/to/scripted_scene path/to/stand_in_screen level-folder [link...]
+
+With a link (a command and its arguments, as tests/e2e/slow_link.py 300), the game runs at its far
+end, and all this holds there too.
 """
 import os
 import pty
@@ -30,6 +33,7 @@ except ImportError:
     sys.exit(1 if os.environ.get("CI") else 77)
 
 vaultrun, scripted_scene, stand_in_screen, level = sys.argv[1:5]
+game_command = sys.argv[5:] + [vaultrun]
 TIMEOUT = 10.0
 
 # The game's colour numbers of pyte's colour names; bright ones come with bold.
@@ -83,7 +87,7 @@ class Game:
         environment.update(VAULTRUN_LEVELS=level, VAULTRUN_DATA="", LANG="C", LC_ALL="C", TERM="vt220")
         self.pid, self.fd = pty.fork()
         if self.pid == 0:
-            os.execve(vaultrun, [vaultrun], environment)
+            os.execvpe(game_command[0], game_command, environment)
         fcntl.ioctl(self.fd, termios.TIOCSWINSZ, struct.pack("HHHH", 25, 80, 0, 0))
         self.exit_code = None
         self.output = b""

@@ -8,13 +8,16 @@
 // colour it kept, it answers "0m" whatever is set, so the game takes it to keep no more than its
 // sixteen; its TERM, xterm-256color, then gives it the nearest colours of the 256-colour palette.
 //
-// Usage: node xterm_test.js path/to/vaultrun path/to/scripted_scene path/to/stand_in_screen level-folder
+// Usage: node xterm_test.js path/to/vaultrun path/to/scripted_scene path/to/stand_in_screen level-folder [link...]
+// With a link (a command and its arguments, as tests/e2e/slow_link.py 300), the game runs at its
+// far end, and all this holds there too.
 'use strict';
 const { execFileSync } = require('child_process');
 const { Terminal } = require('@xterm/headless');
 const pty = require('node-pty');
 
-const [vaultrun, scriptedScene, standInScreen, level] = process.argv.slice(2);
+const [vaultrun, scriptedScene, standInScreen, level, ...link] = process.argv.slice(2);
+const gameCommand = [...link, vaultrun];
 const timeoutMs = 10000;
 
 // Which code points are of ambiguous width, from Unicode's own table as Debian's python3 has it,
@@ -132,7 +135,7 @@ async function main() {
   term.unicode.activeVersion = 'ambiguous-wide';
   const env = { ...process.env, VAULTRUN_LEVELS: level, VAULTRUN_DATA: "" };
   for (const name of ['STY', 'TMUX', 'COLORTERM', 'VAULTRUN_COLOURS']) delete env[name];
-  const game = pty.spawn(vaultrun, [], { name: 'xterm-256color', cols: 80, rows: 25, env });
+  const game = pty.spawn(gameCommand[0], gameCommand.slice(1), { name: 'xterm-256color', cols: 80, rows: 25, env });
   let exitCode = null;
   let output = '';
   game.onData((data) => { output += data; term.write(data); });
