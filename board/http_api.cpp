@@ -121,8 +121,8 @@ Answer judgeAndKeep(const Asked& asked, const std::string& body) {
     const Verdict verdict = verifyInWorker(body);
     if (verdict.status != 201) return refusedGame(asked, verdict.status, verdict.error);
     if (const std::string problem = databaseProblem(); !problem.empty()) return refusedGame(asked, 503, problem);
-    std::string keyHash;
-    keyHashOf(asked, keyHash);  // its form was checked before the body was read
+    std::string keyHash = asked.liveKeyHash;
+    if (!asked.live) keyHashOf(asked, keyHash);  // its form was checked before the body was read
     const StoredGame game{verdict.day, nameOf(asked), verdict.gold,      verdict.fights, verdict.turns, verdict.outcome,
                           nowUtc(),    body,          verdict.replayKey, keyHash, asked.live};
     AddedGame added;

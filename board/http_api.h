@@ -22,7 +22,8 @@ struct Asked {
     size_t authorizations = 0;  // how many Authorization fields were sent (more than one is refused)
     std::string liveToken;      // the Live-Token field: whose live game a piece adds to; never logged
     std::string lastEventId;    // where a watcher resumes
-    bool live = false;          // a game kept at the end of its live play, not sent by a client
+    bool live = false;          // a game kept at the end of its live play, not sent by a client,
+    std::string liveKeyHash;    // with its player's key's hash in place of an Authorization field
 };
 
 // The board over this store, replaying in this many workers, with the site's folder served at /

@@ -2,10 +2,13 @@
 // A connection that broke (the server stopped, the network gone) is opened again at its next use,
 // so the board answers 503 while the database is away and recovers by itself when it is back.
 #include <libpq-fe.h>
+#include <poll.h>
 
+#include <atomic>
 #include <condition_variable>
 #include <cstdlib>
 #include <mutex>
+#include <thread>
 #include <vector>
 
 #include "board/server_log.h"
@@ -15,6 +18,8 @@ namespace {
 
 constexpr int connectionCount = 4;
 constexpr const char* connectSeconds = "3";
+constexpr const char* liveChannel = "vaultrun_live";
+constexpr unsigned byteaType = 17;  // the type of a column of bytes, whose text is its escaped form
 
 constexpr const char* schemaStart =
     "SET client_min_messages = warning;"  // no notice of a table already there
@@ -37,6 +42,8 @@ bool ran(PGconn* connection, const char* sql, ExecStatusType wanted = PGRES_COMM
 class PostgresStore final : public Store {
 public:
     ~PostgresStore() override {
+        stopping = true;
+        if (listener.joinable()) listener.join();
         for (PGconn* connection : free) PQfinish(connection);
     }
 
@@ -49,6 +56,9 @@ public:
         bool made = ran(first, schemaStart, PGRES_TUPLES_OK) && ran(first, gamesTable(postgresWords).c_str()) &&
                     ran(first, addReplayKey.c_str()) && ran(first, addLive.c_str());
         for (const std::string& statement : schemaAfterGames) made = made && ran(first, statement.c_str());
+        for (const std::string& statement : {liveTables(postgresWords), livePiecesTable(postgresWords), std::string(liveWatchersTable),
+                                             std::string(liveOpenIndex)})
+            made = made && ran(first, statement.c_str());
         made = made && ran(first, "COMMIT");
         if (!made) problem = PQerrorMessage(first);
         PQfinish(first);
@@ -224,7 +234,77 @@ public:
         return true;
     }
 
+    bool runNamed(std::string_view name, const std::vector<StoredValue>& values, std::vector<StoredRow>& rows) override {
+        rows.clear();
+        Lease lease(*this);
+        if (lease.connection == nullptr) return lease.broke();
+        std::vector<const char*> texts;
+        std::vector<int> lengths, formats;
+        for (const StoredValue& value : values) {
+            texts.push_back(value.text.c_str());
+            lengths.push_back(static_cast<int>(value.text.size()));
+            formats.push_back(value.bytes ? 1 : 0);
+        }
+        const std::string statement(name);
+        Result result{PQexecPrepared(lease.connection, statement.c_str(), static_cast<int>(values.size()), texts.data(), lengths.data(),
+                                     formats.data(), 0)};
+        if (!result.is(PGRES_TUPLES_OK) && !result.is(PGRES_COMMAND_OK)) return lease.broke();
+        for (int row = 0; row < PQntuples(result.result); ++row) {
+            StoredRow columns;
+            for (int column = 0; column < PQnfields(result.result); ++column) {
+                if (PQftype(result.result, column) != byteaType) {
+                    columns.push_back(result.text(row, column));
+                    continue;
+                }
+                size_t length = 0;
+                unsigned char* bytes = PQunescapeBytea(reinterpret_cast<const unsigned char*>(PQgetvalue(result.result, row, column)), &length);
+                if (bytes == nullptr) return false;
+                columns.emplace_back(reinterpret_cast<const char*>(bytes), length);
+                PQfreemem(bytes);
+            }
+            rows.push_back(std::move(columns));
+        }
+        return true;
+    }
+
+    void announceLive(const std::string& message) override {
+        Lease lease(*this);
+        if (lease.connection == nullptr) return;
+        const char* values[] = {message.c_str()};
+        Result result{PQexecPrepared(lease.connection, "liveAnnounce", 1, values, nullptr, nullptr, 0)};
+        if (!result.is(PGRES_TUPLES_OK)) lease.broke();
+    }
+
+    // On a connection of its own, which listens; an empty message each time it connects, since
+    // what was said while it was away is not heard.
+    void hearLive(std::function<void(const std::string& message)> heard) override {
+        listener = std::thread([this, heard = std::move(heard)] {
+            while (!stopping) {
+                std::string problem;
+                PGconn* connection = connectOnly(problem);
+                if (connection != nullptr && ran(connection, (std::string("LISTEN ") + liveChannel).c_str())) {
+                    heard("");
+                    hearOn(connection, heard);
+                }
+                if (connection != nullptr) PQfinish(connection);
+                for (int wait = 0; wait < 10 && !stopping; ++wait) std::this_thread::sleep_for(std::chrono::milliseconds(100));
+            }
+        });
+    }
+
 private:
+    void hearOn(PGconn* connection, const std::function<void(const std::string&)>& heard) {
+        while (!stopping && PQstatus(connection) == CONNECTION_OK) {
+            pollfd waiting{PQsocket(connection), POLLIN, 0};
+            poll(&waiting, 1, 200);
+            if (PQconsumeInput(connection) == 0) return;
+            while (PGnotify* told = PQnotifies(connection)) {
+                heard(told->extra);
+                PQfreemem(told);
+            }
+        }
+    }
+
     // The rank the board gives a game of these figures on its day.
     static bool rankOf(PGconn* connection, const std::string& day, const std::string& gold, const std::string& lost,
                        const std::string& turns, int64_t id, int64_t& rank) {
@@ -329,7 +409,10 @@ private:
                            prepared(connection, "keepDays", keepDaysQuery.c_str()) && prepared(connection, "keptDays", keptDaysQuery) &&
                            prepared(connection, "dayCount", dayCountQuery) && prepared(connection, "playerCount", playerCountQuery) &&
                            prepared(connection, "playerDays", playerDaysQuery) && prepared(connection, "playerBest", playerBestQuery.c_str()) &&
-                           prepared(connection, "playerRecent", playerRecentQuery);
+                           prepared(connection, "playerRecent", playerRecentQuery) &&
+                           prepared(connection, "liveAnnounce", "SELECT pg_notify('vaultrun_live', $1)");
+        for (const NamedStatement& statement : liveStatements)
+            if (ready && !prepared(connection, statement.name, statement.sql.c_str())) return dropped(connection, problem);
         return ready ? connection : dropped(connection, problem);
     }
 
@@ -346,6 +429,8 @@ private:
     }
 
     std::string address;
+    std::atomic<bool> stopping{false};
+    std::thread listener;
     std::vector<PGconn*> free;
     std::mutex guard;
     std::condition_variable connectionFree;

@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <sys/statvfs.h>
 
+#include <map>
 #include <mutex>
 
 #include "board/server_log.h"
@@ -51,6 +52,7 @@ public:
                                         keepRanks, keepDays, keptDays, dayCount, playerCount, playerDays, playerBest,
                                         playerRecent})
             sqlite3_finalize(statement);
+        for (const auto& [name, statement] : named) sqlite3_finalize(statement);
         sqlite3_close(db);
     }
 
@@ -65,6 +67,11 @@ public:
             return failed(problem);
         for (const std::string& statement : schemaAfterGames)
             if (sqlite3_exec(db, statement.c_str(), nullptr, nullptr, nullptr) != SQLITE_OK) return failed(problem);
+        for (const std::string& statement : {liveTables(sqliteWords), livePiecesTable(sqliteWords), std::string(liveWatchersTable),
+                                             std::string(liveOpenIndex)})
+            if (sqlite3_exec(db, statement.c_str(), nullptr, nullptr, nullptr) != SQLITE_OK) return failed(problem);
+        for (const NamedStatement& statement : liveStatements)
+            if (!prepare(statement.sql.c_str(), named[statement.name])) return failed(problem);
         return prepare(addQuery, add) && prepare(gamesBeforeQuery, before) && prepare(boardQuery.c_str(), board) &&
                        prepare(recordingQuery, recording) && prepare(copiedQuery, copied) && prepare(claimQuery, claim) &&
                        prepare(claimantQuery, claimant) && prepare("BEGIN IMMEDIATE", begin) && prepare("COMMIT", commit) &&
@@ -224,6 +231,30 @@ public:
         return true;
     }
 
+    bool runNamed(std::string_view name, const std::vector<StoredValue>& values, std::vector<StoredRow>& rows) override {
+        const std::lock_guard<std::mutex> lock(guard);
+        rows.clear();
+        sqlite3_stmt* statement = named.at(std::string(name));
+        for (size_t n = 0; n < values.size(); ++n) {
+            const std::string& text = values[n].text;
+            const int number = at(statement, static_cast<int>(n + 1));
+            if (values[n].bytes) sqlite3_bind_blob(statement, number, text.data(), static_cast<int>(text.size()), SQLITE_TRANSIENT);
+            else sqlite3_bind_text(statement, number, text.data(), static_cast<int>(text.size()), SQLITE_TRANSIENT);
+        }
+        int result = SQLITE_ROW;
+        while ((result = sqlite3_step(statement)) == SQLITE_ROW) {
+            StoredRow row;
+            for (int column = 0; column < sqlite3_column_count(statement); ++column) {
+                const auto* blob = static_cast<const char*>(sqlite3_column_blob(statement, column));
+                row.emplace_back(blob == nullptr ? "" : blob, static_cast<size_t>(sqlite3_column_bytes(statement, column)));
+            }
+            rows.push_back(std::move(row));
+        }
+        sqlite3_reset(statement);
+        sqlite3_clear_bindings(statement);
+        return result == SQLITE_DONE || logged();
+    }
+
 private:
     bool migrated() { return hasOrAdded("replay_key", replayKeyColumn) && hasOrAdded("live", liveColumn); }
 
@@ -377,6 +408,7 @@ private:
     sqlite3_stmt* playerBest = nullptr;
     sqlite3_stmt* playerRecent = nullptr;
     sqlite3_stmt* probe = nullptr;
+    std::map<std::string, sqlite3_stmt*> named;  // the live games' statements
     std::string file;
     struct stat opened {};
     std::mutex guard;

@@ -4,8 +4,10 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 struct StoredGame {
@@ -64,6 +66,14 @@ struct PlayedGame {
     bool live = false;
 };
 
+// A value given to a statement (bytes: kept as bytes, not text), and a row of its answer, each
+// column as its bytes.
+struct StoredValue {
+    std::string text;
+    bool bytes = false;
+};
+using StoredRow = std::vector<std::string>;
+
 struct PlayerRecord {
     int64_t games = 0;
     std::vector<std::string> days;  // every day played, oldest first
@@ -94,6 +104,14 @@ public:
     virtual bool readDay(const std::string& day, bool& found, DayFigures& figures) = 0;
     // What the board holds of a name, with its most recent games; found false when none.
     virtual bool readPlayer(const std::string& name, int recentCount, bool& found, PlayerRecord& record) = 0;
+    // Runs one of the live games' statements (liveStatements in store_sql.h, by its name); the
+    // live games' procedures (live_store.h) are written once over it.
+    virtual bool runNamed(std::string_view name, const std::vector<StoredValue>& values, std::vector<StoredRow>& rows) = 0;
+    // Tells the other servers on the database that a live game changed (its id and this server's
+    // tag), and hands those they tell to heard until the store goes; a database only one server
+    // uses (SQLite) has no one to tell.
+    virtual void announceLive(const std::string& message) { (void)message; }
+    virtual void hearLive(std::function<void(const std::string& message)> heard) { (void)heard; }
 };
 
 // sqlite:PATH (the file made if missing) or postgresql://...; null, with the reason, when the URL

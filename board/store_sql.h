@@ -93,6 +93,50 @@ inline constexpr const char* replayIndex = "CREATE UNIQUE INDEX IF NOT EXISTS ga
 // Who holds each name claimed: the SHA-256 of the key, never the key.
 inline constexpr const char* namesTable = "CREATE TABLE IF NOT EXISTS names (name TEXT PRIMARY KEY, key_hash TEXT NOT NULL)";
 
+// Live games (live_store.h): each game's row, its pieces at their offsets, and how many watchers
+// each server holds of it, as that server last said.
+inline std::string liveTables(const Dialect& words) {
+    return std::string("CREATE TABLE IF NOT EXISTS live_games (id ") + words.id +
+           ", name TEXT NOT NULL, key_hash TEXT NOT NULL, token_hash TEXT NOT NULL, address TEXT NOT NULL, started TEXT NOT NULL,"
+           " last_piece BIGINT NOT NULL, keys BIGINT NOT NULL, day TEXT NOT NULL, seed BIGINT NOT NULL, state TEXT NOT NULL,"
+           " ending TEXT NOT NULL, closed BIGINT NOT NULL)";
+}
+inline std::string livePiecesTable(const Dialect& words) {
+    return std::string("CREATE TABLE IF NOT EXISTS live_pieces (game BIGINT NOT NULL, at BIGINT NOT NULL, bytes ") + words.bytes +
+           " NOT NULL, PRIMARY KEY (game, at))";
+}
+inline constexpr const char* liveWatchersTable =
+    "CREATE TABLE IF NOT EXISTS live_watchers (server TEXT NOT NULL, game BIGINT NOT NULL, count BIGINT NOT NULL,"
+    " at BIGINT NOT NULL, PRIMARY KEY (server, game))";
+inline constexpr const char* liveOpenIndex = "CREATE INDEX IF NOT EXISTS live_games_by_state ON live_games (state, last_piece)";
+
+// The live games' statements, each by the name live_store.cpp runs it by.
+struct NamedStatement {
+    const char* name;
+    std::string sql;
+};
+inline const std::string liveColumns = "id, name, key_hash, token_hash, address, started, last_piece, keys, day, seed, state, ending, closed";
+inline const NamedStatement liveStatements[] = {
+    {"liveStart", "INSERT INTO live_games (name, key_hash, token_hash, address, started, last_piece, keys, day, seed, state, ending,"
+                  " closed) VALUES ($1, $2, $3, $4, $5, $6, 0, '', -1, 'open', '', 0) RETURNING id"},
+    {"livePiece", "INSERT INTO live_pieces (game, at, bytes) VALUES ($1, $2, $3) ON CONFLICT (game, at) DO NOTHING RETURNING at"},
+    {"liveTouch", "UPDATE live_games SET last_piece = $2, keys = $3, day = $4, seed = $5 WHERE id = $1"},
+    {"liveClose", "UPDATE live_games SET state = $2, ending = $3, closed = $4 WHERE id = $1 AND state = 'open' RETURNING id"},
+    {"liveRead", "SELECT " + liveColumns + " FROM live_games WHERE id = $1"},
+    {"livePieces", "SELECT at, bytes FROM live_pieces WHERE game = $1 AND at >= $2 ORDER BY at"},
+    {"liveOpen", "SELECT " + liveColumns + ", (SELECT COALESCE(SUM(w.count), 0) FROM live_watchers w WHERE w.game = g.id"
+                 " AND w.at >= $1 AND w.server <> $2) FROM live_games g WHERE state = 'open' ORDER BY id"},
+    {"liveIdle", "SELECT id FROM live_games WHERE state = 'open' AND last_piece < $1"},
+    {"liveCount", "SELECT COUNT(*), COALESCE(SUM(CASE WHEN address = $1 THEN 1 ELSE 0 END), 0),"
+                  " COALESCE(SUM(CASE WHEN key_hash = $2 AND key_hash <> '' THEN 1 ELSE 0 END), 0) FROM live_games WHERE state = 'open'"},
+    {"liveWatchers", "INSERT INTO live_watchers (server, game, count, at) VALUES ($1, $2, $3, $4) ON CONFLICT (server, game)"
+                     " DO UPDATE SET count = excluded.count, at = excluded.at"},
+    {"liveForgetPieces", "DELETE FROM live_pieces WHERE game IN (SELECT id FROM live_games WHERE state <> 'open' AND closed < $1)"},
+    {"liveForgetWatchers", "DELETE FROM live_watchers WHERE at < $1"},
+    {"liveForget", "DELETE FROM live_games WHERE state <> 'open' AND closed < $1"},
+    {"nameHolder", "SELECT key_hash FROM names WHERE name = $1"},
+};
+
 // What the games table is given once it has its replay keys, in this order; each is made if
 // missing, so a board kept before any of them gains it as it opens.
 inline const std::string schemaAfterGames[] = {boardIndex,    replayIndex, namesTable, playerIndex,

@@ -194,7 +194,9 @@ def live(h):
     check(watcher.wait_for(lambda w: w.end is not None), "... to its end")
     check(watcher.end == {"state": "ended"} and watcher.bytes == other, f"never ranked: {watcher.end}")
 
-    status, _, started = start(server, recording[:first])
+    status, _, answer = start(server, recording[:first])
+    check(status == 403 and "taken" in answer.get("error", ""), f"a name another key holds, refused before play: {status} {answer}")
+    status, _, started = start(server, recording[:first], name="damaged")
     damaged = bytearray(recording[first:first + 400])
     damaged[100] ^= 1
     status, _, answer = piece(server, started["id"], started["token"], first, bytes(damaged))
