@@ -305,13 +305,13 @@ bool readOnRecording(std::string_view text, RecordingReading& reading, std::stri
     reader.at = reading.whole;
     reader.line = reading.line;
     reader.hash = reading.hash;
-    // The header's two lines are read together, once both are whole.
+    // The header's two lines are read together, once the first is whole.
     if (reading.whole == 0) {
-        const size_t firstEnd = text.find('\n');
-        if (firstEnd == std::string_view::npos || text.find('\n', firstEnd + 1) == std::string_view::npos) return true;
+        if (text.find('\n') == std::string_view::npos) return true;
         if (!readHeader(reader, reading.recording)) {
             problem = reader.problem;
-            return false;
+            reading.recording = Recording{};
+            return reader.endedInside;
         }
     }
     const bool good = readEntries(reader, reading.recording, true);
