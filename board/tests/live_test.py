@@ -246,7 +246,7 @@ def live_limits(h):
 
     def pieces_per_second(server):
         _, _, started = start(server, first, source="127.0.0.7")
-        for _ in range(12):
+        for _ in range(22):
             answer = piece(server, started["id"], started["token"], len(first), b"")
             if answer[0] != 200:
                 return answer
