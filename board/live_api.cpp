@@ -43,6 +43,8 @@ struct LiveGame {
     RecordingReading reading;
     Clock::time_point lastSecond;  // the second its pieces are counted in, on this server
     int piecesThisSecond = 0;
+    LiveRecord told;  // the last piece's time, keys, day and seed as the database last heard them
+    bool taking = false;  // this server takes its pieces (another's may, too, behind a balancer)
     std::vector<std::shared_ptr<AnswerSink>> watchers;
     std::atomic<int64_t> watchersTold{-1};  // as this server last told the database
     Clock::time_point held;     // since when this server holds it closed
@@ -159,6 +161,20 @@ void learnOf(LiveGame& game) {
     if (::today(today, problem) && dailyDungeonOf(recording, today, played, problem)) game.record.day = dayText(played);
 }
 
+// The database hears of the game's last piece, keys, day and seed once a second at most, as the
+// lobby and the idle games' count go by seconds; a new day or seed at once, and the keys of a
+// game gone quiet when the keeper settles it.
+bool touch(LiveGame& game, bool settle = false) {
+    game.taking = true;
+    const LiveRecord& was = game.told;
+    if (game.record.lastPiece == was.lastPiece && game.record.day == was.day && game.record.seed == was.seed &&
+        (!settle || game.record.keys == was.keys))
+        return true;
+    if (!touchLive(*live.store, game.record)) return false;
+    game.told = game.record;
+    return true;
+}
+
 // Bytes the database has beyond this server's, read on and sent to the watchers; and its state,
 // should another server have closed it.
 bool catchUp(LiveGame& game) {
@@ -252,7 +268,7 @@ Answer startGame(const Asked& asked, const std::string& body, const std::string&
     game->record.lastPiece = unixNow();
     if (!startLive(*live.store, game->record, body)) return databaseGone();
     learnOf(*game);
-    touchLive(*live.store, game->record);
+    touch(*game);
     {
         const std::lock_guard<std::mutex> lock(live.guard);
         live.games[game->record.id] = game;
@@ -332,7 +348,7 @@ bool takeBytes(LiveGame& game, std::string_view piece, Answer& answer) {
     }
     game.record.lastPiece = unixNow();
     learnOf(game);
-    touchLive(*live.store, game.record);
+    touch(game);
     announce(game);
     if (game.reading.whole > wholeBefore)
         sendToWatchers(game, bytesEvent(std::string_view(game.bytes).substr(wholeBefore, game.reading.whole - wholeBefore),
@@ -368,7 +384,7 @@ Answer pieceOf(LiveGame& game, const std::string& body, size_t at, int attempts 
     }
     // An empty piece says the player is still there.
     game.record.lastPiece = unixNow();
-    if (!touchLive(*live.store, game.record)) return databaseGone();
+    if (!touch(game)) return databaseGone();
     return json(200, offsetJson(game));
 }
 
@@ -462,6 +478,7 @@ bool keepGame(LiveGame& game, bool ping, bool tell) {
         live.watchers.fetch_sub(1);
         return true;
     });
+    if (game.taking && game.record.state == "open") touch(game, true);
     static const auto stillThere = std::make_shared<const std::string>(":\n\n");
     if (ping && game.record.state == "open") sendToWatchers(game, stillThere);
     const auto count = static_cast<int64_t>(game.watchers.size());
