@@ -285,6 +285,10 @@ private:
         response->set("X-Accel-Buffering", "no");  // a proxy in front passes each piece on as it comes
         response->keep_alive(false);
         auto serializer = std::make_shared<http::response_serializer<http::empty_body>>(*response);
+        // The system's own buffer for a client that does not read is bounded too, so that a slow
+        // one is cut off by the deadline of its write rather than held in the kernel's memory.
+        beast::error_code ignored;
+        stream.socket().set_option(net::socket_base::send_buffer_size(streamSendBufferBytes), ignored);
         {
             const std::lock_guard<std::mutex> lock(server.streamsGuard);
             std::erase_if(server.streams, [](const std::weak_ptr<Connection>& held) { return held.expired(); });
@@ -349,9 +353,9 @@ private:
         net::async_write(stream, net::buffer(*queue.front()), [self = shared_from_this()](beast::error_code error, size_t bytes) {
             self->writing = false;
             self->streamedBytes += bytes;
+            if (error || self->queue.empty()) return self->cutOff();  // empty: cut off while it was written
             self->queuedBytes -= self->queue.front()->size();
             self->queue.pop_front();
-            if (error) return self->cutOff();
             self->stream.expires_never();
             self->writeQueued();
         });

@@ -31,6 +31,7 @@ constexpr int livePingSeconds = 15;               // a watcher hears at least th
 constexpr int liveWatchersToldSeconds = 5;        // a server tells the database the watchers it holds at least this often
 constexpr int liveHeldSeconds = 60;               // a server holds a closed live game in memory this long for late watchers
 constexpr int liveJudgeAttempts = 30;             // times a live game's end asks the busy judge again, a second apart
+constexpr int streamSendBufferBytes = 64 * 1024; // the system's send buffer of a streamed answer
 constexpr size_t streamBacklogBytes = 1024 * 1024; // a streamed answer's bytes queued for a client not reading; past that, cut off
 constexpr int networkThreads = 4;                // threads that carry the connections, none held by a slow client
 

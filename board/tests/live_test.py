@@ -8,9 +8,11 @@ live        pieces taken in order, sent again (taken), out of order or changed (
 live_limits each limit as a row: games at once per address and per key, pieces a second, live
             games in all, watchers; each 429 or 503 with Retry-After
 live_shared two servers on one PostgreSQL: a game sent to one watched through the other, one lobby
+live_slow   a watcher that reads nothing is cut off, holding little memory, and resumes
 """
 import base64
 import json
+import re
 import socket
 import threading
 import time
@@ -301,3 +303,50 @@ def live_shared(h):
     watcher.close()
     for server in (one, two):
         check(server.stop() == 0, "the servers stop")
+
+
+def live_slow(h):
+    """A watcher that takes nothing is cut off once a write has waited its 10 s, holding no more
+    than its share meanwhile; it resumes with Last-Event-ID and gets the rest."""
+    server = h.Server("sqlite:" + h.sqlite_database("live-slow"))
+    recording = h.games_of(h.TODAY, 1)[0]["body"]
+    head = h.entries_of(recording)
+    levels = [entry for entry in head if not entry.startswith(b"key ") and not entry.startswith(b"end ")]
+    keys = [b"key %d 54 0" % (100 + n) for n in range(6000)]
+    grown = h.rechecked(levels + keys)
+    first = header_end(grown)
+    status, _, started = start(server, grown[:first], name="slow")
+    slow = socket.socket()
+    slow.setsockopt(socket.SOL_SOCKET, socket.SO_RCVBUF, 4096)
+    slow.connect(("127.0.0.1", server.port))
+    slow.sendall(f"GET /api/live/{started['id']}/events HTTP/1.1\r\nHost: board\r\n\r\n".encode())
+    reader = Watcher(server, started["id"])
+    memory = server.memory_kib()
+    for at in range(first, len(grown), 8000):
+        status, _, answer = piece(server, started["id"], started["token"], at, grown[at:at + 8000])
+        check(status == 200, f"piece at {at}: {status} {answer}")
+        time.sleep(0.06)
+    check(reader.wait_for(lambda w: w.bytes == grown), "a watcher who reads gets every byte")
+    check(server.memory_kib() - memory < 8 * 1024, f"the slow watcher holds little: {server.memory_kib() - memory} KiB more")
+    time.sleep(12)
+    slow.settimeout(5)
+    taken = b""
+    try:
+        while True:
+            chunk = slow.recv(65536)
+            if not chunk:
+                break
+            taken += chunk
+    except (ConnectionResetError, socket.timeout):
+        pass
+    check(b"event: end" not in taken, "the slow watcher was cut off before the end")
+    events = taken.split(b"\r\n\r\n", 1)[-1].split(b"\n\n")[:-1]  # whole events only
+    had = max([int(m.group(1)) for e in events for m in [re.match(rb"id: (\d+)\n", e)] if m] or [0])
+    check(had < len(grown), f"it had only part of the game: {had} of {len(grown)}")
+    resumed = Watcher(server, started["id"], last_id=had)
+    check(resumed.wait_for(lambda w: w.last_id == len(grown)), "it resumes where it was cut off, to what the board has")
+    check(resumed.bytes == grown[had:], "with the rest and only the rest")
+    for watcher in (reader, resumed):
+        watcher.close()
+    slow.close()
+    check(server.stop() == 0, "the server stops")

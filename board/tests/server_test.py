@@ -1355,7 +1355,7 @@ def board_header(url):
 {"api": api, "load": load, "crash": crash, "slow": slow, "shared": shared, "outage": outage,
  "terminal": terminal, "history": history, "edges": edges, "health": health,
  "replays": replays, "proxied": proxied, "site": site,
- **{name: lambda name=name: getattr(live_test, name)(sys.modules[__name__]) for name in ("live", "live_limits", "live_shared")},
+ **{name: lambda name=name: getattr(live_test, name)(sys.modules[__name__]) for name in ("live", "live_limits", "live_shared", "live_slow")},
  }[scenario]()
 if failures:
     print(f"{len(failures)} failures")
