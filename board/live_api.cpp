@@ -557,6 +557,9 @@ void stopLiveGames() {
     }
     live.keeperWakes.notify_all();
     if (live.keeper.joinable()) live.keeper.join();
+    // The watchers' connections go while the server they belong to is still there.
+    const std::lock_guard<std::mutex> lock(live.guard);
+    live.games.clear();
 }
 
 bool isLiveRoute(const Asked& asked) { return asked.path == "/api/live" || asked.path.rfind("/api/live/", 0) == 0; }

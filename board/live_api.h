@@ -18,7 +18,8 @@ struct LiveBounds {
 };
 
 // The live games' keeper: it closes the idle ones and drops watchers gone, once a second, until
-// stopLiveGames.
+// stopLiveGames, which lets go of every game and its watchers (called while the HTTP server that
+// carries them is still there).
 void startLiveGames(Store& store, const LiveBounds& bounds);
 void stopLiveGames();
 
