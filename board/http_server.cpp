@@ -298,9 +298,13 @@ private:
         http::async_write_header(stream, *serializer, [self = shared_from_this(), response, serializer,
                                                        source = std::move(answer.streamed)](beast::error_code error, size_t bytes) {
             self->streamedBytes += bytes;
-            if (error) return self->cutOff();
-            self->stream.expires_never();
-            self->watchClient();
+            // The source is handed the sink even when the head did not go, so that it sees it closed.
+            if (error) {
+                self->cutOff();
+            } else {
+                self->stream.expires_never();
+                self->watchClient();
+            }
             source(self);
         });
     }

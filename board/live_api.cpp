@@ -21,6 +21,7 @@
 #include <thread>
 #include <vector>
 
+#include "board/address_limits.h"
 #include "board/daily.h"
 #include "board/json.h"
 #include "board/limits.h"
@@ -250,6 +251,7 @@ Answer startGame(const Asked& asked, const std::string& body, const std::string&
     game->bytes = body;
     if (!readOnRecording(game->bytes, game->reading, problem)) return refused(400, problem);
     if (game->reading.recording.ended) return refused(422, "the game is over already: send it as a game");
+    if (!takeGameOf(asked.address)) return refused(429, "too many games from this address; send again in a minute", 60);
     bool held = false;
     std::string holder;
     if (!readNameHolder(*live.store, name, held, holder)) return databaseGone();

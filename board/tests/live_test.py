@@ -278,7 +278,12 @@ def live_limits(h):
         fields = dict(line.split(b": ", 1) for line in extra.head.split(b"\r\n")[1:])
         return extra.status, {"Retry-After": fields.get(b"Retry-After", b"0").decode()}, {"error": "seen"}
 
+    def games_a_minute(server):
+        start(server, first, source="127.0.2.1")
+        return start(server, first, source="127.0.2.1")
+
     rows = (("live games at once from one address", games_per_address, [], 429),
+            ("live games a minute from one address, as games sent", games_a_minute, ["--rate", "1"], 429),
             ("live games at once of one player's key", games_per_key, [], 429),
             ("pieces a second", pieces_per_second, [], 429),
             ("live games in all", live_games, ["--live-games", "3"], 503),
@@ -289,6 +294,17 @@ def live_limits(h):
         check(status == wanted and retry_after(fields) > 0 and "error" in answer,
               f"{what}: {status} Retry-After {fields.get('Retry-After')} {answer}")
         check(server.stop() == 0, f"{what}: the server stops")
+
+    # Watching connections are an address's connections: a ninth of one address is refused.
+    server = h.Server("sqlite:" + h.sqlite_database("limits"))
+    _, _, started = start(server, first)
+    held = [Watcher(server, started["id"], source="127.0.3.1") for _ in range(8)]
+    check(all(w.wait_for(lambda w: w.status == 200) for w in held), "eight watchers from one address")
+    ninth = Watcher(server, started["id"], source="127.0.3.1")
+    check(ninth.wait_for(lambda w: w.status is not None) and ninth.status == 503, f"a ninth connection of it: {ninth.status}")
+    for watcher in held + [ninth]:
+        watcher.close()
+    check(server.stop() == 0, "the server stops")
 
 
 def live_shared(h):
