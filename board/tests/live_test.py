@@ -319,6 +319,10 @@ def live_shared(h):
     check([e["id"] for e in lobby(two) if e["name"] == "far"] == [started["id"]], "the other server's lobby shows it")
     watcher = Watcher(two, started["id"])
     check(watcher.wait_for(lambda w: w.status == 200), "watched through the other")
+    deadline = time.monotonic() + 10
+    while time.monotonic() < deadline and [e["watchers"] for e in lobby(one) if e["id"] == started["id"]] != [1]:
+        time.sleep(0.2)
+    check([e["watchers"] for e in lobby(one) if e["id"] == started["id"]] == [1], "the first server's lobby counts the other's watcher")
     for offset, body in cuts(recording, 2000):
         status, _, answer = piece(one, started["id"], started["token"], offset, body)
         check(status == 200, f"piece at {offset}: {status} {answer}")
