@@ -195,6 +195,7 @@ bool catchUp(LiveGame& game) {
     const bool wasOpen = game.record.state == "open";
     record.watchers = game.record.watchers;
     game.record = record;
+    learnOf(game);
     if (wasOpen && record.state != "open") endWatching(game);
     return true;
 }
@@ -215,7 +216,6 @@ std::shared_ptr<LiveGame> gameOf(std::string_view idText, bool& unknown) {
         unknown = true;
         return nullptr;
     }
-    learnOf(*game);
     game->held = Clock::now();
     live.games[id] = game;
     return game;
@@ -292,8 +292,9 @@ Answer behind(const LiveGame& game, const std::string& why) {
 }
 
 // A daily game of the days taken is judged and kept as a sent game is, marked live; a judge too
-// busy is asked again, a bounded number of times.
-std::string endingOf(LiveGame& game) {
+// busy is asked again, a bounded number of times. Its state: taken, or ended (not ranked).
+std::string endingOf(LiveGame& game, std::string& state) {
+    state = "ended";
     Day today, played;
     std::string problem;
     if (!::today(today, problem) || !dailyDungeonOf(game.reading.recording, today, played, problem)) return "{\"state\":\"ended\"}";
@@ -310,7 +311,10 @@ std::string endingOf(LiveGame& game) {
         if (answer.retryAfterSeconds == 0) break;
         std::this_thread::sleep_for(std::chrono::seconds(answer.retryAfterSeconds));
     }
-    if (answer.status == 201) return "{\"state\":\"taken\",\"game\":" + answer.body + "}";
+    if (answer.status == 201) {
+        state = "taken";
+        return "{\"state\":\"taken\",\"game\":" + answer.body + "}";
+    }
     return "{\"state\":\"refused\",\"status\":" + std::to_string(answer.status) + ",\"answer\":" + answer.body + "}";
 }
 
@@ -356,8 +360,9 @@ bool takeBytes(LiveGame& game, std::string_view piece, Answer& answer) {
         sendToWatchers(game, bytesEvent(std::string_view(game.bytes).substr(wholeBefore, game.reading.whole - wholeBefore),
                                         game.reading.whole));
     if (game.reading.recording.ended) {
-        const std::string ending = endingOf(game);
-        closeGame(game, ending.find("\"taken\"") != std::string::npos ? "taken" : "ended", ending);
+        std::string state;
+        const std::string ending = endingOf(game, state);
+        closeGame(game, state, ending);
         answer = json(200, endedJson(game));
         return true;
     }
@@ -414,9 +419,12 @@ Answer watch(const Asked& asked, std::string_view idText) {
     if (!asked.lastEventId.empty() && (!wholeNumberOf(asked.lastEventId, from) || from < 0))
         return refused(400, "Last-Event-ID is a byte offset, a whole number from 0");
     {
+        // A watcher coming back through a server that has not yet read as far as the one it left.
         const std::lock_guard<std::mutex> lock(game->guard);
+        if (static_cast<size_t>(from) > game->reading.whole) catchUp(*game);
         if (static_cast<size_t>(from) > game->reading.whole) return refused(400, "Last-Event-ID is past what the board has of this game");
     }
+    if (asked.method == "HEAD") return Answer{200, "text/event-stream", ""};
     if (live.watchers.fetch_add(1) >= live.bounds.watchers) {
         live.watchers.fetch_sub(1);
         return refused(503, "the board has as many watchers as it can hold; try again in a moment", 5);
