@@ -2,9 +2,10 @@
 // its body holds no thread, only its deadline. A connection reads one request at a time (head, then
 // body), has it answered on the handlers' threads, writes the answer and only then reads the next,
 // so pipelined requests are answered in order. A streamed answer holds its connection until its
-// source ends it, the client goes or lags too far behind, or the server stops. A request refused before it was read whole is
-// answered, then the connection is closed gently: its sending side shut, what the client still
-// sends read and dropped for a short time, so that the client reads the answer and not a reset.
+// source ends it, the client goes or lags too far behind, or the server stops. A request refused
+// before it was read whole is answered, then the connection is closed gently: its sending side
+// shut, what the client still sends read and dropped for a short time, so that the client reads
+// the answer and not a reset.
 #include "board/http_server.h"
 
 #include <signal.h>
@@ -23,8 +24,8 @@
 #include <array>
 #include <atomic>
 #include <chrono>
-#include <functional>
 #include <deque>
+#include <functional>
 #include <limits>
 #include <mutex>
 #include <optional>
@@ -340,9 +341,6 @@ public:
 
     bool open() const override { return streamOpen; }
 
-    // Told by the server as it stops: the answer ends with what is queued.
-    void endStream() { finish(); }
-
 private:
     // One write at a time, each of a buffer the source may be sending to many other clients too;
     // a client that takes none of it within writeSeconds is cut off.
@@ -487,7 +485,7 @@ void serveHttp(HttpServer& server, void (*whenStopping)()) {
         server.acceptor.close(ignored);
         const std::lock_guard<std::mutex> lock(server.streamsGuard);
         for (const std::weak_ptr<Connection>& held : server.streams)
-            if (const auto connection = held.lock()) connection->endStream();
+            if (const auto connection = held.lock()) connection->finish();  // with what is queued
     });
     acceptNext(server);
     std::vector<std::thread> threads;
