@@ -318,6 +318,15 @@ std::string endingOf(LiveGame& game, std::string& state) {
     return "{\"state\":\"refused\",\"status\":" + std::to_string(answer.status) + ",\"answer\":" + answer.body + "}";
 }
 
+// The game's end, judged and told; should the database not take its closing, the end line sent
+// again closes it.
+Answer ended(LiveGame& game) {
+    std::string state;
+    const std::string ending = endingOf(game, state);
+    closeGame(game, state, ending);
+    return game.record.state == "open" ? databaseGone() : json(200, endedJson(game));
+}
+
 // The new bytes, read on from the last whole entry and kept; the game is left when they do not
 // go on to a recording. False when another server took a piece at this offset first.
 bool takeBytes(LiveGame& game, std::string_view piece, Answer& answer) {
@@ -359,14 +368,7 @@ bool takeBytes(LiveGame& game, std::string_view piece, Answer& answer) {
     if (game.reading.whole > wholeBefore)
         sendToWatchers(game, bytesEvent(std::string_view(game.bytes).substr(wholeBefore, game.reading.whole - wholeBefore),
                                         game.reading.whole));
-    if (game.reading.recording.ended) {
-        std::string state;
-        const std::string ending = endingOf(game, state);
-        closeGame(game, state, ending);
-        answer = json(200, endedJson(game));
-        return true;
-    }
-    answer = json(200, offsetJson(game));
+    answer = game.reading.recording.ended ? ended(game) : json(200, offsetJson(game));
     return true;
 }
 
@@ -389,6 +391,7 @@ Answer pieceOf(LiveGame& game, const std::string& body, size_t at, int attempts 
         if (!takeBytes(game, std::string_view(body).substr(known), answer) && attempts > 1) return pieceOf(game, body, at, attempts - 1);
         return answer;
     }
+    if (game.reading.recording.ended) return ended(game);
     // An empty piece says the player is still there.
     game.record.lastPiece = unixNow();
     if (!touch(game)) return databaseGone();
