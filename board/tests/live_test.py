@@ -25,15 +25,14 @@ class Watcher:
     """An event stream read on a thread of its own: the recording's bytes as its events bring them,
     the last event's id, and the end event's data."""
 
-    def __init__(self, server, game, last_id=None, source="127.0.0.1", read=True):
+    def __init__(self, server, game, last_id=None, source="127.0.0.1"):
         self.bytes, self.last_id, self.end, self.status = b"", last_id, None, None
         self.head = b""
         self.socket = socket.create_connection(("127.0.0.1", server.port), timeout=30, source_address=(source, 0))
         resume = f"Last-Event-ID: {last_id}\r\n" if last_id is not None else ""
         self.socket.sendall(f"GET /api/live/{game}/events HTTP/1.1\r\nHost: board\r\n{resume}\r\n".encode())
         self.closed = threading.Event()
-        if read:
-            threading.Thread(target=self.read, daemon=True).start()
+        threading.Thread(target=self.read, daemon=True).start()
 
     def read(self):
         buffer = b""
@@ -221,6 +220,7 @@ def live(h):
     for watcher in (at_once, late, resumed):
         watcher.close()
     check(server.stop() == 0, "the server stops")
+    check(token not in open(server.log).read(), "the token is never logged")
 
     server = h.Server("sqlite:" + h.sqlite_database("live-idle"), "--live-idle", "2")
     status, _, started = start(server, recording[:first], name="quiet")
