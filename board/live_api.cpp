@@ -376,6 +376,7 @@ bool takeBytes(LiveGame& game, std::string_view piece, Answer& answer) {
 // again, so a piece sent twice is answered as taken; a gap before it is refused with the offset
 // the board has.
 Answer pieceOf(LiveGame& game, const std::string& body, size_t at, int attempts = 3) {
+    if (at > game.bytes.size()) catchUp(game);  // another server may have taken what comes before
     if (at > game.bytes.size()) return behind(game, "the board has this game up to an earlier offset");
     const size_t known = std::min(body.size(), game.bytes.size() - at);
     if (game.bytes.compare(at, known, body, 0, known) != 0) return behind(game, "this piece differs from what the board has");

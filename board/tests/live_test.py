@@ -7,7 +7,8 @@ live        pieces taken in order, sent again (taken), out of order or changed (
             that breaks the recording refused and the game left; a quiet game left (--live-idle)
 live_limits each limit as a row: games at once per address and per key, pieces a second, live
             games in all, watchers; each 429 or 503 with Retry-After
-live_shared two servers on one PostgreSQL: a game sent to one watched through the other, one lobby
+live_shared two servers on one PostgreSQL: a game sent to one watched through the other, one lobby,
+            pieces sent through either
 live_slow   a watcher that reads nothing is cut off, and resumes
 """
 import base64
@@ -323,8 +324,9 @@ def live_shared(h):
     while time.monotonic() < deadline and [e["watchers"] for e in lobby(one) if e["id"] == started["id"]] != [1]:
         time.sleep(0.2)
     check([e["watchers"] for e in lobby(one) if e["id"] == started["id"]] == [1], "the first server's lobby counts the other's watcher")
-    for offset, body in cuts(recording, 2000):
-        status, _, answer = piece(one, started["id"], started["token"], offset, body)
+    # The pieces go to either server, as behind a balancer: each takes on from what the other took.
+    for n, (offset, body) in enumerate(cuts(recording, 500)):
+        status, _, answer = piece((one, two)[n % 3 == 2], started["id"], started["token"], offset, body)
         check(status == 200, f"piece at {offset}: {status} {answer}")
     check(answer.get("end", {}).get("state") == "taken", f"taken: {answer}")
     check(watcher.wait_for(lambda w: w.end is not None), "the other server's watcher hears the end")
