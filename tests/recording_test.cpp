@@ -211,6 +211,7 @@ TEST(Recording, AGrowingRecordingReadsPieceByPieceAsTheWholeFile) {
         for (size_t end = pieceSize; end < good.size() + pieceSize; end += pieceSize) {
             const std::string_view sofar = std::string_view(good).substr(0, std::min(end, good.size()));
             ASSERT_TRUE(readOnRecording(sofar, reading, problem)) << pieceSize << ": " << problem;
+            ASSERT_EQ(problem, "") << pieceSize << ": a cut that only waits is no problem";
             ASSERT_LE(reading.whole, sofar.size());
             ASSERT_TRUE(reading.whole == 0 || sofar[reading.whole - 1] == '\n') << pieceSize;
         }

@@ -274,16 +274,20 @@ bool isPlainLevelName(std::string_view name) {
 bool readEntries(Reader& reader, Recording& recording, bool growing) {
     std::string_view body;
     while (reader.at < reader.text.size()) {
-        const Reader before = reader;
+        const size_t at = reader.at;
+        const int line = reader.line;
+        const uint32_t hash = reader.hash;
         const size_t levels = recording.levels.size();
-        if (nextLine(reader, body) && readEntry(reader, recording, body)) {
-            if (recording.levels.size() > levels && !isPlainLevelName(recording.levels.back().name))
-                return fail(reader, "a level file named \"" + recording.levels.back().name + "\"");
-            continue;
+        if (!nextLine(reader, body) || !readEntry(reader, recording, body)) {
+            if (!growing || !reader.endedInside) return false;
+            reader.at = at;
+            reader.line = line;
+            reader.hash = hash;
+            reader.problem.clear();
+            return true;
         }
-        if (!growing || !reader.endedInside) return false;
-        reader = before;
-        return true;
+        if (recording.levels.size() > levels && !isPlainLevelName(recording.levels.back().name))
+            return fail(reader, "a level file named \"" + recording.levels.back().name + "\"");
     }
     return true;
 }
@@ -309,7 +313,7 @@ bool readOnRecording(std::string_view text, RecordingReading& reading, std::stri
     if (reading.whole == 0) {
         if (text.find('\n') == std::string_view::npos) return true;
         if (!readHeader(reader, reading.recording)) {
-            problem = reader.problem;
+            problem = reader.endedInside ? "" : reader.problem;
             reading.recording = Recording{};
             return reader.endedInside;
         }
