@@ -309,11 +309,12 @@ bool readOnRecording(std::string_view text, RecordingReading& reading, std::stri
     reader.at = reading.whole;
     reader.line = reading.line;
     reader.hash = reading.hash;
+    problem.clear();
     // The header's two lines are read together, once the first is whole.
     if (reading.whole == 0) {
         if (text.find('\n') == std::string_view::npos) return true;
         if (!readHeader(reader, reading.recording)) {
-            problem = reader.endedInside ? "" : reader.problem;
+            if (!reader.endedInside) problem = reader.problem;
             reading.recording = Recording{};
             return reader.endedInside;
         }

@@ -49,6 +49,7 @@ void checkGrowing(const std::string& text, size_t pieceSize) {
     for (size_t end = std::min(pieceSize, text.size()); grown; end = std::min(end + pieceSize, text.size())) {
         grown = readOnRecording(std::string_view(text).substr(0, end), reading, problem);
         if (reading.whole > end) fail("a growing read past its bytes");
+        if (grown && !problem.empty()) fail("a growing read taken with a problem:", problem);
         if (end == text.size()) break;
     }
     if (!grown && read) fail("a growing read refused what the whole read takes:", problem);
