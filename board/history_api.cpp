@@ -125,7 +125,8 @@ std::string feedEntry(std::string_view boardName, const DayFigures& figures, con
 std::string exportLine(const std::string& day, const BoardEntry& entry) {
     return "{\"id\":" + number(entry.id) + ",\"day\":" + jsonText(day) + ",\"name\":" + jsonText(entry.name) +
            ",\"gold\":" + number(entry.gold) + ",\"fights\":" + number(entry.fights) + ",\"turns\":" + number(entry.turns) +
-           ",\"outcome\":" + jsonText(entry.outcome) + ",\"at\":" + jsonText(entry.at) + ",\"rank\":" + number(entry.rank) + liveMark(entry.live) + "}\n";
+           ",\"outcome\":" + jsonText(entry.outcome) + ",\"at\":" + jsonText(entry.at) + ",\"rank\":" + number(entry.rank) +
+           liveMark(entry.live) + "}\n";
 }
 
 bool dayBoundOf(std::string_view text, std::string& day) {

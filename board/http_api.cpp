@@ -68,7 +68,7 @@ std::string decoded(std::string_view text, bool query) {
 
 }  // namespace
 
-std::optional<std::string> queryValueOf(std::string_view query, std::string_view key) {
+std::optional<std::string> queryValue(std::string_view query, std::string_view key) {
     while (!query.empty()) {
         const size_t end = std::min(query.find('&'), query.size());
         const std::string_view field = query.substr(0, end);
@@ -82,7 +82,7 @@ std::optional<std::string> queryValueOf(std::string_view query, std::string_view
 
 namespace {
 
-std::string nameOf(const Asked& asked) { return queryValueOf(asked.query, "name").value_or(""); }
+std::string nameOf(const Asked& asked) { return queryValue(asked.query, "name").value_or(""); }
 
 // A game refused, and the one line the log gives it with its reason.
 Answer refusedGame(const Asked& asked, int status, const std::string& reason, int retryAfterSeconds = 0) {
@@ -163,7 +163,8 @@ Answer replayedGame(const Asked& asked, const std::string& body) {
 std::string entryJson(const BoardEntry& entry) {
     return "{\"rank\":" + std::to_string(entry.rank) + ",\"id\":" + std::to_string(entry.id) + ",\"name\":" + jsonText(entry.name) +
            ",\"gold\":" + std::to_string(entry.gold) + ",\"fights\":" + std::to_string(entry.fights) +
-           ",\"turns\":" + std::to_string(entry.turns) + ",\"outcome\":" + jsonText(entry.outcome) + ",\"at\":" + jsonText(entry.at) + liveMark(entry.live) + "}";
+           ",\"turns\":" + std::to_string(entry.turns) + ",\"outcome\":" + jsonText(entry.outcome) + ",\"at\":" + jsonText(entry.at) +
+           liveMark(entry.live) + "}";
 }
 
 // /api/board/YYYY-MM-DD, and ?from=RANK for the page of entries from that rank on.
@@ -171,7 +172,7 @@ Answer showBoard(const Asked& asked, std::string_view dayGiven) {
     Day day;
     if (!dayOfText(std::string(dayGiven), day)) return refusal(400, "no such day");
     int64_t from = 1;
-    if (const auto given = queryValueOf(asked.query, "from"); given && (!wholeNumberOf(*given, from) || from < 1 || from > 1'000'000'000))
+    if (const auto given = queryValue(asked.query, "from"); given && (!wholeNumberOf(*given, from) || from < 1 || from > 1'000'000'000))
         return refusal(400, "from is a rank, a whole number from 1");
     std::vector<BoardEntry> entries;
     if (!board.store->readBoard(dayText(day), from, boardPage, entries)) return refusal(503, "the board's database does not answer");
@@ -217,11 +218,11 @@ Answer showHealth(const Asked&, std::string_view) {
 }
 
 // The board's history, each route given its query's fields decoded (empty when not given).
-Answer showDays(const Asked& asked, std::string_view) { return listDays(*board.store, queryValueOf(asked.query, "before").value_or("")); }
+Answer showDays(const Asked& asked, std::string_view) { return listDays(*board.store, queryValue(asked.query, "before").value_or("")); }
 Answer showPlayerPage(const Asked& asked, std::string_view) { return showPlayer(*board.store, nameOf(asked)); }
 Answer showBoardFeed(const Asked&, std::string_view) { return showFeed(*board.store, board.boardName); }
 Answer showGamesOfDay(const Asked& asked, std::string_view) {
-    return listGamesOfDay(*board.store, queryValueOf(asked.query, "day").value_or(""));
+    return listGamesOfDay(*board.store, queryValue(asked.query, "day").value_or(""));
 }
 
 // A route is a path, or a folder of paths when it ends in '/', and the procedure that answers it,

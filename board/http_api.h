@@ -43,7 +43,7 @@ void bodyRead(const Asked& asked);
 Answer answerOf(const Asked& asked, const std::string& body);
 
 // The value of the query's first field of this key, decoded; nullopt when it has none.
-std::optional<std::string> queryValueOf(std::string_view query, std::string_view key);
+std::optional<std::string> queryValue(std::string_view query, std::string_view key);
 
 // An error as every answer under /api/ gives it: JSON with its reason in "error".
 Answer refusal(int status, const std::string& error);

@@ -404,7 +404,7 @@ Answer addPiece(const Asked& asked, const std::string& body, std::string_view id
     const auto game = gameOf(idText, unknown);
     if (game == nullptr) return noGame(unknown);
     int64_t offset = 0;
-    const auto given = queryValueOf(asked.query, "offset");
+    const auto given = queryValue(asked.query, "offset");
     if (!given || !wholeNumberOf(*given, offset) || offset < 0) return refused(400, "offset is a byte offset, a whole number from 0");
     const std::lock_guard<std::mutex> lock(game->guard);
     if (asked.liveToken.empty() || sha256Hex(asked.liveToken) != game->record.tokenHash)
@@ -529,7 +529,8 @@ void keepGames() {
         for (auto at = live.games.begin(); at != live.games.end();) {
             // A game being judged at its end is looked at the next time round.
             std::unique_lock<std::mutex> gameLock(at->second->guard, std::try_to_lock);
-            const bool done = gameLock.owns_lock() && keepGame(*at->second, ticks % livePingSeconds == 0, ticks % liveWatchersToldSeconds == 0);
+            const bool done =
+                gameLock.owns_lock() && keepGame(*at->second, ticks % livePingSeconds == 0, ticks % liveWatchersToldSeconds == 0);
             if (gameLock.owns_lock()) gameLock.unlock();
             at = done ? live.games.erase(at) : std::next(at);
         }
@@ -583,7 +584,7 @@ Answer answerLive(const Asked& asked, const std::string& body) {
     const bool get = asked.method == "GET" || asked.method == "HEAD";
     if (asked.path == "/api/live") {
         if (get) return lobby();
-        if (asked.method == "POST") return startGame(asked, body, queryValueOf(asked.query, "name").value_or(""));
+        if (asked.method == "POST") return startGame(asked, body, queryValue(asked.query, "name").value_or(""));
         return refused(405, "no such thing");
     }
     constexpr std::string_view events = "/events";

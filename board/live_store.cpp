@@ -51,8 +51,8 @@ bool addLivePiece(Store& store, int64_t id, int64_t at, const std::string& bytes
 
 bool touchLive(Store& store, const LiveRecord& record) {
     std::vector<StoredRow> rows;
-    return store.runNamed("liveTouch", {number(record.id), number(record.lastPiece), number(record.keys), text(record.day), number(record.seed)},
-                          rows);
+    return store.runNamed("liveTouch",
+                          {number(record.id), number(record.lastPiece), number(record.keys), text(record.day), number(record.seed)}, rows);
 }
 
 bool closeLive(Store& store, const LiveRecord& record, bool& closed) {

@@ -257,7 +257,8 @@ public:
                     continue;
                 }
                 size_t length = 0;
-                unsigned char* bytes = PQunescapeBytea(reinterpret_cast<const unsigned char*>(PQgetvalue(result.result, row, column)), &length);
+                const auto* escaped = reinterpret_cast<const unsigned char*>(PQgetvalue(result.result, row, column));
+                unsigned char* bytes = PQunescapeBytea(escaped, &length);
                 if (bytes == nullptr) return false;
                 columns.emplace_back(reinterpret_cast<const char*>(bytes), length);
                 PQfreemem(bytes);

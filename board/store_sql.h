@@ -115,7 +115,8 @@ struct NamedStatement {
     const char* name;
     std::string sql;
 };
-inline const std::string liveColumns = "id, name, key_hash, token_hash, address, started, last_piece, keys, day, seed, state, ending, closed";
+inline const std::string liveColumns =
+    "id, name, key_hash, token_hash, address, started, last_piece, keys, day, seed, state, ending, closed";
 inline const NamedStatement liveStatements[] = {
     {"liveStart", "INSERT INTO live_games (name, key_hash, token_hash, address, started, last_piece, keys, day, seed, state, ending,"
                   " closed) VALUES ($1, $2, $3, $4, $5, $6, 0, '', -1, 'open', '', 0) RETURNING id"},
