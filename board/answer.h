@@ -5,9 +5,23 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
+
+// Where the body of a streamed answer goes, from any thread: buffers written in order, each one
+// shared, so that one buffer serves every client it is sent to.
+class AnswerSink {
+public:
+    virtual ~AnswerSink() = default;
+    // Queues the bytes; false, and the answer is cut off, once the client is gone or has more
+    // unread than its share (it may ask again for what it missed).
+    virtual bool send(std::shared_ptr<const std::string> bytes) = 0;
+    // Ends the answer once what is queued is written.
+    virtual void finish() = 0;
+    virtual bool open() const = 0;
+};
 
 struct Answer {
     int status = 200;
@@ -21,4 +35,7 @@ struct Answer {
     // An answer too large to hold whole is sent in pieces, the body first: while this is set, each
     // call gives the next piece, none at the end, and false when it cannot (the answer is then cut).
     std::function<bool(std::string& piece)> more{};
+    // Set for an answer whose body comes as it is made: its head is written without a length (the
+    // body ends with the connection), then this is handed the sink the body goes to.
+    std::function<void(const std::shared_ptr<AnswerSink>&)> streamed = nullptr;
 };

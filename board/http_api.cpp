@@ -18,6 +18,7 @@
 #include "board/json.h"
 #include "board/limits.h"
 #include "board/metrics.h"
+#include "board/live_api.h"
 #include "board/names.h"
 #include "board/player_keys.h"
 #include "board/server_log.h"
@@ -64,7 +65,8 @@ std::string decoded(std::string_view text, bool query) {
     return plain;
 }
 
-// The value of the query's first field of this key, decoded; nullopt when it has none.
+}  // namespace
+
 std::optional<std::string> queryValue(std::string_view query, std::string_view key) {
     while (!query.empty()) {
         const size_t end = std::min(query.find('&'), query.size());
@@ -76,6 +78,8 @@ std::optional<std::string> queryValue(std::string_view query, std::string_view k
     }
     return std::nullopt;
 }
+
+namespace {
 
 std::string nameOf(const Asked& asked) { return queryValue(asked.query, "name").value_or(""); }
 
@@ -124,8 +128,8 @@ int secondsToTomorrow() {
 Answer notYet(const Asked& asked, int status, const std::string& reason);
 
 Answer judgeAndKeep(const Asked& asked, const std::string& body) {
-    std::string keyHash;
-    keyHashOf(asked, keyHash);  // its form, and the name's, were checked before the body was read
+    std::string keyHash = asked.liveKeyHash;
+    if (!asked.live) keyHashOf(asked, keyHash);  // its form, and the name's, were checked before the body was read
     // A sender the host barred (vaultrun-server admin) takes no worker's time.
     bool barred = false;
     if (!board.store->barred(keyHash, addressBlockOf(asked.address), barred))
@@ -138,8 +142,9 @@ Answer judgeAndKeep(const Asked& asked, const std::string& body) {
     if (verdict.status != 201) return refusedGame(asked, verdict.status, verdict.error);
     if (const std::string problem = databaseProblem(); !problem.empty()) return refusedGame(asked, 503, problem);
     const std::string name = playerNameOf(nameOf(asked)).value_or("");
-    const StoredGame game{verdict.day,   name,     verdict.gold, verdict.fights,    verdict.turns, verdict.outcome,
-                          nowUtc(),      body,     verdict.replayKey, keyHash, addressLimitedAs(asked.address), board.gamesADay};
+    const StoredGame game{verdict.day, name,    verdict.gold,      verdict.fights, verdict.turns,
+                          verdict.outcome, nowUtc(), body, verdict.replayKey, keyHash, addressLimitedAs(asked.address),
+                          board.gamesADay, asked.live};
     AddedGame added;
     if (!board.store->addGame(game, added)) return refusedGame(asked, 503, "the board's database does not answer");
     if (added.as == Added::copy) {
@@ -185,7 +190,8 @@ Answer replayedGame(const Asked& asked, const std::string& body) {
 std::string entryJson(const BoardEntry& entry) {
     return "{\"rank\":" + std::to_string(entry.rank) + ",\"id\":" + std::to_string(entry.id) + ",\"name\":" + jsonText(entry.name) +
            ",\"gold\":" + std::to_string(entry.gold) + ",\"fights\":" + std::to_string(entry.fights) +
-           ",\"turns\":" + std::to_string(entry.turns) + ",\"outcome\":" + jsonText(entry.outcome) + ",\"at\":" + jsonText(entry.at) + "}";
+           ",\"turns\":" + std::to_string(entry.turns) + ",\"outcome\":" + jsonText(entry.outcome) + ",\"at\":" + jsonText(entry.at) +
+           liveMark(entry.live) + "}";
 }
 
 // /api/board/YYYY-MM-DD, and ?from=RANK for the page of entries from that rank on.
@@ -350,6 +356,7 @@ void readDone(const Asked& asked) {
 // A method a path of the API does not take is 405, with the methods it does take.
 Answer answerOf(const Asked& asked, const std::string& body) {
     if (sendsGame(asked)) return replayedGame(asked, body);
+    if (isLiveRoute(asked)) return answerLive(asked, body);
     const bool api = asked.path.rfind("/api/", 0) == 0;
     const bool read = asked.method == "GET" || asked.method == "HEAD";
     if (read && asked.path != "/api/games") return answerGet(asked);

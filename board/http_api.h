@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "board/answer.h"
 #include "board/store.h"
@@ -21,6 +22,10 @@ struct Asked {
     size_t authorizations = 0;  // how many Authorization fields were sent (more than one is refused)
     std::string acceptEncoding;  // for the site's files: gzip'd to a client that takes it
     std::string ifNoneMatch;     // and not sent again to one that holds them
+    std::string liveToken;      // the Live-Token field: whose live game a piece adds to; never logged
+    std::string lastEventId;    // where a watcher resumes
+    bool live = false;          // a game kept at the end of its live play, not sent by a client,
+    std::string liveKeyHash;    // with its player's key's hash in place of an Authorization field
 };
 
 // The board over this store, replaying in this many workers, with the site's folder served at /
@@ -52,6 +57,8 @@ Answer answerOf(const Asked& asked, const std::string& body);
 // The route a request went to, as the host's metrics count it: one of the board's few names, never
 // the client's words.
 std::string_view routeOf(const Asked& asked);
+// The value of the query's first field of this key, decoded; nullopt when it has none.
+std::optional<std::string> queryValue(std::string_view query, std::string_view key);
 
 // An error as every answer under /api/ gives it: JSON with its reason in "error".
 Answer refusal(int status, const std::string& error);

@@ -1,9 +1,11 @@
 // One io_context on a few threads carries every connection; a connection waiting for its head or
 // its body holds no thread, only its deadline. A connection reads one request at a time (head, then
 // body), has it answered on the handlers' threads, writes the answer and only then reads the next,
-// so pipelined requests are answered in order. A request refused before it was read whole is
-// answered, then the connection is closed gently: its sending side shut, what the client still
-// sends read and dropped for a short time, so that the client reads the answer and not a reset.
+// so pipelined requests are answered in order. A streamed answer holds its connection until its
+// source ends it, the client goes or lags too far behind, or the server stops. A request refused
+// before it was read whole is answered, then the connection is closed gently: its sending side
+// shut, what the client still sends read and dropped for a short time, so that the client reads
+// the answer and not a reset.
 #include "board/http_server.h"
 
 #include <signal.h>
@@ -24,8 +26,10 @@
 #include <cerrno>
 #include <chrono>
 #include <ctime>
+#include <deque>
 #include <functional>
 #include <limits>
+#include <mutex>
 #include <optional>
 #include <thread>
 #include <vector>
@@ -42,6 +46,10 @@ namespace http = beast::http;
 using tcp = net::ip::tcp;
 using Clock = std::chrono::steady_clock;
 
+namespace {
+class Connection;
+}
+
 struct HttpServer {
     explicit HttpServer(int handlerThreads) : handlers(static_cast<size_t>(handlerThreads)) {}
     net::io_context io{networkThreads};
@@ -52,6 +60,8 @@ struct HttpServer {
     std::atomic<bool> stopping{false};
     net::steady_timer acceptPause{io};
     bool acceptFailing = false;  // said once in the log until accepting works again
+    std::mutex streamsGuard;
+    std::vector<std::weak_ptr<Connection>> streams;  // the streamed answers, ended as the server stops
 };
 
 namespace {
@@ -103,7 +113,7 @@ std::string lastForwarded(const http::request<http::string_body>& request) {
     return std::string(last);
 }
 
-class Connection : public std::enable_shared_from_this<Connection> {
+class Connection : public std::enable_shared_from_this<Connection>, public AnswerSink {
 public:
     Connection(tcp::socket socket, HttpServer& owner) : stream(std::move(socket)), server(owner), bodyTimer(stream.get_executor()) {
         countConnection("http", 1);
@@ -114,6 +124,7 @@ public:
         closeConnection(forwarded);
         endRead();
         countConnection("http", -1);
+        if (streaming) countConnection("events", -1);
     }
 
     // A connection for which the table can make no room is answered 503 and closed; a trusted
@@ -221,6 +232,8 @@ private:
         asked.authorizations = request.count(http::field::authorization);
         asked.acceptEncoding = std::string(request[http::field::accept_encoding]);
         asked.ifNoneMatch = std::string(request[http::field::if_none_match]);
+        asked.liveToken = std::string(request["Live-Token"]);
+        asked.lastEventId = std::string(request["Last-Event-ID"]);
     }
 
     // Behind a trusted proxy, the cap of connections counts the address each request comes from.
@@ -327,6 +340,7 @@ private:
 
     // A file is read as it is sent, a buffer at a time; a HEAD opens none.
     void write(Answer answer, bool close) {
+        if (answer.streamed && asked.method != "HEAD" && !server.stopping) return streamAnswer(std::move(answer));
         const bool keepAlive = !close && parser && parser->is_header_done() && parser->get().keep_alive() && !server.stopping;
         if (answer.more) return writeInPieces(std::move(answer), keepAlive);
         if (!answer.file.empty() && asked.method != "HEAD") return writeFile(std::move(answer), keepAlive, close);
@@ -428,6 +442,118 @@ private:
         net::async_write(stream, net::buffer(pieces->piece), std::move(written));
     }
 
+    // The head, with no length and the connection to close after; then the source is handed this
+    // connection to send the body through. The client sends nothing more, but its reading side is
+    // read so that its leaving is seen at once.
+    void streamAnswer(Answer answer) {
+        auto response = std::make_shared<http::response<http::empty_body>>(static_cast<http::status>(answer.status), 11);
+        response->set(http::field::content_type, answer.type);
+        response->set(http::field::cache_control, "no-store");
+        response->set("X-Content-Type-Options", "nosniff");
+        response->set("X-Accel-Buffering", "no");  // a proxy in front passes each piece on as it comes
+        response->set(http::field::date, httpDate());
+        response->keep_alive(false);
+        countConnection("events", 1);
+        streaming = true;
+        auto serializer = std::make_shared<http::response_serializer<http::empty_body>>(*response);
+        // The system's own buffer for a client that does not read is bounded too, so that a slow
+        // one is cut off by the deadline of its write rather than held in the kernel's memory.
+        beast::error_code ignored;
+        stream.socket().set_option(net::socket_base::send_buffer_size(streamSendBufferBytes), ignored);
+        {
+            const std::lock_guard<std::mutex> lock(server.streamsGuard);
+            std::erase_if(server.streams, [](const std::weak_ptr<Connection>& streamed) { return streamed.expired(); });
+            server.streams.push_back(shared_from_this());
+        }
+        stream.expires_after(std::chrono::seconds(writeSeconds));
+        http::async_write_header(stream, *serializer, [self = shared_from_this(), response, serializer,
+                                                       source = std::move(answer.streamed)](beast::error_code error, size_t bytes) {
+            self->streamedBytes += bytes;
+            // The source is handed the sink even when the head did not go, so that it sees it closed.
+            if (error) {
+                self->cutOff();
+            } else {
+                self->stream.expires_never();
+                self->watchClient();
+            }
+            source(self);
+        });
+    }
+
+    void watchClient() {
+        stream.socket().async_read_some(net::buffer(dropped), [self = shared_from_this()](beast::error_code error, size_t) {
+            if (error) return self->cutOff();
+            self->watchClient();
+        });
+    }
+
+public:
+    bool send(std::shared_ptr<const std::string> bytes) override {
+        if (!streamOpen) return false;
+        if (queuedBytes.fetch_add(bytes->size()) + bytes->size() > streamBacklogBytes) {
+            net::post(stream.get_executor(), [self = shared_from_this()] { self->cutOff(); });
+            streamOpen = false;
+            return false;
+        }
+        net::post(stream.get_executor(), [self = shared_from_this(), bytes = std::move(bytes)]() mutable {
+            self->queue.push_back(std::move(bytes));
+            self->writeQueued();
+        });
+        return true;
+    }
+
+    void finish() override {
+        net::post(stream.get_executor(), [self = shared_from_this()] {
+            self->finishing = true;
+            self->writeQueued();
+        });
+    }
+
+    bool open() const override { return streamOpen; }
+
+private:
+    // One write at a time, each of a buffer the source may be sending to many other clients too;
+    // a client that takes none of it within writeSeconds is cut off.
+    void writeQueued() {
+        if (writing || !streamOpen) return;
+        if (queue.empty()) {
+            if (finishing) closeStream();
+            return;
+        }
+        writing = true;
+        stream.expires_after(std::chrono::seconds(writeSeconds));
+        net::async_write(stream, net::buffer(*queue.front()), [self = shared_from_this()](beast::error_code error, size_t bytes) {
+            self->writing = false;
+            self->streamedBytes += bytes;
+            if (error || self->queue.empty()) return self->cutOff();  // empty: cut off while it was written
+            self->queuedBytes -= self->queue.front()->size();
+            self->queue.pop_front();
+            self->stream.expires_never();
+            self->writeQueued();
+        });
+    }
+
+    void closeStream() {
+        if (!streamOpen && logged) return;
+        streamOpen = false;
+        if (!logged) logRequest(200, streamedBytes);
+        logged = true;
+        beast::error_code ignored;
+        stream.socket().shutdown(tcp::socket::shutdown_send, ignored);
+        stream.socket().close(ignored);
+    }
+
+    void cutOff() {
+        streamOpen = false;
+        queue.clear();
+        queuedBytes = 0;
+        if (!logged) logRequest(200, streamedBytes);
+        logged = true;
+        beast::error_code ignored;
+        stream.socket().shutdown(tcp::socket::shutdown_both, ignored);
+        stream.socket().close(ignored);
+    }
+
     // A path is logged up to loggedPath bytes, so that a long one does not make a long line.
     void logRequest(unsigned status, size_t bytes) {
         constexpr size_t loggedPath = 200;
@@ -470,9 +596,19 @@ private:
     bool bodyCounted = false;
     bool readCounted = false;  // holds one of the costly reads until its answer is sent
     bool first = true;
+    bool streaming = false;  // a streamed answer's, counted among the events' connections
     Clock::time_point connected;
     Clock::time_point began;
     std::array<char, 4096> dropped{};
+    // A streamed answer's state, on the connection's strand but for the two atomics, which the
+    // source's threads read.
+    std::atomic<bool> streamOpen{true};
+    std::atomic<size_t> queuedBytes{0};
+    std::deque<std::shared_ptr<const std::string>> queue;
+    bool writing = false;
+    bool finishing = false;
+    bool logged = false;
+    size_t streamedBytes = 0;
 };
 
 // Accepting fails for want of descriptors or memory while the connection still waits: trying
@@ -548,6 +684,9 @@ void serveHttp(HttpServer& server, void (*whenStopping)()) {
         beast::error_code ignored;
         server.acceptor.close(ignored);
         server.acceptPause.cancel();
+        const std::lock_guard<std::mutex> lock(server.streamsGuard);
+        for (const std::weak_ptr<Connection>& streamed : server.streams)
+            if (const auto connection = streamed.lock()) connection->finish();  // with what is queued
     });
     acceptNext(server);
     std::vector<std::thread> threads;

@@ -30,6 +30,14 @@ constexpr int defaultGamesPerMinute = 30;         // games one address may send 
 constexpr int defaultGamesADay = 20;              // games kept a day from one address, and under one name (--games-a-day)
 constexpr size_t longestName = 24;                // characters of a player's name
 constexpr int boardPage = 100;                    // entries of one answer of the board
+constexpr int liveGamesAtOnce = 2;                // live games one address, and one player's key, may play at once
+constexpr int livePiecesPerSecond = 20;           // pieces of one live game a second
+constexpr int livePingSeconds = 15;               // a watcher hears at least this often, so that no proxy closes a quiet stream
+constexpr int liveWatchersToldSeconds = 5;        // a server tells the database the watchers it holds at least this often
+constexpr int liveHeldSeconds = 60;               // a server holds a closed live game in memory this long for late watchers
+constexpr int liveJudgeAttempts = 30;             // times a live game's end asks the busy judge again, a second apart
+constexpr int streamSendBufferBytes = 64 * 1024; // the system's send buffer of a streamed answer
+constexpr size_t streamBacklogBytes = 1024 * 1024; // a streamed answer's bytes queued for a client not reading; past that, cut off
 constexpr int networkThreads = 4;                // threads that carry the connections, none held by a slow client
 
 // A bound in bytes as the refusals word it: "256 KiB".

@@ -2,10 +2,13 @@
 // A connection that broke (the server stopped, the network gone) is opened again at its next use,
 // so the board answers 503 while the database is away and recovers by itself when it is back.
 #include <libpq-fe.h>
+#include <poll.h>
 
+#include <atomic>
 #include <condition_variable>
 #include <cstdlib>
 #include <mutex>
+#include <thread>
 #include <vector>
 
 #include "board/names.h"
@@ -16,6 +19,8 @@ namespace {
 
 constexpr int connectionCount = 4;
 constexpr const char* connectSeconds = "3";
+constexpr const char* liveChannel = "vaultrun_live";
+constexpr unsigned byteaType = 17;  // the type of a column of bytes, whose text is its escaped form
 
 constexpr const char* schemaStart =
     "SET client_min_messages = warning;"  // no notice of a table already there
@@ -38,6 +43,8 @@ bool ran(PGconn* connection, const char* sql, ExecStatusType wanted = PGRES_COMM
 class PostgresStore final : public Store {
 public:
     ~PostgresStore() override {
+        stopping = true;
+        if (listener.joinable()) listener.join();
         for (PGconn* connection : free) PQfinish(connection);
     }
 
@@ -46,8 +53,9 @@ public:
         PGconn* first = connectOnly(problem);
         if (first == nullptr) return false;
         const std::string addReplayKey = std::string("ALTER TABLE games ADD COLUMN IF NOT EXISTS ") + replayKeyColumn;
+        const std::string addLive = std::string("ALTER TABLE games ADD COLUMN IF NOT EXISTS ") + liveColumn;
         bool made = ran(first, schemaStart, PGRES_TUPLES_OK) && ran(first, gamesTable(postgresWords).c_str()) &&
-                    ran(first, addReplayKey.c_str());
+                    ran(first, addReplayKey.c_str()) && ran(first, addLive.c_str());
         for (const std::string& statement : schemaAfterGames) made = made && ran(first, statement.c_str());
         made = made && ran(first, actsTable(postgresWords).c_str());
         made = made && migrateNames([first](const std::string& sql, const std::vector<std::string>& values,
@@ -64,6 +72,9 @@ public:
                    }
                    return true;
                });
+        for (const std::string& statement : {liveTables(postgresWords), livePiecesTable(postgresWords), std::string(liveWatchersTable),
+                                             std::string(liveOpenIndex)})
+            made = made && ran(first, statement.c_str());
         made = made && ran(first, "COMMIT");
         if (!made) problem = databaseMessage(PQerrorMessage(first), address);
         PQfinish(first);
@@ -115,10 +126,10 @@ public:
                           turns = std::to_string(game.turns), lost = game.outcome == "lost" ? "1" : "0";
         const char* values[] = {game.day.c_str(), game.name.c_str(), gold.c_str(), fights.c_str(), turns.c_str(),
                                 game.outcome.c_str(), lost.c_str(), game.at.c_str(), game.recording.data(),
-                                game.replayKey.empty() ? nullptr : game.replayKey.c_str()};
-        const int lengths[] = {0, 0, 0, 0, 0, 0, 0, 0, static_cast<int>(game.recording.size()), 0};
-        const int formats[] = {0, 0, 0, 0, 0, 0, 0, 0, 1, 0};
-        Result inserted{PQexecPrepared(lease.connection, "add", 10, values, lengths, formats, 0)};
+                                game.replayKey.empty() ? nullptr : game.replayKey.c_str(), game.live ? "1" : "0"};
+        const int lengths[] = {0, 0, 0, 0, 0, 0, 0, 0, static_cast<int>(game.recording.size()), 0, 0};
+        const int formats[] = {0, 0, 0, 0, 0, 0, 0, 0, 1, 0, 0};
+        Result inserted{PQexecPrepared(lease.connection, "add", 11, values, lengths, formats, 0)};
         if (!inserted.is(PGRES_TUPLES_OK)) return lease.rollBack();
         if (PQntuples(inserted.result) == 1) return ranked(lease, game.day, gold, lost, turns, inserted.number(0, 0), added) &&
                                                     (ran(lease.connection, "COMMIT") || lease.broke());
@@ -150,6 +161,7 @@ public:
             entry.turns = static_cast<int>(rows.number(row, 4));
             entry.outcome = rows.text(row, 5);
             entry.at = rows.text(row, 6);
+            entry.live = rows.number(row, 7) != 0;
             entries.push_back(std::move(entry));
         }
         return true;
@@ -306,6 +318,65 @@ public:
         return false;
     }
 
+    bool runNamed(std::string_view name, const std::vector<StoredValue>& values, std::vector<StoredRow>& rows) override {
+        rows.clear();
+        Lease lease(*this);
+        if (lease.connection == nullptr) return lease.broke();
+        std::vector<const char*> texts;
+        std::vector<int> lengths, formats;
+        for (const StoredValue& value : values) {
+            texts.push_back(value.text.c_str());
+            lengths.push_back(static_cast<int>(value.text.size()));
+            formats.push_back(value.bytes ? 1 : 0);
+        }
+        const std::string statement(name);
+        Result result{PQexecPrepared(lease.connection, statement.c_str(), static_cast<int>(values.size()), texts.data(), lengths.data(),
+                                     formats.data(), 0)};
+        if (!result.is(PGRES_TUPLES_OK) && !result.is(PGRES_COMMAND_OK)) return lease.broke();
+        for (int row = 0; row < PQntuples(result.result); ++row) {
+            StoredRow columns;
+            for (int column = 0; column < PQnfields(result.result); ++column) {
+                if (PQftype(result.result, column) != byteaType) {
+                    columns.push_back(result.text(row, column));
+                    continue;
+                }
+                size_t length = 0;
+                const auto* escaped = reinterpret_cast<const unsigned char*>(PQgetvalue(result.result, row, column));
+                unsigned char* bytes = PQunescapeBytea(escaped, &length);
+                if (bytes == nullptr) return false;
+                columns.emplace_back(reinterpret_cast<const char*>(bytes), length);
+                PQfreemem(bytes);
+            }
+            rows.push_back(std::move(columns));
+        }
+        return true;
+    }
+
+    void announceLive(const std::string& message) override {
+        Lease lease(*this);
+        if (lease.connection == nullptr) return;
+        const char* values[] = {message.c_str()};
+        Result result{PQexecPrepared(lease.connection, "liveAnnounce", 1, values, nullptr, nullptr, 0)};
+        if (!result.is(PGRES_TUPLES_OK)) lease.broke();
+    }
+
+    // On a connection of its own, which listens; an empty message each time it connects, since
+    // what was said while it was away is not heard.
+    void hearLive(std::function<void(const std::string& message)> heard) override {
+        listener = std::thread([this, heard = std::move(heard)] {
+            while (!stopping) {
+                std::string problem;
+                PGconn* connection = connectOnly(problem);
+                if (connection != nullptr && ran(connection, (std::string("LISTEN ") + liveChannel).c_str())) {
+                    heard("");
+                    hearOn(connection, heard);
+                }
+                if (connection != nullptr) PQfinish(connection);
+                for (int wait = 0; wait < 10 && !stopping; ++wait) std::this_thread::sleep_for(std::chrono::milliseconds(100));
+            }
+        });
+    }
+
 private:
     // A statement of text values ($1...), each given the type text so that one a statement does
     // not use is no matter.
@@ -315,6 +386,18 @@ private:
         const std::vector<Oid> types(values.size(), 25);  // text
         return PQexecParams(connection, sql.c_str(), static_cast<int>(values.size()), types.data(), texts.data(), nullptr,
                             nullptr, 0);
+    }
+
+    void hearOn(PGconn* connection, const std::function<void(const std::string&)>& heard) {
+        while (!stopping && PQstatus(connection) == CONNECTION_OK) {
+            pollfd waiting{PQsocket(connection), POLLIN, 0};
+            poll(&waiting, 1, 200);
+            if (PQconsumeInput(connection) == 0) return;
+            while (PGnotify* told = PQnotifies(connection)) {
+                heard(told->extra);
+                PQfreemem(told);
+            }
+        }
     }
 
     // The rank the board gives a game of these figures on its day.
@@ -338,7 +421,7 @@ private:
         return rankOf(lease.connection, day, gold, lost, turns, id, added.rank) || lease.rollBack();
     }
 
-    // The rows of a player's games (id, day, gold, fights, turns, outcome, lost, kept rank), each
+    // The rows of a player's games (id, day, gold, fights, turns, outcome, lost, kept rank, live), each
     // ranked: by the rank kept, or as the board stands.
     static bool playedGames(PGconn* connection, const Result& rows, std::vector<PlayedGame>& games) {
         if (!rows.is(PGRES_TUPLES_OK)) return false;
@@ -350,6 +433,7 @@ private:
             game.fights = static_cast<int>(rows.number(row, 3));
             game.turns = static_cast<int>(rows.number(row, 4));
             game.outcome = rows.text(row, 5);
+            game.live = rows.number(row, 8) != 0;
             if (PQgetisnull(rows.result, row, 7) == 0) game.rank = rows.number(row, 7);
             else if (!rankOf(connection, game.day, rows.text(row, 2), rows.text(row, 6), rows.text(row, 4), game.id, game.rank))
                 return false;
@@ -422,7 +506,10 @@ private:
                            prepared(connection, "keepDays", keepDaysQuery.c_str()) && prepared(connection, "keptDays", keptDaysQuery) &&
                            prepared(connection, "dayCount", dayCountQuery.c_str()) && prepared(connection, "playerCount", playerCountQuery.c_str()) &&
                            prepared(connection, "playerDays", playerDaysQuery.c_str()) && prepared(connection, "playerBest", playerBestQuery.c_str()) &&
-                           prepared(connection, "playerRecent", playerRecentQuery.c_str());
+                           prepared(connection, "playerRecent", playerRecentQuery.c_str()) &&
+                           prepared(connection, "liveAnnounce", "SELECT pg_notify('vaultrun_live', $1)");
+        for (const NamedStatement& statement : liveStatements)
+            if (ready && !prepared(connection, statement.name, statement.sql.c_str())) return dropped(connection, problem);
         return ready ? connection : dropped(connection, problem);
     }
 
@@ -438,6 +525,8 @@ private:
     }
 
     std::string address;
+    std::atomic<bool> stopping{false};
+    std::thread listener;
     std::vector<PGconn*> free;
     std::mutex guard;
     std::condition_variable connectionFree;

@@ -16,6 +16,7 @@
 #include "board/http_server.h"
 #include "board/limits.h"
 #include "board/metrics_server.h"
+#include "board/live_api.h"
 #include "board/service_notify.h"
 #include "board/settings.h"
 #include "board/store.h"
@@ -27,6 +28,7 @@ constexpr std::string_view usage =
     "Usage: vaultrun-server [--listen ADDR:PORT] [--site DIR] [--database URL]\n"
     "                       [--workers N] [--rate N] [--games-a-day N]\n"
     "                       [--trust-proxy ADDR] [--board-name NAME]\n"
+    "                       [--live-idle SECONDS] [--watchers N] [--live-games N]\n"
     "                       [--metrics-listen ADDR:PORT]\n"
     "       vaultrun-server admin ACT WHAT [HOLDER] --reason TEXT [--database URL]\n"
     "       vaultrun-server admin list [--database URL]\n"
@@ -46,6 +48,9 @@ constexpr std::string_view usage =
     "  --trust-proxy ADDR  take the client's address from X-Forwarded-For, only on\n"
     "                      connections from ADDR (a proxy in front of the server)\n"
     "  --board-name NAME   the board's domain name, in its feed's ids (the host of --listen)\n"
+    "  --live-idle SECONDS a live game with no piece for this long is left (120)\n"
+    "  --watchers N        watchers of live games the server holds at once (2000)\n"
+    "  --live-games N      live games open at once (200)\n"
     "  --metrics-listen ADDR:PORT  give the host's metrics (Prometheus) there, and only\n"
     "                      there (none by default)\n"
     "\n"
@@ -58,9 +63,9 @@ constexpr std::string_view usage =
     "\n"
     "Each flag not given is read from its variable: VAULTRUN_LISTEN, VAULTRUN_SITE,\n"
     "VAULTRUN_DATABASE, VAULTRUN_WORKERS, VAULTRUN_RATE, VAULTRUN_GAMES_A_DAY,\n"
-    "VAULTRUN_TRUST_PROXY, VAULTRUN_BOARD_NAME, VAULTRUN_METRICS_LISTEN. With no\n"
-    "database given, the SQLite file is $STATE_DIRECTORY/board.sqlite where\n"
-    "systemd sets that.\n"
+    "VAULTRUN_TRUST_PROXY, VAULTRUN_BOARD_NAME, VAULTRUN_LIVE_IDLE, VAULTRUN_WATCHERS,\n"
+    "VAULTRUN_LIVE_GAMES, VAULTRUN_METRICS_LISTEN. With no database given, the\n"
+    "SQLite file is $STATE_DIRECTORY/board.sqlite where systemd sets that.\n"
     "\n"
     "See vaultrun-server(6).\n";
 
@@ -107,24 +112,23 @@ int serve(const Options& options) {
         std::fprintf(stderr, "vaultrun-server: %s\n", problem.c_str());
         return 1;
     }
+    std::unique_ptr<MetricsServer, void (*)(MetricsServer*)> metrics(nullptr, nullptr);
+    if (!options.metricsHost.empty() && (metrics = listenMetrics(options.metricsHost, options.metricsPort, problem)) == nullptr) {
+        std::fprintf(stderr, "vaultrun-server: %s\n", problem.c_str());
+        return 1;
+    }
     // Started last, so that a server that cannot listen leaves no workers behind.
     if (!startVerifiers(options.workers, problem)) {
         std::fprintf(stderr, "vaultrun-server: the replay workers cannot be started: %s\n", problem.c_str());
         return 1;
     }
+    startLiveGames(*store, options.live);
     std::printf("vaultrun-server: listening on %s:%d\n", options.host.c_str(), portOf(*server));
-    std::unique_ptr<MetricsServer, void (*)(MetricsServer*)> metrics(nullptr, nullptr);
-    if (!options.metricsHost.empty()) {
-        metrics = listenMetrics(options.metricsHost, options.metricsPort, problem);
-        if (metrics == nullptr) {
-            std::fprintf(stderr, "vaultrun-server: %s\n", problem.c_str());
-            return 1;
-        }
-        std::printf("vaultrun-server: metrics on %s:%d\n", options.metricsHost.c_str(), portOf(*metrics));
-    }
+    if (metrics != nullptr) std::printf("vaultrun-server: metrics on %s:%d\n", options.metricsHost.c_str(), portOf(*metrics));
     std::fflush(stdout);
     tellServiceReady();
     serveHttp(*server, tellServiceStopping);
+    stopLiveGames();
     stopVerifiers();
     return 0;
 }

@@ -8,6 +8,7 @@
 #include <thread>
 
 #include "board/limits.h"
+#include "board/live_api.h"
 
 // The cores this process may run on, which a container or a CPU set makes fewer than the machine's.
 int coresToUse();
@@ -24,6 +25,7 @@ struct Options {
     std::string boardName;   // the board's name in its feed's ids; empty: the host it listens on
     std::string metricsHost;  // where the host's metrics are given; empty: nowhere
     int metricsPort = 0;
+    LiveBounds live;
 };
 
 // What the settings came to: exit 0 with the options filled in, or the exit status and the one

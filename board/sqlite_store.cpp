@@ -5,6 +5,7 @@
 #include <sys/statvfs.h>
 
 #include <cstdio>
+#include <map>
 #include <mutex>
 
 #include "board/names.h"
@@ -20,7 +21,7 @@ constexpr const char* fileSettings =
     "CREATE TABLE IF NOT EXISTS probe (id INTEGER PRIMARY KEY, at INTEGER NOT NULL);";
 
 // SQLite adds a column only where it is not: it is looked for first.
-constexpr const char* hasReplayKey = "SELECT COUNT(*) FROM pragma_table_info('games') WHERE name = 'replay_key'";
+constexpr const char* hasColumn = "SELECT COUNT(*) FROM pragma_table_info('games') WHERE name = $1";
 
 // Below this much free room on its disk, the board says it cannot keep games: the log written
 // ahead reuses its pages, so a write probe alone can pass on a disk already full.
@@ -53,6 +54,7 @@ public:
                                         begin, commit, rollback, probe, keepRanks, keepDays, keptDays, dayCount, playerCount, playerDays, playerBest,
                                         playerRecent})
             sqlite3_finalize(statement);
+        for (const auto& [name, statement] : named) sqlite3_finalize(statement);
         sqlite3_close(db);
     }
 
@@ -69,6 +71,11 @@ public:
             if (sqlite3_exec(db, statement.c_str(), nullptr, nullptr, nullptr) != SQLITE_OK) return failed(problem);
         if (sqlite3_exec(db, actsTable(sqliteWords).c_str(), nullptr, nullptr, nullptr) != SQLITE_OK) return failed(problem);
         if (!namesMigrated()) return failed(problem);
+        for (const std::string& statement : {liveTables(sqliteWords), livePiecesTable(sqliteWords), std::string(liveWatchersTable),
+                                             std::string(liveOpenIndex)})
+            if (sqlite3_exec(db, statement.c_str(), nullptr, nullptr, nullptr) != SQLITE_OK) return failed(problem);
+        for (const NamedStatement& statement : liveStatements)
+            if (!prepare(statement.sql.c_str(), named[statement.name])) return failed(problem);
         return prepare(addQuery, add) && prepare(gamesBeforeQuery.c_str(), before) && prepare(boardQuery.c_str(), board) &&
                        prepare(recordingQuery.c_str(), recording) && prepare(copiedQuery, copied) && prepare(claimQuery, claim) &&
                        prepare(claimLookQuery, claimLook) && prepare(countSentQuery, countSent) &&
@@ -117,6 +124,7 @@ public:
             entry.turns = sqlite3_column_int(board, 4);
             entry.outcome = textOf(board, 5);
             entry.at = textOf(board, 6);
+            entry.live = sqlite3_column_int(board, 7) != 0;
             entries.push_back(std::move(entry));
         }
         sqlite3_reset(board);
@@ -295,6 +303,30 @@ public:
         return good;
     }
 
+    bool runNamed(std::string_view name, const std::vector<StoredValue>& values, std::vector<StoredRow>& rows) override {
+        const std::lock_guard<std::mutex> lock(guard);
+        rows.clear();
+        sqlite3_stmt* statement = named.at(std::string(name));
+        for (size_t n = 0; n < values.size(); ++n) {
+            const std::string& text = values[n].text;
+            const int number = at(statement, static_cast<int>(n + 1));
+            if (values[n].bytes) sqlite3_bind_blob(statement, number, text.data(), static_cast<int>(text.size()), SQLITE_TRANSIENT);
+            else sqlite3_bind_text(statement, number, text.data(), static_cast<int>(text.size()), SQLITE_TRANSIENT);
+        }
+        int result = SQLITE_ROW;
+        while ((result = sqlite3_step(statement)) == SQLITE_ROW) {
+            StoredRow row;
+            for (int column = 0; column < sqlite3_column_count(statement); ++column) {
+                const auto* blob = static_cast<const char*>(sqlite3_column_blob(statement, column));
+                row.emplace_back(blob == nullptr ? "" : blob, static_cast<size_t>(sqlite3_column_bytes(statement, column)));
+            }
+            rows.push_back(std::move(row));
+        }
+        sqlite3_reset(statement);
+        sqlite3_clear_bindings(statement);
+        return result == SQLITE_DONE || logged();
+    }
+
 private:
     // The rows of a statement prepared for this call, each column as text, of these values ($1...).
     bool rowsOf(const char* sql, const std::vector<std::string>& values, std::vector<std::vector<std::string>>& rows) {
@@ -311,14 +343,17 @@ private:
         return result == SQLITE_DONE;
     }
 
-    bool migrated() {
+    bool migrated() { return hasOrAdded("replay_key", replayKeyColumn) && hasOrAdded("live", liveColumn); }
+
+    bool hasOrAdded(const std::string& name, const char* column) {
         sqlite3_stmt* count = nullptr;
-        if (!prepare(hasReplayKey, count)) return false;
+        if (!prepare(hasColumn, count)) return false;
+        bindText(count, 1, name);
         const bool read = sqlite3_step(count) == SQLITE_ROW;
         const bool has = read && sqlite3_column_int(count, 0) > 0;
         sqlite3_finalize(count);
-        const std::string addReplayKey = std::string("ALTER TABLE games ADD COLUMN ") + replayKeyColumn;
-        return read && (has || sqlite3_exec(db, addReplayKey.c_str(), nullptr, nullptr, nullptr) == SQLITE_OK);
+        const std::string added = std::string("ALTER TABLE games ADD COLUMN ") + column;
+        return read && (has || sqlite3_exec(db, added.c_str(), nullptr, nullptr, nullptr) == SQLITE_OK);
     }
 
     // The game's key claims its name's look if no key holds it; the name is then the game's if its
@@ -391,6 +426,7 @@ private:
         bindText(add, 8, game.at);
         sqlite3_bind_blob(add, at(add, 9), game.recording.data(), static_cast<int>(game.recording.size()), SQLITE_TRANSIENT);
         bindTextOrNull(add, 10, game.replayKey);
+        sqlite3_bind_int(add, at(add, 11), game.live ? 1 : 0);
         int result = sqlite3_step(add);
         const bool kept = result == SQLITE_ROW;
         if (kept) {
@@ -427,7 +463,7 @@ private:
         return good;
     }
 
-    // The rows of a player's games (id, day, gold, fights, turns, outcome, lost, kept rank), each
+    // The rows of a player's games (id, day, gold, fights, turns, outcome, lost, kept rank, live), each
     // ranked: by the rank kept, or as the board stands.
     bool playedGames(sqlite3_stmt* statement, std::vector<PlayedGame>& games) {
         struct Row {
@@ -445,6 +481,7 @@ private:
             game.turns = sqlite3_column_int(statement, 4);
             game.outcome = textOf(statement, 5);
             game.rank = sqlite3_column_type(statement, 7) == SQLITE_NULL ? 0 : sqlite3_column_int64(statement, 7);
+            game.live = sqlite3_column_int(statement, 8) != 0;
             rows.push_back({std::move(game), sqlite3_column_int(statement, 6) != 0});
         }
         sqlite3_reset(statement);
@@ -504,6 +541,7 @@ private:
     sqlite3_stmt* playerBest = nullptr;
     sqlite3_stmt* playerRecent = nullptr;
     sqlite3_stmt* probe = nullptr;
+    std::map<std::string, sqlite3_stmt*> named;  // the live games' statements
     std::string file;
     struct stat opened {};
     std::mutex guard;

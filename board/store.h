@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -22,6 +23,7 @@ struct StoredGame {
     std::string keyHash;    // the SHA-256 of its player's key; empty when it was sent with none
     std::string sender;     // the address it came from
     int mostADay = 0;       // games its address, and its name, may have kept the day it is taken (at); 0: any number
+    bool live = false;      // its moves reached the board as they were played
 };
 
 // How the board took a game: kept; a copy of one already on its day's board (which the id and
@@ -44,6 +46,7 @@ struct BoardEntry {
     int turns = 0;
     std::string outcome;
     std::string at;
+    bool live = false;
 };
 
 // A day as the list of days shows it: how many games and players, and its best game.
@@ -63,7 +66,16 @@ struct PlayedGame {
     int turns = 0;
     std::string outcome;
     int64_t rank = 0;
+    bool live = false;
 };
+
+// A value given to a statement (bytes: kept as bytes, not text), and a row of its answer, each
+// column as its bytes.
+struct StoredValue {
+    std::string text;
+    bool bytes = false;
+};
+using StoredRow = std::vector<std::string>;
 
 struct PlayerRecord {
     int64_t games = 0;
@@ -125,6 +137,14 @@ public:
     // A consistent copy of the whole board in this file, made while the board serves; false with
     // the reason, and no file, when it cannot be made.
     virtual bool backUp(const std::string& file, std::string& problem) = 0;
+    // Runs one of the live games' statements (liveStatements in store_sql.h, by its name); the
+    // live games' procedures (live_store.h) are written once over it.
+    virtual bool runNamed(std::string_view name, const std::vector<StoredValue>& values, std::vector<StoredRow>& rows) = 0;
+    // Tells the other servers on the database that a live game changed (its id and this server's
+    // tag), and hands those they tell to heard until the store goes; a database only one server
+    // uses (SQLite) has no one to tell.
+    virtual void announceLive(const std::string& message) { (void)message; }
+    virtual void hearLive(std::function<void(const std::string& message)> heard) { (void)heard; }
 };
 
 // sqlite:PATH (the file made if missing) or postgresql://...; null, with the reason, when the URL

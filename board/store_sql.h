@@ -19,14 +19,16 @@ struct Dialect {
 inline constexpr Dialect sqliteWords{"INTEGER PRIMARY KEY AUTOINCREMENT", "BLOB"};
 inline constexpr Dialect postgresWords{"BIGSERIAL PRIMARY KEY", "BYTEA"};
 
-// A board made before games had replay keys gets the column as it opens, its games keeping none.
+// A board made before games had replay keys gets the column as it opens, its games keeping none;
+// and one made before live games, the mark of a game played live, its games not marked.
 inline constexpr const char* replayKeyColumn = "replay_key TEXT";
+inline constexpr const char* liveColumn = "live INTEGER NOT NULL DEFAULT 0";
 
 inline std::string gamesTable(const Dialect& words) {
     return std::string("CREATE TABLE IF NOT EXISTS games (id ") + words.id +
            ", day TEXT NOT NULL, name TEXT NOT NULL, gold INTEGER NOT NULL, fights INTEGER NOT NULL,"
            " turns INTEGER NOT NULL, outcome TEXT NOT NULL, lost INTEGER NOT NULL, at TEXT NOT NULL, recording " +
-           words.bytes + " NOT NULL, " + replayKeyColumn + ")";
+           words.bytes + " NOT NULL, " + replayKeyColumn + ", " + liveColumn + ")";
 }
 
 // The hall of fame's order (rankedBefore in shell/hall_of_fame.h), of the games' columns under
@@ -43,7 +45,7 @@ inline std::string visible(const std::string& prefix) {
     return prefix + "id NOT IN (SELECT id FROM hidden_games) AND " + prefix + "name NOT IN (SELECT name FROM hidden_names)";
 }
 
-inline const std::string boardQuery = "SELECT id, name, gold, fights, turns, outcome, at FROM games WHERE day = $1 AND " +
+inline const std::string boardQuery = "SELECT id, name, gold, fights, turns, outcome, at, live FROM games WHERE day = $1 AND " +
                                       visible("") + " ORDER BY " + rankOrder("") + " LIMIT $2 OFFSET $3";
 // The same order as a count of the games before one: its rank less one.
 inline const std::string gamesBeforeQuery =
@@ -51,8 +53,8 @@ inline const std::string gamesBeforeQuery =
     " AND (gold > $2 OR (gold = $2 AND (lost < $3 OR (lost = $3 AND (turns < $4 OR (turns = $4 AND id < $5))))))";
 // No row when the day holds a game of the same replay key already.
 inline constexpr const char* addQuery =
-    "INSERT INTO games (day, name, gold, fights, turns, outcome, lost, at, recording, replay_key) "
-    "VALUES ($1, $2, $3, $4, $5, $6, $7, $8, $9, $10) ON CONFLICT (day, replay_key) DO NOTHING RETURNING id";
+    "INSERT INTO games (day, name, gold, fights, turns, outcome, lost, at, recording, replay_key, live) "
+    "VALUES ($1, $2, $3, $4, $5, $6, $7, $8, $9, $10, $11) ON CONFLICT (day, replay_key) DO NOTHING RETURNING id";
 inline constexpr const char* copiedQuery = "SELECT id, gold, lost, turns FROM games WHERE day = $1 AND replay_key = $2";
 // A key claims a name and its look (its skeleton, names.h) together. The name's own claim decides,
 // and where it has none, the claim on its look: one row of the key that holds it, or none when the
@@ -98,10 +100,10 @@ inline const std::string playerCountQuery = "SELECT COUNT(*) FROM games WHERE na
 inline const std::string playerDaysQuery = "SELECT DISTINCT day FROM games WHERE name = $1 AND " + visible("") + " ORDER BY day";
 // A player's games with their kept ranks, none for a game of a day not closed yet.
 inline const std::string playerBestQuery =
-    "SELECT g.id, g.day, g.gold, g.fights, g.turns, g.outcome, g.lost, r.rank FROM games g LEFT JOIN ranks r ON r.id = g.id "
+    "SELECT g.id, g.day, g.gold, g.fights, g.turns, g.outcome, g.lost, r.rank, g.live FROM games g LEFT JOIN ranks r ON r.id = g.id "
     "WHERE g.name = $1 AND " + visible("g.") + " ORDER BY " + rankOrder("g.") + " LIMIT 1";
 inline const std::string playerRecentQuery =
-    "SELECT g.id, g.day, g.gold, g.fights, g.turns, g.outcome, g.lost, r.rank FROM games g LEFT JOIN ranks r ON r.id = g.id "
+    "SELECT g.id, g.day, g.gold, g.fights, g.turns, g.outcome, g.lost, r.rank, g.live FROM games g LEFT JOIN ranks r ON r.id = g.id "
     "WHERE g.name = $1 AND " + visible("g.") + " ORDER BY g.day DESC, g.id DESC LIMIT $2";
 // Games kept before replay keys were have none (NULL, which repeats freely): a key is known only by
 // replaying, and a board only takes the last two days, so within two days of the change every
@@ -138,6 +140,51 @@ inline std::string actsTable(const Dialect& words) {
     return std::string("CREATE TABLE IF NOT EXISTS acts (id ") + words.id +
            ", at TEXT NOT NULL, act TEXT NOT NULL, target TEXT NOT NULL, reason TEXT NOT NULL)";
 }
+
+// Live games (live_store.h): each game's row, its pieces at their offsets, and how many watchers
+// each server holds of it, as that server last said.
+inline std::string liveTables(const Dialect& words) {
+    return std::string("CREATE TABLE IF NOT EXISTS live_games (id ") + words.id +
+           ", name TEXT NOT NULL, key_hash TEXT NOT NULL, token_hash TEXT NOT NULL, address TEXT NOT NULL, started TEXT NOT NULL,"
+           " last_piece BIGINT NOT NULL, keys BIGINT NOT NULL, day TEXT NOT NULL, seed BIGINT NOT NULL, state TEXT NOT NULL,"
+           " ending TEXT NOT NULL, closed BIGINT NOT NULL)";
+}
+inline std::string livePiecesTable(const Dialect& words) {
+    return std::string("CREATE TABLE IF NOT EXISTS live_pieces (game BIGINT NOT NULL, at BIGINT NOT NULL, bytes ") + words.bytes +
+           " NOT NULL, PRIMARY KEY (game, at))";
+}
+inline constexpr const char* liveWatchersTable =
+    "CREATE TABLE IF NOT EXISTS live_watchers (server TEXT NOT NULL, game BIGINT NOT NULL, count BIGINT NOT NULL,"
+    " at BIGINT NOT NULL, PRIMARY KEY (server, game))";
+inline constexpr const char* liveOpenIndex = "CREATE INDEX IF NOT EXISTS live_games_by_state ON live_games (state, last_piece)";
+
+// The live games' statements, each by the name live_store.cpp runs it by.
+struct NamedStatement {
+    const char* name;
+    std::string sql;
+};
+inline const std::string liveColumns =
+    "id, name, key_hash, token_hash, address, started, last_piece, keys, day, seed, state, ending, closed";
+inline const NamedStatement liveStatements[] = {
+    {"liveStart", "INSERT INTO live_games (name, key_hash, token_hash, address, started, last_piece, keys, day, seed, state, ending,"
+                  " closed) VALUES ($1, $2, $3, $4, $5, $6, 0, '', -1, 'open', '', 0) RETURNING id"},
+    {"livePiece", "INSERT INTO live_pieces (game, at, bytes) VALUES ($1, $2, $3) ON CONFLICT (game, at) DO NOTHING RETURNING at"},
+    {"liveTouch", "UPDATE live_games SET last_piece = $2, keys = $3, day = $4, seed = $5 WHERE id = $1"},
+    {"liveClose", "UPDATE live_games SET state = $2, ending = $3, closed = $4 WHERE id = $1 AND state = 'open' RETURNING id"},
+    {"liveRead", "SELECT " + liveColumns + " FROM live_games WHERE id = $1"},
+    {"livePieces", "SELECT at, bytes FROM live_pieces WHERE game = $1 AND at >= $2 ORDER BY at"},
+    {"liveOpen", "SELECT " + liveColumns + ", (SELECT COALESCE(SUM(w.count), 0) FROM live_watchers w WHERE w.game = g.id"
+                 " AND w.at >= $1 AND w.server <> $2) FROM live_games g WHERE state = 'open' AND g.name NOT IN (SELECT name FROM hidden_names) ORDER BY id"},
+    {"liveIdle", "SELECT id FROM live_games WHERE state = 'open' AND last_piece < $1"},
+    {"liveCount", "SELECT COUNT(*), COALESCE(SUM(CASE WHEN address = $1 THEN 1 ELSE 0 END), 0),"
+                  " COALESCE(SUM(CASE WHEN key_hash = $2 AND key_hash <> '' THEN 1 ELSE 0 END), 0) FROM live_games WHERE state = 'open'"},
+    {"liveWatchers", "INSERT INTO live_watchers (server, game, count, at) VALUES ($1, $2, $3, $4) ON CONFLICT (server, game)"
+                     " DO UPDATE SET count = excluded.count, at = excluded.at"},
+    {"liveForgetPieces", "DELETE FROM live_pieces WHERE game IN (SELECT id FROM live_games WHERE state <> 'open' AND closed < $1)"},
+    {"liveForgetWatchers", "DELETE FROM live_watchers WHERE at < $1"},
+    {"liveForget", "DELETE FROM live_games WHERE state <> 'open' AND closed < $1"},
+    {"nameHolder", claimantQuery},
+};
 
 // What the games table is given once it has its replay keys, in this order; each is made if
 // missing, so a board kept before any of them gains it as it opens.

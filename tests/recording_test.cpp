@@ -219,6 +219,47 @@ TEST(Recording, DamagedRecordingsAreRefusedWithWhatIsWrong) {
     }
 }
 
+// A recording read as it grows, in pieces cut anywhere (inside lines and level files too), reads
+// as the whole file does, each entry once it is whole; a damage is found in the piece it comes in,
+// with the whole file's words; a cut inside an entry only waits for the rest.
+TEST(Recording, AGrowingRecordingReadsPieceByPieceAsTheWholeFile) {
+    const std::string good = goodRecording();
+    Recording whole;
+    std::string problem;
+    ASSERT_TRUE(parseRecording(good, whole, problem)) << problem;
+    for (const size_t pieceSize : {1u, 7u, 100u, 4096u}) {
+        RecordingReading reading;
+        for (size_t end = pieceSize; end < good.size() + pieceSize; end += pieceSize) {
+            const std::string_view sofar = std::string_view(good).substr(0, std::min(end, good.size()));
+            ASSERT_TRUE(readOnRecording(sofar, reading, problem)) << pieceSize << ": " << problem;
+            ASSERT_EQ(problem, "") << pieceSize << ": a cut that only waits is no problem";
+            ASSERT_LE(reading.whole, sofar.size());
+            ASSERT_TRUE(reading.whole == 0 || sofar[reading.whole - 1] == '\n') << pieceSize;
+        }
+        EXPECT_EQ(reading.whole, good.size()) << pieceSize;
+        EXPECT_TRUE(reading.recording.ended) << pieceSize;
+        EXPECT_EQ(reading.recording.inputs.size(), whole.inputs.size()) << pieceSize;
+        EXPECT_EQ(reading.recording.levels.size(), whole.levels.size()) << pieceSize;
+    }
+    for (const Damage& d : damages) {
+        const std::string damaged = d.damage(good);
+        Recording read;
+        if (parseRecording(damaged, read, problem)) continue;
+        const bool cutOnly = d.problem.find("cut off") != std::string::npos || damaged.empty();
+        RecordingReading reading;
+        std::string grown;
+        bool refused = false;
+        for (size_t at = 0; at < damaged.size() && !refused; at += 50) {
+            grown = damaged.substr(0, at + 50);
+            refused = !readOnRecording(grown, reading, problem);
+        }
+        EXPECT_EQ(refused, !cutOnly) << d.what;
+        if (refused) {
+            EXPECT_NE(problem.find(d.problem), std::string::npos) << d.what << ": \"" << problem << "\"";
+        }
+    }
+}
+
 // A problem names the line of the file it is on, counting the lines of the level files in it.
 TEST(Recording, AProblemNamesItsLineInTheFile) {
     const std::string good = goodRecording();

@@ -43,6 +43,7 @@ host      the host's tools on both databases (hide, bar, free, move, list and un
           by a running board; a backup made while it serves, restored; errors in one line; what
           the log tells of each request and game; Retry-After on every 429 and 503; /metrics
           parsed after known traffic, only on --metrics-listen
+live, live_limits, live_shared, live_slow: live games (live_test.py)
 
 The games are played on the scripted console by DAILY_GAMES on the daily dungeons of a fixed day
 (VAULTRUN_TODAY). Every loop is bounded in count and in time. Exit 77: skipped (no PostgreSQL),
@@ -67,6 +68,7 @@ import time
 import urllib.parse
 
 from checks import check, failures, skip
+import live_test
 
 TODAY = "2026-03-14"
 YESTERDAY = "2026-03-13"
@@ -2112,7 +2114,9 @@ def storage():
 {"api": api, "load": load, "crash": crash, "slow": slow, "shared": shared, "outage": outage,
  "terminal": terminal, "history": history, "edges": edges, "health": health,
  "replays": replays, "proxied": proxied, "site": site, "connections": connections,
- "addresses": addresses, "reads": reads, "storage": storage, "host": host}[scenario]()
+ "addresses": addresses, "reads": reads, "storage": storage, "host": host,
+ **{name: lambda name=name: getattr(live_test, name)(sys.modules[__name__]) for name in ("live", "live_limits", "live_shared", "live_slow")},
+ }[scenario]()
 if failures:
     print(f"{len(failures)} failures")
     sys.exit(1)

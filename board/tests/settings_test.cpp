@@ -27,10 +27,17 @@ std::string withCores(std::string options) {
     return at == std::string::npos ? options : options.replace(at, 5, std::to_string(Options{}.workers));
 }
 
+// The live games' bounds, when not the defaults: " live IDLE WATCHERS GAMES".
+std::string liveShown(const LiveBounds& live) {
+    const LiveBounds usual;
+    if (live.idleSeconds == usual.idleSeconds && live.watchers == usual.watchers && live.games == usual.games) return "";
+    return " live " + std::to_string(live.idleSeconds) + " " + std::to_string(live.watchers) + " " + std::to_string(live.games);
+}
+
 std::string shown(const Options& options) {
     return options.host + ":" + std::to_string(options.port) + " " + options.site + " " + options.database + " " +
            std::to_string(options.workers) + " " + std::to_string(options.rate) + " " + options.trustProxy +
-           (options.boardName.empty() ? "" : " " + options.boardName);
+           (options.boardName.empty() ? "" : " " + options.boardName) + liveShown(options.live);
 }
 
 const std::string defaults = "127.0.0.1:8080  sqlite:vaultrun-board.sqlite cores 30 ";
@@ -82,6 +89,12 @@ const SettingsCase cases[] = {
     {"a flag's bad value", {"--trust-proxy", "here"}, {}, 2,
      "vaultrun-server: unexpected argument '--trust-proxy' (see vaultrun-server --help)"},
     {"a flag's database is left to the store", {"--database", "elsewhere"}, {}, 0, "127.0.0.1:8080  elsewhere cores 30 "},
+    {"the live games' bounds", {"--live-idle", "2", "--watchers", "0"}, {{"VAULTRUN_LIVE_GAMES", "5"}, {"VAULTRUN_WATCHERS", "9"}}, 0,
+     defaults + " live 2 0 5"},
+    {"a live game never left", {}, {{"VAULTRUN_LIVE_IDLE", "0"}}, 64,
+     "vaultrun-server: VAULTRUN_LIVE_IDLE must be a number of seconds from 1 to 86400"},
+    {"watchers past the bound", {}, {{"VAULTRUN_WATCHERS", "1000001"}}, 64,
+     "vaultrun-server: VAULTRUN_WATCHERS must be a number from 0 to 1000000"},
 };
 
 class SettingsTest : public testing::TestWithParam<SettingsCase> {};

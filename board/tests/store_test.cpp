@@ -13,6 +13,7 @@
 #include <thread>
 #include <vector>
 
+#include "board/live_store.h"
 #include "board/store.h"
 #include "shell/hall_of_fame.h"
 
@@ -597,6 +598,101 @@ TEST_P(StoreTest, TheHostFreesMovesAndBars) {
     EXPECT_TRUE(done);
     ASSERT_TRUE(store->barred("hash of x", "192.0.2.7", isBarred));
     EXPECT_FALSE(isBarred);
+}
+
+// A live game's pieces kept in order, one an offset (a second at one offset is another server's
+// too late); its row told and closed once; the watchers other servers tell, by their age; and the
+// games closed before a moment forgotten with their pieces, the open ones kept.
+TEST_P(StoreTest, KeepsLiveGamesPieceByPieceAndForgetsThoseClosedLongAgo) {
+    OPEN_OR_SKIP(store, "live");
+    LiveRecord played;
+    played.name = "Ann";
+    played.keyHash = "k";
+    played.tokenHash = "t";
+    played.address = "127.0.0.9";
+    played.started = "2026-03-14T12:00:00Z";
+    played.lastPiece = 100;
+    ASSERT_TRUE(startLive(*store, played, std::string("first\0", 6)));
+    bool added = false;
+    ASSERT_TRUE(addLivePiece(*store, played.id, 6, "-second", added));
+    EXPECT_TRUE(added);
+    ASSERT_TRUE(addLivePiece(*store, played.id, 6, "-other", added));
+    EXPECT_FALSE(added);
+    std::string bytes;
+    ASSERT_TRUE(readLivePieces(*store, played.id, 0, bytes));
+    EXPECT_EQ(bytes, std::string("first\0-second", 13));
+    ASSERT_TRUE(readLivePieces(*store, played.id, 6, bytes));
+    EXPECT_EQ(bytes, "-second");
+
+    LiveRecord other = played;
+    other.name = "Bo";
+    other.address = "127.0.0.8";
+    ASSERT_TRUE(startLive(*store, other, "x"));
+    LiveCounts counts;
+    ASSERT_TRUE(countOpenLive(*store, "127.0.0.9", "k", counts));
+    EXPECT_EQ(counts.all, 2);
+    EXPECT_EQ(counts.ofAddress, 1);
+    EXPECT_EQ(counts.ofKey, 2);
+
+    played.keys = 3;
+    played.day = "2026-03-14";
+    played.seed = 20260314;
+    played.lastPiece = 200;
+    ASSERT_TRUE(touchLive(*store, played));
+    ASSERT_TRUE(tellLiveWatchers(*store, "b", played.id, 4, 2000));
+    std::vector<LiveRecord> open;
+    ASSERT_TRUE(readOpenLive(*store, "a", 1999, open));
+    ASSERT_EQ(open.size(), 2u);
+    EXPECT_EQ(open[0].keys, 3);
+    EXPECT_EQ(open[0].day, "2026-03-14");
+    EXPECT_EQ(open[0].seed, 20260314);
+    EXPECT_EQ(open[0].watchers, 4);
+    EXPECT_EQ(open[1].watchers, 0);
+    ASSERT_TRUE(readOpenLive(*store, "b", 1999, open));
+    EXPECT_EQ(open[0].watchers, 0) << "a server's own watchers are its own to count";
+    ASSERT_TRUE(readOpenLive(*store, "a", 2001, open));
+    EXPECT_EQ(open[0].watchers, 0) << "watchers told too long ago";
+    std::vector<int64_t> idle;
+    ASSERT_TRUE(readIdleLive(*store, 150, idle));
+    EXPECT_EQ(idle, std::vector<int64_t>{other.id});
+
+    played.state = "left";
+    played.ending = "{\"state\":\"left\"}";
+    played.closed = 1000;
+    bool closed = false;
+    ASSERT_TRUE(closeLive(*store, played, closed));
+    EXPECT_TRUE(closed);
+    ASSERT_TRUE(closeLive(*store, played, closed));
+    EXPECT_FALSE(closed) << "closed once";
+    LiveRecord read;
+    bool found = false;
+    ASSERT_TRUE(readLive(*store, played.id, found, read));
+    ASSERT_TRUE(found);
+    EXPECT_EQ(read.state, "left");
+    EXPECT_EQ(read.ending, played.ending);
+    EXPECT_EQ(read.tokenHash, "t");
+
+    ASSERT_TRUE(forgetLive(*store, 1000));
+    ASSERT_TRUE(readLive(*store, played.id, found, read));
+    EXPECT_TRUE(found) << "closed at the moment given, kept";
+    ASSERT_TRUE(forgetLive(*store, 1001));
+    ASSERT_TRUE(readLive(*store, played.id, found, read));
+    EXPECT_FALSE(found);
+    ASSERT_TRUE(readLivePieces(*store, played.id, 0, bytes));
+    EXPECT_EQ(bytes, "");
+    ASSERT_TRUE(readLive(*store, other.id, found, read));
+    EXPECT_TRUE(found) << "an open game is never forgotten";
+
+    std::string holder;
+    ASSERT_TRUE(readNameHolder(*store, "Ann", found, holder));
+    EXPECT_FALSE(found);
+    StoredGame sent = game("Ann", 5, "quit", 9);
+    sent.keyHash = "k";
+    AddedGame taken;
+    ASSERT_TRUE(store->addGame(sent, taken));
+    ASSERT_TRUE(readNameHolder(*store, "Ann", found, holder));
+    EXPECT_TRUE(found);
+    EXPECT_EQ(holder, "k");
 }
 
 INSTANTIATE_TEST_SUITE_P(Databases, StoreTest, testing::Values("sqlite", "postgresql"),

@@ -92,6 +92,7 @@ struct Reader {
     int line = 0;
     uint32_t hash = fnvOffset;
     std::string problem;
+    bool endedInside = false;  // the text ends inside the entry being read
 };
 
 bool fail(Reader& reader, const std::string& what) {
@@ -114,6 +115,7 @@ bool takeCheck(Reader& reader, size_t mark) {
 bool nextLine(Reader& reader, std::string_view& body) {
     ++reader.line;
     const size_t end = reader.text.find('\n', reader.at);
+    reader.endedInside = end == std::string_view::npos;
     if (end == std::string_view::npos) return fail(reader, "cut off (the file ends inside it)");
     const std::string_view line = reader.text.substr(reader.at, end - reader.at);
     const size_t mark = line.rfind(" #");
@@ -174,7 +176,8 @@ bool readInput(Reader& reader, Recording& recording, const std::vector<std::stri
 // with them, or nothing.
 std::string readLevelBytes(Reader& reader, size_t length, std::string& bytes) {
     const std::string_view rest = reader.text.substr(reader.at);
-    if (rest.size() < length || rest.size() - length < checkLength) return "is cut off";
+    reader.endedInside = rest.size() < length || rest.size() - length < checkLength;
+    if (reader.endedInside) return "is cut off";
     if (rest.substr(length, 2) != " #" || rest[length + checkLength - 1] != '\n') return "is not followed by its check";
     bytes = rest.substr(0, length);
     if (!takeCheck(reader, reader.at + length)) return "is changed or damaged (its check does not match)";
@@ -252,17 +255,60 @@ bool isPlainLevelName(std::string_view name) {
     return !name.empty() && name != "." && name != ".." && name.find_first_of(std::string_view("/\\:\0", 4)) == std::string_view::npos;
 }
 
+// Entry after entry from where the reader stands; a recording still growing stops, read so far,
+// before an entry its text ends inside.
+bool readEntries(Reader& reader, Recording& recording, bool growing) {
+    std::string_view body;
+    while (reader.at < reader.text.size()) {
+        const size_t at = reader.at;
+        const int line = reader.line;
+        const uint32_t hash = reader.hash;
+        const size_t levels = recording.levels.size();
+        if (!nextLine(reader, body) || !readEntry(reader, recording, body)) {
+            if (!growing || !reader.endedInside) return false;
+            reader.at = at;
+            reader.line = line;
+            reader.hash = hash;
+            reader.problem.clear();
+            return true;
+        }
+        if (recording.levels.size() > levels && !isPlainLevelName(recording.levels.back().name))
+            return fail(reader, "a level file named \"" + recording.levels.back().name + "\"");
+    }
+    return true;
+}
+
 }  // namespace
 
 bool parseRecording(std::string_view text, Recording& recording, std::string& problem) {
     Reader reader;
     reader.text = text;
     recording = Recording{};
-    bool good = readHeader(reader, recording);
-    std::string_view body;
-    while (good && reader.at < text.size()) good = nextLine(reader, body) && readEntry(reader, recording, body);
-    for (const RecordedLevel& level : recording.levels)
-        if (good && !isPlainLevelName(level.name)) good = fail(reader, "a level file named \"" + level.name + "\"");
+    const bool good = readHeader(reader, recording) && readEntries(reader, recording, false);
+    problem = reader.problem;
+    return good;
+}
+
+bool readOnRecording(std::string_view text, RecordingReading& reading, std::string& problem) {
+    Reader reader;
+    reader.text = text;
+    reader.at = reading.whole;
+    reader.line = reading.line;
+    reader.hash = reading.hash;
+    problem.clear();
+    // The header's two lines are read together, once the first is whole.
+    if (reading.whole == 0) {
+        if (text.find('\n') == std::string_view::npos) return true;
+        if (!readHeader(reader, reading.recording)) {
+            if (!reader.endedInside) problem = reader.problem;
+            reading.recording = Recording{};
+            return reader.endedInside;
+        }
+    }
+    const bool good = readEntries(reader, reading.recording, true);
+    reading.whole = reader.at;
+    reading.line = reader.line;
+    reading.hash = reader.hash;
     problem = reader.problem;
     return good;
 }

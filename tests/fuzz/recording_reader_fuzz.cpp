@@ -3,7 +3,8 @@
 // replay (plain level names, steps that never go back). The other half are recordings written here
 // from the fuzzer's entries, with checks made by a hash of this file's own: each must read back
 // entry for entry; with any one byte changed it must be refused; cut anywhere, it is refused or
-// reads as the entries before the cut.
+// reads as the entries before the cut. Either half, read as it grows in pieces, reads as it does
+// whole: refused only where the whole is, and to its end where the whole is taken.
 #include <fuzzer/FuzzedDataProvider.h>
 
 #include <cstdio>
@@ -36,6 +37,26 @@ bool readSoundly(const std::string& text, Recording& recording) {
     for (const RecordedLevel& level : recording.levels)
         if (!plainName(level.name)) fail("a level name that is no plain file name accepted:", level.name);
     return true;
+}
+
+// The text read piece by piece as a live game's would be, against the whole read.
+void checkGrowing(const std::string& text, size_t pieceSize) {
+    Recording whole;
+    std::string problem;
+    const bool read = parseRecording(text, whole, problem);
+    RecordingReading reading;
+    bool grown = true;
+    for (size_t end = std::min(pieceSize, text.size()); grown; end = std::min(end + pieceSize, text.size())) {
+        grown = readOnRecording(std::string_view(text).substr(0, end), reading, problem);
+        if (reading.whole > end) fail("a growing read past its bytes");
+        if (grown && !problem.empty()) fail("a growing read taken with a problem:", problem);
+        if (end == text.size()) break;
+    }
+    if (!grown && read) fail("a growing read refused what the whole read takes:", problem);
+    if (read && (reading.whole != text.size() || reading.recording.inputs.size() != whole.inputs.size() ||
+                 reading.recording.levels.size() != whole.levels.size() || reading.recording.ended != whole.ended))
+        fail("a growing read otherwise than the whole");
+    if (!read && grown && reading.whole == text.size() && !text.empty()) fail("a growing read took what the whole read refuses");
 }
 
 // --- writing a recording here ---
@@ -144,6 +165,7 @@ bool readsAsWrittenUpTo(const Recording& read, const Recording& written) {
 
 void checkWritten(FuzzedDataProvider& data) {
     const Written written = writeRecording(data);
+    checkGrowing(written.text, data.ConsumeIntegralInRange<size_t>(1, 200));
     Recording read;
     if (!readSoundly(written.text, read)) fail("a well-made recording refused");
     if (read.inputs.size() != written.recording.inputs.size() || read.levels.size() != written.recording.levels.size() ||
@@ -170,7 +192,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* bytes, size_t size) {
         checkWritten(data);
     } else {
         Recording read;
-        readSoundly(data.ConsumeRemainingBytesAsString(), read);
+        const size_t pieceSize = data.ConsumeIntegralInRange<size_t>(1, 64);
+        const std::string text = data.ConsumeRemainingBytesAsString();
+        readSoundly(text, read);
+        checkGrowing(text, pieceSize);
     }
     return 0;
 }

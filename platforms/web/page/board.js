@@ -13,7 +13,7 @@
 //     new CustomEvent("vaultrun-daily-game-ended", { detail: { day: "YYYY-MM-DD", recording } })
 // with the recording's bytes (a Uint8Array) once the game has ended.
 import { onLink } from "./address.js";
-import { nameElement, playerLink, watchGame } from "./board_games.js";
+import { liveMark, nameElement, playerLink, watchGame } from "./board_games.js";
 import { dayAfter, dayBefore, dayOf, today as todayInUtc } from "./day.js";
 import { shippedLevel, startGame } from "./game.js";
 import { showPlayer } from "./player_page.js";
@@ -47,7 +47,7 @@ function entryButton(entry) {
   const fights = entry.fights === 1 ? "1 fight won" : `${entry.fights} fights won`;
   const button = document.createElement("button");
   button.type = "button";
-  button.append(`${entry.rank}. `, nameElement(entry.name), `: ${entry.gold} gold, ${fights}, ${entry.turns} turns, ${entry.outcome}`);
+  button.append(`${entry.rank}. `, nameElement(entry.name), `: ${entry.gold} gold, ${fights}, ${entry.turns} turns, ${entry.outcome}${liveMark(entry)}`);
   button.addEventListener("click", () => watchGame(entry, element("board-note")));
   const item = document.createElement("li");
   item.append(button, playerLink(entry.name));

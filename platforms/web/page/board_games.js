@@ -1,5 +1,5 @@
 // What the board's views share: a name shown as text of its own, the link to its player's page,
-// and a game of the board watched in the page.
+// the mark of a game played live, and a game of the board watched in the page.
 import { replayRecording } from "./recordings.js";
 
 // A name as a piece of text of its own: a name written right to left does not turn the words
@@ -9,6 +9,9 @@ export function nameElement(name) {
   isolated.textContent = name;
   return isolated;
 }
+
+// A game whose moves reached the board as they were played says so after its outcome.
+export const liveMark = (game) => (game.live === true ? ", played live" : "");
 
 export function playerLink(name) {
   const link = document.createElement("a");

@@ -2,7 +2,7 @@
 // board: their streak, longest streak, days played and games, their best game and their recent
 // games, each a button that watches it. The figures are written in words, for a screen reader
 // as much as for the eye; the name is the player's own text, shown as text.
-import { nameElement, watchGame } from "./board_games.js";
+import { liveMark, nameElement, watchGame } from "./board_games.js";
 
 const element = (id) => document.getElementById(id);
 
@@ -10,7 +10,7 @@ const days = (count) => (count === 1 ? "1 day" : `${count} days`);
 
 function gameText(game) {
   const fights = game.fights === 1 ? "1 fight won" : `${game.fights} fights won`;
-  return `${game.day}: rank ${game.rank}, ${game.gold} gold, ${fights}, ${game.turns} turns, ${game.outcome}`;
+  return `${game.day}: rank ${game.rank}, ${game.gold} gold, ${fights}, ${game.turns} turns, ${game.outcome}${liveMark(game)}`;
 }
 
 function figureItem(text) {

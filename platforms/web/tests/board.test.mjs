@@ -338,3 +338,31 @@ test("where no board answers api/health, neither the board nor the sending shows
     await page.close();
   }
 });
+
+// A game sent live, piece by piece as it was played, is marked so on the board and on its player's
+// page; a game sent whole beside it is not.
+test("a game played live shows as played live on the board and the player's page", { skip: noServer }, async () => {
+  const server = await startBoardServer(join(scratch, "live.sqlite"));
+  try {
+    const bytes = games[3].bytes;
+    const header = bytes.indexOf(10, bytes.indexOf(10) + 1) + 1;
+    const started = await fetch(`${server.url}api/live?name=Lee`, { method: "POST", body: bytes.subarray(0, header) });
+    assert.equal(started.status, 201);
+    const { id, token } = await started.json();
+    const ended = await fetch(`${server.url}api/live/${id}?offset=${header}`,
+      { method: "POST", body: bytes.subarray(header), headers: { "Live-Token": token } });
+    assert.equal((await ended.json()).end.state, "taken");
+    assert.equal((await send(games[4], "Kim", server)).status, 201);
+    const page = await openBoardPage(null, server);
+    const shown = await entryTexts(page);
+    assert.equal(shown.length, 2);
+    assert.deepEqual(shown.map((text) => [text.split(":")[0].replace(/^\d+\. /, ""), text.endsWith(", played live")]).sort(),
+      [["Kim", false], ["Lee", true]]);
+    await page.goto(`${server.url}#player=Lee`);
+    await page.waitForSelector("#player-recent li");
+    assert.ok((await page.textContent("#player-recent li")).endsWith(", played live"));
+    await page.close();
+  } finally {
+    server.stop();
+  }
+});
