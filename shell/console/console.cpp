@@ -55,6 +55,7 @@ bool nothingWaiting() { return console.typeAhead.empty() && !console.breakPendin
 template <typename Call>
 void onDevice(Call call) {
     if (replaying()) {
+        awaitReplayedInputs(console.step, console.grid);
         for (const RecordedInput& input : replayInputsAt(console.step)) {
             if (input.isBreak) {
                 console.breakPending = true;
@@ -64,7 +65,7 @@ void onDevice(Call call) {
             }
         }
     }
-    if (!replayUnseen()) call();
+    if (!replayStepUnseen(console.step)) call();
     ++console.step;
     if (replaying() && replayStopAsked()) throw ProgramStop{0};
 }

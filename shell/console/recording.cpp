@@ -26,6 +26,12 @@ constexpr std::string_view formatVersion = "1";
 constexpr std::string_view gameVersion = VAULTRUN_VERSION;
 // A level file read beyond this is no level a player made; its recording says it was not kept.
 constexpr size_t largestRecordedLevel = 16u << 20;
+// How often a replay waiting for a recording still growing looks for its bytes and for the
+// watcher's keys.
+constexpr int liveWaitMs = 20;
+// A replay this many steps behind the last input of a growing recording is catching up: it shows
+// only one step in so many, as fast as the game runs.
+constexpr uint64_t catchUpSteps = 64;
 
 // --- the check ---
 
@@ -55,12 +61,14 @@ struct Writer {
     std::string levelName;    // the level file being read, and what of it has been read
     std::string levelBytes;
     bool levelTooLarge = false;
+    void (*stream)(std::string_view bytes) = nullptr;  // a board showing the game as it is played
 };
 
 // Appends bytes that belong to the file, the check's included.
 void put(Writer& writer, std::string_view bytes) {
     writer.hash = fnv1a(writer.hash, bytes);
     if (!writer.runStarted) writer.header += bytes;
+    if (writer.stream != nullptr) writer.stream(bytes);
     for (WrittenFile& file : writer.files) file.whole = writeHostFile(file.host, bytes) && file.whole;
 }
 
@@ -69,6 +77,11 @@ void put(Writer& writer, std::string_view bytes) {
 void putEntry(Writer& writer, const std::string& entry) {
     const uint32_t before = fnv1a(writer.hash, entry + " ");
     put(writer, entry + " #" + hexOf(before) + "\n");
+}
+
+void putHeader(Writer& writer) {
+    putEntry(writer, std::string(formatName) + " " + std::string(formatVersion));
+    putEntry(writer, "game " + std::string(gameVersion));
 }
 
 void putLevel(Writer& writer) {
@@ -92,6 +105,7 @@ struct Reader {
     int line = 0;
     uint32_t hash = fnvOffset;
     std::string problem;
+    bool cutOff = false;  // the text ends inside the entry: a growing recording has not come that far yet
 };
 
 bool fail(Reader& reader, const std::string& what) {
@@ -114,7 +128,8 @@ bool takeCheck(Reader& reader, size_t mark) {
 bool nextLine(Reader& reader, std::string_view& body) {
     ++reader.line;
     const size_t end = reader.text.find('\n', reader.at);
-    if (end == std::string_view::npos) return fail(reader, "cut off (the file ends inside it)");
+    reader.cutOff = end == std::string_view::npos;
+    if (reader.cutOff) return fail(reader, "cut off (the file ends inside it)");
     const std::string_view line = reader.text.substr(reader.at, end - reader.at);
     const size_t mark = line.rfind(" #");
     if (mark == std::string_view::npos || line.size() - mark != checkLength - 1) return fail(reader, "has no check at its end");
@@ -174,7 +189,8 @@ bool readInput(Reader& reader, Recording& recording, const std::vector<std::stri
 // with them, or nothing.
 std::string readLevelBytes(Reader& reader, size_t length, std::string& bytes) {
     const std::string_view rest = reader.text.substr(reader.at);
-    if (rest.size() < length || rest.size() - length < checkLength) return "is cut off";
+    reader.cutOff = rest.size() < length || rest.size() - length < checkLength;
+    if (reader.cutOff) return "is cut off";
     if (rest.substr(length, 2) != " #" || rest[length + checkLength - 1] != '\n') return "is not followed by its check";
     bytes = rest.substr(0, length);
     if (!takeCheck(reader, reader.at + length)) return "is changed or damaged (its check does not match)";
@@ -223,8 +239,19 @@ bool readEntry(Reader& reader, Recording& recording, std::string_view body) {
 
 // --- the run ---
 
+// A recording still growing, read as its bytes come: only whole entries are taken, the rest waits
+// for the bytes after it.
+struct LiveFeed {
+    bool (*more)(std::string& bytes) = nullptr;  // null: the recording came whole
+    std::string text;
+    Reader reader;
+    bool headerRead = false;
+    bool over = false;        // nothing more will come: the source is over, or the recording ended or is damaged
+};
+
 struct ReplayState {
     bool armed = false;
+    LiveFeed live;
     Recording recording;
     int speed = 1;
     bool shown = true;         // false: played on no device, for its figures alone
@@ -240,6 +267,8 @@ Writer writer;
 std::vector<std::string> filesNotWritten;  // of the last run finished
 ReplayState replay;
 
+bool writing() { return !writer.files.empty() || writer.stream != nullptr; }
+
 std::filesystem::path freshFolder() {
     const auto base = std::filesystem::temp_directory_path();
     std::random_device entropy;
@@ -250,20 +279,84 @@ std::filesystem::path freshFolder() {
 }
 
 // The recorded level files go into a folder of their own, which then stands for the game's.
+void layLevel(const RecordedLevel& level) {
+    if (level.openError != 0) return;
+    std::FILE* file = std::fopen((replay.levelFolder / level.name).string().c_str(), "wb");
+    if (file == nullptr) return;  // to the replayed game that level is then missing
+    std::fwrite(level.bytes.data(), 1, level.bytes.size(), file);
+    std::fclose(file);
+}
+
 void laySetLevels() {
     replay.levelFolder = freshFolder();
-    for (const RecordedLevel& level : replay.recording.levels) {
-        if (level.openError != 0) continue;
-        std::FILE* file = std::fopen((replay.levelFolder / level.name).string().c_str(), "wb");
-        if (file == nullptr) continue;  // to the replayed game that level is then missing
-        std::fwrite(level.bytes.data(), 1, level.bytes.size(), file);
-        std::fclose(file);
-    }
+    for (const RecordedLevel& level : replay.recording.levels) layLevel(level);
     setLevelFolder(replay.levelFolder.string());
 }
 
 bool isPlainLevelName(std::string_view name) {
     return !name.empty() && name != "." && name != ".." && name.find_first_of(std::string_view("/\\:\0", 4)) == std::string_view::npos;
+}
+
+// --- a recording still growing ---
+
+bool isLive() { return replay.armed && replay.live.more != nullptr; }
+
+void liveOver(const std::string& problem) {
+    replay.live.over = true;
+    replay.live.reader.problem = problem;
+}
+
+// Takes every whole entry the bytes so far hold; an entry cut off is read again with the bytes
+// after it, from where it began.
+void readLiveEntries() {
+    LiveFeed& live = replay.live;
+    Reader& reader = live.reader;
+    Recording& recording = replay.recording;
+    if (!live.headerRead) {
+        if (std::count(live.text.begin(), live.text.end(), '\n') < 2) return;
+        if (!readHeader(reader, recording)) return liveOver(reader.problem);
+        live.headerRead = true;
+    }
+    while (!recording.ended && reader.at < live.text.size()) {
+        const Reader before = reader;
+        const size_t levels = recording.levels.size();
+        std::string_view body;
+        if (!nextLine(reader, body) || !readEntry(reader, recording, body)) {
+            if (!reader.cutOff) return liveOver(reader.problem);
+            reader = before;
+            return;
+        }
+        if (recording.levels.size() == levels) continue;
+        if (!isPlainLevelName(recording.levels.back().name))
+            return liveOver("line " + std::to_string(reader.line) + ": a level file named \"" + recording.levels.back().name + "\"");
+        layLevel(recording.levels.back());
+    }
+    if (recording.ended) live.over = true;
+}
+
+void takeLiveBytes() {
+    LiveFeed& live = replay.live;
+    if (live.over) return;
+    std::string bytes;
+    const bool moreMayCome = live.more(bytes);
+    live.text += bytes;
+    live.reader.text = live.text;
+    readLiveEntries();
+    if (!moreMayCome) live.over = true;
+}
+
+// Waits, passing the keys typed on (q or Escape stop the replay, the break goes to the game),
+// until the recording holds what the game wants next or nothing more will come. The grid, when
+// given, is shown first: the screen as the last input left it.
+template <typename Known>
+void awaitLive(Known known, const ScreenGrid* grid = nullptr) {
+    for (takeLiveBytes(); !known() && !replay.live.over; takeLiveBytes()) {
+        if (grid != nullptr) deviceShow(*grid);
+        grid = nullptr;
+        deviceWait(liveWaitMs);
+        if (replay.stopAsked) throw ProgramStop{0};
+        if (replay.playerBroke) return;
+    }
 }
 
 }  // namespace
@@ -305,11 +398,15 @@ bool recordNextRun(const std::string& path, std::string& problem, bool kept) {
     if (kept) lockHostFile(file.host);
     file.whole = writeHostFile(file.host, writer.header);
     writer.files.push_back(file);
-    if (writer.files.size() == 1) {
-        putEntry(writer, std::string(formatName) + " " + std::string(formatVersion));
-        putEntry(writer, "game " + std::string(gameVersion));
-    }
+    if (writer.header.empty()) putHeader(writer);
     return true;
+}
+
+void streamNextRun(void (*written)(std::string_view bytes)) {
+    if (writer.runStarted) writer = Writer{};
+    writer.stream = written;
+    if (writer.header.empty()) putHeader(writer);
+    else written(writer.header);
 }
 
 bool recordingWritten(const std::string& path) {
@@ -326,10 +423,15 @@ void replayNextRun(Recording recording, int speed, bool shown) {
     replay.speed = std::max(speed, 1);
 }
 
+void replayLiveNextRun(bool (*more)(std::string& bytes)) {
+    replayNextRun(Recording{}, 1);
+    replay.live.more = more;
+}
+
 // Every file of the recording goes to the disk before it is closed, so a kept game renamed after
 // this is whole there.
 bool finishRun(int exitCode, std::string& problem) {
-    if (!writer.files.empty()) {
+    if (writing()) {
         putLevel(writer);
         putEntry(writer, "end " + std::to_string(exitCode));
     }
@@ -346,9 +448,10 @@ bool finishRun(int exitCode, std::string& problem) {
     if (!replay.armed) return true;
     replay.armed = false;
     if (cutShort) return true;
+    if (!replay.live.reader.problem.empty()) problem = replay.live.reader.problem;
     if (replay.ranOut && recorded.ended)
         problem = "the replayed game wanted a key where the recorded game had ended";
-    else if (replayHasMore())
+    else if (replay.nextInput < recorded.inputs.size())
         problem = "the replayed game ended with " + std::to_string(recorded.inputs.size() - replay.nextInput) +
                   " recorded keys left";
     else if (recorded.ended && !replay.ranOut && exitCode != recorded.exitCode)
@@ -366,7 +469,7 @@ void recordingStart() {
 
 // A level file still open when the game stopped (a token that is no number) is kept as far as it was read.
 void recordingStop() {
-    if (!writer.files.empty()) putLevel(writer);
+    if (writing()) putLevel(writer);
     if (!replay.levelFolder.empty()) {
         std::error_code ignored;
         std::filesystem::remove_all(replay.levelFolder, ignored);
@@ -378,8 +481,22 @@ bool replaying() { return replay.armed; }
 
 bool replayUnseen() { return replay.armed && !replay.shown; }
 
+// A game watched live runs as fast as its recording comes: it waits only for the bytes.
 int replayMilliseconds(int milliseconds) {
+    if (isLive()) return 0;
     return milliseconds <= 0 ? milliseconds : std::max(milliseconds / replay.speed, 1);
+}
+
+void awaitReplayedInputs(uint64_t step, const ScreenGrid& grid) {
+    if (!isLive()) return;
+    const auto& inputs = replay.recording.inputs;
+    awaitLive([&inputs, step] { return replay.nextInput < inputs.size() && inputs.back().step >= step; }, &grid);
+}
+
+bool replayStepUnseen(uint64_t step) {
+    if (replayUnseen()) return true;
+    const auto& inputs = replay.recording.inputs;
+    return isLive() && !inputs.empty() && inputs.back().step > step + catchUpSteps && step % catchUpSteps != 0;
 }
 
 std::vector<RecordedInput> replayInputsAt(uint64_t step) {
@@ -390,7 +507,7 @@ std::vector<RecordedInput> replayInputsAt(uint64_t step) {
     return due;
 }
 
-bool replayHasMore() { return replay.nextInput < replay.recording.inputs.size(); }
+bool replayHasMore() { return replay.nextInput < replay.recording.inputs.size() || (isLive() && !replay.live.over); }
 
 void replayRanOut() { replay.ranOut = true; }
 
@@ -399,7 +516,7 @@ void noteReplayedInputRead(const RecordedInput& input) { replay.read.push_back(i
 bool replayStopAsked() { return replay.stopAsked; }
 
 bool noteDeliveredKey(uint64_t step, KeyPress key) {
-    if (!writer.files.empty())
+    if (writing())
         putEntry(writer, "key " + std::to_string(step) + " " + std::to_string(key.code) + " " + std::to_string(key.scan));
     if (!replay.armed) return true;
     replay.stopAsked = replay.stopAsked || key.code == 'q' || key.code == 27;
@@ -407,23 +524,24 @@ bool noteDeliveredKey(uint64_t step, KeyPress key) {
 }
 
 void noteDeliveredBreak(uint64_t step) {
-    if (!writer.files.empty()) putEntry(writer, "break " + std::to_string(step));
+    if (writing()) putEntry(writer, "break " + std::to_string(step));
     if (replay.armed) replay.playerBroke = true;
 }
 
 uint32_t recordedSeed(uint32_t seedFromClock) {
-    if (!writer.files.empty()) putEntry(writer, "seed " + std::to_string(seedFromClock));
+    if (writing()) putEntry(writer, "seed " + std::to_string(seedFromClock));
+    if (isLive()) awaitLive([] { return replay.recording.seeded; });
     return replay.armed ? replay.recording.seed : seedFromClock;
 }
 
 void noteLevelOpenError(std::string_view name, int errorCode) {
-    if (writer.files.empty()) return;
+    if (!writing()) return;
     putLevel(writer);
     putEntry(writer, "level-error " + std::string(name) + " " + std::to_string(errorCode));
 }
 
 void noteLevelBytes(std::string_view name, std::string_view bytes) {
-    if (writer.files.empty()) return;
+    if (!writing()) return;
     if (writer.levelName != name) {
         putLevel(writer);
         writer.levelName = name;
@@ -433,11 +551,23 @@ void noteLevelBytes(std::string_view name, std::string_view bytes) {
 }
 
 void noteLevelClosed(std::string_view name) {
-    if (!writer.files.empty() && writer.levelName == name) putLevel(writer);
+    if (writing() && writer.levelName == name) putLevel(writer);
 }
 
 int replayedOpenError(std::string_view name) {
     if (!replay.armed) return 0;
+    if (isLive()) {
+        const auto& levels = replay.recording.levels;
+        const auto known = [&levels, name] {
+            return std::any_of(levels.begin(), levels.end(), [name](const RecordedLevel& level) { return level.name == name; });
+        };
+        awaitLive(known);
+        // A game gone before its level came is over where it stands, as one cut off between keys.
+        if (!known()) {
+            replayRanOut();
+            throw ProgramStop{0};
+        }
+    }
     for (const RecordedLevel& level : replay.recording.levels)
         if (level.name == name) return level.openError;
     return 0;
