@@ -405,6 +405,7 @@ bool recordNextRun(const std::string& path, std::string& problem, bool kept) {
 void streamNextRun(void (*written)(std::string_view bytes)) {
     if (writer.runStarted) writer = Writer{};
     writer.stream = written;
+    if (written == nullptr) return;
     if (writer.header.empty()) putHeader(writer);
     else written(writer.header);
 }
