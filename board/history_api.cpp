@@ -66,7 +66,7 @@ std::string dayJson(const DayFigures& figures) {
 std::string playedJson(const PlayedGame& game) {
     return "{\"id\":" + number(game.id) + ",\"day\":" + jsonText(game.day) + ",\"gold\":" + number(game.gold) +
            ",\"fights\":" + number(game.fights) + ",\"turns\":" + number(game.turns) + ",\"outcome\":" + jsonText(game.outcome) +
-           ",\"rank\":" + number(game.rank) + "}";
+           ",\"rank\":" + number(game.rank) + liveMark(game.live) + "}";
 }
 
 std::string playerJson(std::string_view name, const PlayerRecord& record, const Streaks& streaks) {
@@ -76,7 +76,7 @@ std::string playerJson(std::string_view name, const PlayerRecord& record, const 
                        ",\"longest_streak\":" + number(streaks.longest) + ",\"best\":{\"id\":" + number(best.id) +
                        ",\"name\":" + jsonText(name) + ",\"gold\":" + number(best.gold) + ",\"fights\":" + number(best.fights) +
                        ",\"turns\":" + number(best.turns) + ",\"outcome\":" + jsonText(best.outcome) +
-                       ",\"day\":" + jsonText(best.day) + ",\"rank\":" + number(best.rank) + "},\"recent\":[";
+                       ",\"day\":" + jsonText(best.day) + ",\"rank\":" + number(best.rank) + liveMark(best.live) + "},\"recent\":[";
     for (size_t n = 0; n < record.recent.size(); ++n) json += (n > 0 ? "," : "") + playedJson(record.recent[n]);
     return json + "]}";
 }
@@ -125,7 +125,7 @@ std::string feedEntry(std::string_view boardName, const DayFigures& figures, con
 std::string exportLine(const std::string& day, const BoardEntry& entry) {
     return "{\"id\":" + number(entry.id) + ",\"day\":" + jsonText(day) + ",\"name\":" + jsonText(entry.name) +
            ",\"gold\":" + number(entry.gold) + ",\"fights\":" + number(entry.fights) + ",\"turns\":" + number(entry.turns) +
-           ",\"outcome\":" + jsonText(entry.outcome) + ",\"at\":" + jsonText(entry.at) + ",\"rank\":" + number(entry.rank) + "}\n";
+           ",\"outcome\":" + jsonText(entry.outcome) + ",\"at\":" + jsonText(entry.at) + ",\"rank\":" + number(entry.rank) + liveMark(entry.live) + "}\n";
 }
 
 bool dayBoundOf(std::string_view text, std::string& day) {

@@ -21,6 +21,7 @@
 #include "board/history_api.h"
 #include "board/json.h"
 #include "board/limits.h"
+#include "board/live_api.h"
 #include "board/names.h"
 #include "board/player_keys.h"
 #include "board/server_log.h"
@@ -65,8 +66,9 @@ std::string decoded(std::string_view text, bool query) {
     return plain;
 }
 
-// The value of the query's first field of this key, decoded; nullopt when it has none.
-std::optional<std::string> queryValue(std::string_view query, std::string_view key) {
+}  // namespace
+
+std::optional<std::string> queryValueOf(std::string_view query, std::string_view key) {
     while (!query.empty()) {
         const size_t end = std::min(query.find('&'), query.size());
         const std::string_view field = query.substr(0, end);
@@ -78,7 +80,9 @@ std::optional<std::string> queryValue(std::string_view query, std::string_view k
     return std::nullopt;
 }
 
-std::string nameOf(const Asked& asked) { return queryValue(asked.query, "name").value_or(""); }
+namespace {
+
+std::string nameOf(const Asked& asked) { return queryValueOf(asked.query, "name").value_or(""); }
 
 // A game refused, and the one line the log gives it with its reason.
 Answer refusedGame(const Asked& asked, int status, const std::string& reason, int retryAfterSeconds = 0) {
@@ -120,7 +124,7 @@ Answer judgeAndKeep(const Asked& asked, const std::string& body) {
     std::string keyHash;
     keyHashOf(asked, keyHash);  // its form was checked before the body was read
     const StoredGame game{verdict.day, nameOf(asked), verdict.gold,      verdict.fights, verdict.turns, verdict.outcome,
-                          nowUtc(),    body,          verdict.replayKey, keyHash};
+                          nowUtc(),    body,          verdict.replayKey, keyHash, asked.live};
     AddedGame added;
     if (!board.store->addGame(game, added)) return refusedGame(asked, 503, "the board's database does not answer");
     if (added.as == Added::copy) {
@@ -159,7 +163,7 @@ Answer replayedGame(const Asked& asked, const std::string& body) {
 std::string entryJson(const BoardEntry& entry) {
     return "{\"rank\":" + std::to_string(entry.rank) + ",\"id\":" + std::to_string(entry.id) + ",\"name\":" + jsonText(entry.name) +
            ",\"gold\":" + std::to_string(entry.gold) + ",\"fights\":" + std::to_string(entry.fights) +
-           ",\"turns\":" + std::to_string(entry.turns) + ",\"outcome\":" + jsonText(entry.outcome) + ",\"at\":" + jsonText(entry.at) + "}";
+           ",\"turns\":" + std::to_string(entry.turns) + ",\"outcome\":" + jsonText(entry.outcome) + ",\"at\":" + jsonText(entry.at) + liveMark(entry.live) + "}";
 }
 
 // /api/board/YYYY-MM-DD, and ?from=RANK for the page of entries from that rank on.
@@ -167,7 +171,7 @@ Answer showBoard(const Asked& asked, std::string_view dayGiven) {
     Day day;
     if (!dayOfText(std::string(dayGiven), day)) return refusal(400, "no such day");
     int64_t from = 1;
-    if (const auto given = queryValue(asked.query, "from"); given && (!wholeNumberOf(*given, from) || from < 1 || from > 1'000'000'000))
+    if (const auto given = queryValueOf(asked.query, "from"); given && (!wholeNumberOf(*given, from) || from < 1 || from > 1'000'000'000))
         return refusal(400, "from is a rank, a whole number from 1");
     std::vector<BoardEntry> entries;
     if (!board.store->readBoard(dayText(day), from, boardPage, entries)) return refusal(503, "the board's database does not answer");
@@ -213,11 +217,11 @@ Answer showHealth(const Asked&, std::string_view) {
 }
 
 // The board's history, each route given its query's fields decoded (empty when not given).
-Answer showDays(const Asked& asked, std::string_view) { return listDays(*board.store, queryValue(asked.query, "before").value_or("")); }
+Answer showDays(const Asked& asked, std::string_view) { return listDays(*board.store, queryValueOf(asked.query, "before").value_or("")); }
 Answer showPlayerPage(const Asked& asked, std::string_view) { return showPlayer(*board.store, nameOf(asked)); }
 Answer showBoardFeed(const Asked&, std::string_view) { return showFeed(*board.store, board.boardName); }
 Answer showGamesOfDay(const Asked& asked, std::string_view) {
-    return listGamesOfDay(*board.store, queryValue(asked.query, "day").value_or(""));
+    return listGamesOfDay(*board.store, queryValueOf(asked.query, "day").value_or(""));
 }
 
 // A route is a path, or a folder of paths when it ends in '/', and the procedure that answers it,
@@ -317,6 +321,7 @@ void bodyRead(const Asked& asked) { endBodyOf(asked.address); }
 
 Answer answerOf(const Asked& asked, const std::string& body) {
     if (sendsGame(asked)) return replayedGame(asked, body);
+    if (isLiveRoute(asked)) return answerLive(asked, body);
     if (asked.method == "GET" || asked.method == "HEAD") return answerGet(asked);
     return refusal(asked.path.rfind("/api/", 0) == 0 ? 405 : 404, "no such thing");
 }

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "board/answer.h"
 #include "board/store.h"
@@ -19,6 +20,9 @@ struct Asked {
     std::string contentType;
     std::string authorization;  // the Authorization field as sent, for the names' claims
     size_t authorizations = 0;  // how many Authorization fields were sent (more than one is refused)
+    std::string liveToken;      // the Live-Token field: whose live game a piece adds to; never logged
+    std::string lastEventId;    // where a watcher resumes
+    bool live = false;          // a game kept at the end of its live play, not sent by a client
 };
 
 // The board over this store, replaying in this many workers, with the site's folder served at /
@@ -36,6 +40,9 @@ void bodyRead(const Asked& asked);
 // The answer to a request read whole. It may replay a game and write the database, so it is
 // called off the threads that carry the connections.
 Answer answerOf(const Asked& asked, const std::string& body);
+
+// The value of the query's first field of this key, decoded; nullopt when it has none.
+std::optional<std::string> queryValueOf(std::string_view query, std::string_view key);
 
 // An error as every answer under /api/ gives it: JSON with its reason in "error".
 Answer refusal(int status, const std::string& error);

@@ -1,7 +1,8 @@
 // One io_context on a few threads carries every connection; a connection waiting for its head or
 // its body holds no thread, only its deadline. A connection reads one request at a time (head, then
 // body), has it answered on the handlers' threads, writes the answer and only then reads the next,
-// so pipelined requests are answered in order. A request refused before it was read whole is
+// so pipelined requests are answered in order. A streamed answer holds its connection until its
+// source ends it, the client goes or lags too far behind, or the server stops. A request refused before it was read whole is
 // answered, then the connection is closed gently: its sending side shut, what the client still
 // sends read and dropped for a short time, so that the client reads the answer and not a reset.
 #include "board/http_server.h"
@@ -23,7 +24,9 @@
 #include <atomic>
 #include <chrono>
 #include <functional>
+#include <deque>
 #include <limits>
+#include <mutex>
 #include <optional>
 #include <thread>
 #include <vector>
@@ -39,6 +42,10 @@ namespace http = beast::http;
 using tcp = net::ip::tcp;
 using Clock = std::chrono::steady_clock;
 
+namespace {
+class Connection;
+}
+
 struct HttpServer {
     explicit HttpServer(int handlerThreads) : handlers(static_cast<size_t>(handlerThreads)) {}
     net::io_context io{networkThreads};
@@ -46,6 +53,8 @@ struct HttpServer {
     net::thread_pool handlers;
     std::string trustedProxy;
     std::atomic<bool> stopping{false};
+    std::mutex streamsGuard;
+    std::vector<std::weak_ptr<Connection>> streams;  // the streamed answers, ended as the server stops
 };
 
 namespace {
@@ -66,7 +75,7 @@ std::string lastForwarded(const http::request<http::string_body>& request) {
     return std::string(last);
 }
 
-class Connection : public std::enable_shared_from_this<Connection> {
+class Connection : public std::enable_shared_from_this<Connection>, public AnswerSink {
 public:
     Connection(tcp::socket socket, HttpServer& owner) : stream(std::move(socket)), server(owner), bodyTimer(stream.get_executor()) {}
 
@@ -159,6 +168,8 @@ private:
         asked.contentType = std::string(request[http::field::content_type]);
         asked.authorization = std::string(request[http::field::authorization]);
         asked.authorizations = request.count(http::field::authorization);
+        asked.liveToken = std::string(request["Live-Token"]);
+        asked.lastEventId = std::string(request["Last-Event-ID"]);
     }
 
     // Behind a trusted proxy, the cap of connections counts the address each request comes from.
@@ -239,6 +250,7 @@ private:
     void refuse(Answer answer) { write(std::move(answer), true); }
 
     void write(Answer answer, bool close) {
+        if (answer.streamed && asked.method != "HEAD" && !server.stopping) return streamAnswer(std::move(answer));
         auto response = std::make_shared<http::response<http::string_body>>(static_cast<http::status>(answer.status), 11);
         response->set(http::field::content_type, answer.type);
         response->set("X-Content-Type-Options", "nosniff");
@@ -260,6 +272,110 @@ private:
             self->first = false;
             self->readHead();
         });
+    }
+
+    // The head, with no length and the connection to close after; then the source is handed this
+    // connection to send the body through. The client sends nothing more, but its reading side is
+    // read so that its leaving is seen at once.
+    void streamAnswer(Answer answer) {
+        auto response = std::make_shared<http::response<http::empty_body>>(static_cast<http::status>(answer.status), 11);
+        response->set(http::field::content_type, answer.type);
+        response->set(http::field::cache_control, "no-store");
+        response->set("X-Content-Type-Options", "nosniff");
+        response->set("X-Accel-Buffering", "no");  // a proxy in front passes each piece on as it comes
+        response->keep_alive(false);
+        auto serializer = std::make_shared<http::response_serializer<http::empty_body>>(*response);
+        {
+            const std::lock_guard<std::mutex> lock(server.streamsGuard);
+            std::erase_if(server.streams, [](const std::weak_ptr<Connection>& held) { return held.expired(); });
+            server.streams.push_back(shared_from_this());
+        }
+        stream.expires_after(std::chrono::seconds(writeSeconds));
+        http::async_write_header(stream, *serializer, [self = shared_from_this(), response, serializer,
+                                                       source = std::move(answer.streamed)](beast::error_code error, size_t bytes) {
+            self->streamedBytes += bytes;
+            if (error) return self->cutOff();
+            self->stream.expires_never();
+            self->watchClient();
+            source(self);
+        });
+    }
+
+    void watchClient() {
+        stream.socket().async_read_some(net::buffer(dropped), [self = shared_from_this()](beast::error_code error, size_t) {
+            if (error) return self->cutOff();
+            self->watchClient();
+        });
+    }
+
+public:
+    bool send(std::shared_ptr<const std::string> bytes) override {
+        if (!streamOpen) return false;
+        if (queuedBytes.fetch_add(bytes->size()) + bytes->size() > streamBacklogBytes) {
+            net::post(stream.get_executor(), [self = shared_from_this()] { self->cutOff(); });
+            streamOpen = false;
+            return false;
+        }
+        net::post(stream.get_executor(), [self = shared_from_this(), bytes = std::move(bytes)]() mutable {
+            self->queue.push_back(std::move(bytes));
+            self->writeQueued();
+        });
+        return true;
+    }
+
+    void finish() override {
+        net::post(stream.get_executor(), [self = shared_from_this()] {
+            self->finishing = true;
+            self->writeQueued();
+        });
+    }
+
+    bool open() const override { return streamOpen; }
+
+    // Told by the server as it stops: the answer ends with what is queued.
+    void endStream() { finish(); }
+
+private:
+    // One write at a time, each of a buffer the source may be sending to many other clients too;
+    // a client that takes none of it within writeSeconds is cut off.
+    void writeQueued() {
+        if (writing || !streamOpen) return;
+        if (queue.empty()) {
+            if (finishing) closeStream();
+            return;
+        }
+        writing = true;
+        stream.expires_after(std::chrono::seconds(writeSeconds));
+        net::async_write(stream, net::buffer(*queue.front()), [self = shared_from_this()](beast::error_code error, size_t bytes) {
+            self->writing = false;
+            self->streamedBytes += bytes;
+            self->queuedBytes -= self->queue.front()->size();
+            self->queue.pop_front();
+            if (error) return self->cutOff();
+            self->stream.expires_never();
+            self->writeQueued();
+        });
+    }
+
+    void closeStream() {
+        if (!streamOpen && logged) return;
+        streamOpen = false;
+        if (!logged) logRequest(200, streamedBytes);
+        logged = true;
+        beast::error_code ignored;
+        stream.socket().shutdown(tcp::socket::shutdown_send, ignored);
+        stream.socket().close(ignored);
+    }
+
+    void cutOff() {
+        streamOpen = false;
+        queue.clear();
+        queuedBytes = 0;
+        if (!logged) logRequest(200, streamedBytes);
+        logged = true;
+        beast::error_code ignored;
+        stream.socket().shutdown(tcp::socket::shutdown_both, ignored);
+        stream.socket().close(ignored);
     }
 
     // A path is logged up to loggedPath bytes, so that a long one does not make a long line.
@@ -303,6 +419,15 @@ private:
     bool first = true;
     Clock::time_point began;
     std::array<char, 4096> dropped{};
+    // A streamed answer's state, on the connection's strand but for the two atomics, which the
+    // source's threads read.
+    std::atomic<bool> streamOpen{true};
+    std::atomic<size_t> queuedBytes{0};
+    std::deque<std::shared_ptr<const std::string>> queue;
+    bool writing = false;
+    bool finishing = false;
+    bool logged = false;
+    size_t streamedBytes = 0;
 };
 
 void acceptNext(HttpServer& server) {
@@ -352,6 +477,9 @@ void serveHttp(HttpServer& server, void (*whenStopping)()) {
         server.stopping = true;
         beast::error_code ignored;
         server.acceptor.close(ignored);
+        const std::lock_guard<std::mutex> lock(server.streamsGuard);
+        for (const std::weak_ptr<Connection>& held : server.streams)
+            if (const auto connection = held.lock()) connection->endStream();
     });
     acceptNext(server);
     std::vector<std::thread> threads;

@@ -9,3 +9,5 @@
 // no UTF-8 character become U+FFFD.
 std::string jsonText(std::string_view text);
 std::string jsonError(std::string_view error);
+// The mark of a game played live, as a field to end an object with: nothing for another game.
+inline std::string liveMark(bool live) { return live ? ",\"live\":true" : ""; }

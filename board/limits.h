@@ -25,6 +25,11 @@ constexpr int bodiesAtOnceFromOneAddress = 4;     // bodies one address may be s
 constexpr int defaultGamesPerMinute = 30;         // games one address may send a minute (--rate)
 constexpr size_t longestName = 24;                // characters of a player's name
 constexpr int boardPage = 100;                    // entries of one answer of the board
+constexpr int liveGamesAtOnce = 2;                // live games one address, and one player's key, may play at once
+constexpr int livePiecesPerSecond = 10;           // pieces of one live game a second
+constexpr int livePingSeconds = 15;               // a watcher hears at least this often, so that no proxy closes a quiet stream
+constexpr int liveJudgeAttempts = 30;             // times a live game's end asks the busy judge again, a second apart
+constexpr size_t streamBacklogBytes = 1024 * 1024; // a streamed answer's bytes queued for a client not reading; past that, cut off
 constexpr int networkThreads = 4;                // threads that carry the connections, none held by a slow client
 
 // A bound in bytes as the refusals word it: "256 KiB".

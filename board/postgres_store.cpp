@@ -45,8 +45,9 @@ public:
         PGconn* first = connectOnly(problem);
         if (first == nullptr) return false;
         const std::string addReplayKey = std::string("ALTER TABLE games ADD COLUMN IF NOT EXISTS ") + replayKeyColumn;
+        const std::string addLive = std::string("ALTER TABLE games ADD COLUMN IF NOT EXISTS ") + liveColumn;
         bool made = ran(first, schemaStart, PGRES_TUPLES_OK) && ran(first, gamesTable(postgresWords).c_str()) &&
-                    ran(first, addReplayKey.c_str());
+                    ran(first, addReplayKey.c_str()) && ran(first, addLive.c_str());
         for (const std::string& statement : schemaAfterGames) made = made && ran(first, statement.c_str());
         made = made && ran(first, "COMMIT");
         if (!made) problem = PQerrorMessage(first);
@@ -80,10 +81,10 @@ public:
                           turns = std::to_string(game.turns), lost = game.outcome == "lost" ? "1" : "0";
         const char* values[] = {game.day.c_str(), game.name.c_str(), gold.c_str(), fights.c_str(), turns.c_str(),
                                 game.outcome.c_str(), lost.c_str(), game.at.c_str(), game.recording.data(),
-                                game.replayKey.empty() ? nullptr : game.replayKey.c_str()};
-        const int lengths[] = {0, 0, 0, 0, 0, 0, 0, 0, static_cast<int>(game.recording.size()), 0};
-        const int formats[] = {0, 0, 0, 0, 0, 0, 0, 0, 1, 0};
-        Result inserted{PQexecPrepared(lease.connection, "add", 10, values, lengths, formats, 0)};
+                                game.replayKey.empty() ? nullptr : game.replayKey.c_str(), game.live ? "1" : "0"};
+        const int lengths[] = {0, 0, 0, 0, 0, 0, 0, 0, static_cast<int>(game.recording.size()), 0, 0};
+        const int formats[] = {0, 0, 0, 0, 0, 0, 0, 0, 1, 0, 0};
+        Result inserted{PQexecPrepared(lease.connection, "add", 11, values, lengths, formats, 0)};
         if (!inserted.is(PGRES_TUPLES_OK)) return lease.rollBack();
         if (PQntuples(inserted.result) == 1) return ranked(lease, game.day, gold, lost, turns, inserted.number(0, 0), added) &&
                                                     (ran(lease.connection, "COMMIT") || lease.broke());
@@ -115,6 +116,7 @@ public:
             entry.turns = static_cast<int>(rows.number(row, 4));
             entry.outcome = rows.text(row, 5);
             entry.at = rows.text(row, 6);
+            entry.live = rows.number(row, 7) != 0;
             entries.push_back(std::move(entry));
         }
         return true;
@@ -244,7 +246,7 @@ private:
         return rankOf(lease.connection, day, gold, lost, turns, id, added.rank) || lease.rollBack();
     }
 
-    // The rows of a player's games (id, day, gold, fights, turns, outcome, lost, kept rank), each
+    // The rows of a player's games (id, day, gold, fights, turns, outcome, lost, kept rank, live), each
     // ranked: by the rank kept, or as the board stands.
     static bool playedGames(PGconn* connection, const Result& rows, std::vector<PlayedGame>& games) {
         if (!rows.is(PGRES_TUPLES_OK)) return false;
@@ -256,6 +258,7 @@ private:
             game.fights = static_cast<int>(rows.number(row, 3));
             game.turns = static_cast<int>(rows.number(row, 4));
             game.outcome = rows.text(row, 5);
+            game.live = rows.number(row, 8) != 0;
             if (PQgetisnull(rows.result, row, 7) == 0) game.rank = rows.number(row, 7);
             else if (!rankOf(connection, game.day, rows.text(row, 2), rows.text(row, 6), rows.text(row, 4), game.id, game.rank))
                 return false;

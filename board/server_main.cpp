@@ -14,6 +14,7 @@
 #include "board/http_api.h"
 #include "board/http_server.h"
 #include "board/limits.h"
+#include "board/live_api.h"
 #include "board/service_notify.h"
 #include "board/settings.h"
 #include "board/store.h"
@@ -24,7 +25,8 @@ namespace {
 constexpr std::string_view usage =
     "Usage: vaultrun-server [--listen ADDR:PORT] [--site DIR] [--database URL]\n"
     "                       [--workers N] [--rate N] [--trust-proxy ADDR]\n"
-    "                       [--board-name NAME]\n"
+    "                       [--board-name NAME] [--live-idle SECONDS]\n"
+    "                       [--watchers N] [--live-games N]\n"
     "\n"
     "The daily board of Vault Run: players send their daily games as recordings,\n"
     "the server replays each to verify it and ranks what the replay shows.\n"
@@ -38,11 +40,15 @@ constexpr std::string_view usage =
     "  --trust-proxy ADDR  take the client's address from X-Forwarded-For, only on\n"
     "                      connections from ADDR (a proxy in front of the server)\n"
     "  --board-name NAME   the board's domain name, in its feed's ids (the host of --listen)\n"
+    "  --live-idle SECONDS a live game with no piece for this long is left (120)\n"
+    "  --watchers N        watchers of live games the server holds at once (2000)\n"
+    "  --live-games N      live games open at once (200)\n"
     "\n"
     "Each flag not given is read from its variable: VAULTRUN_LISTEN, VAULTRUN_SITE,\n"
     "VAULTRUN_DATABASE, VAULTRUN_WORKERS, VAULTRUN_RATE, VAULTRUN_TRUST_PROXY,\n"
-    "VAULTRUN_BOARD_NAME. With no database given, the SQLite file is\n"
-    "$STATE_DIRECTORY/board.sqlite where systemd sets that.\n"
+    "VAULTRUN_BOARD_NAME, VAULTRUN_LIVE_IDLE, VAULTRUN_WATCHERS, VAULTRUN_LIVE_GAMES.\n"
+    "With no database given, the SQLite file is $STATE_DIRECTORY/board.sqlite where\n"
+    "systemd sets that.\n"
     "\n"
     "See vaultrun-server(6).\n";
 
@@ -89,10 +95,12 @@ int serve(const Options& options) {
         std::fprintf(stderr, "vaultrun-server: %s\n", problem.c_str());
         return 1;
     }
+    startLiveGames(*store, options.live);
     std::printf("vaultrun-server: listening on %s:%d\n", options.host.c_str(), portOf(*server));
     std::fflush(stdout);
     tellServiceReady();
     serveHttp(*server, tellServiceStopping);
+    stopLiveGames();
     stopVerifiers();
     return 0;
 }

@@ -69,6 +69,15 @@ constexpr Setting settings[] = {
          return isBoardName(text);
      },
      "a domain name, or an address written as one"},
+    {"--live-idle", "VAULTRUN_LIVE_IDLE",
+     [](std::string_view text, Options& options) { return numberOf(text, options.live.idleSeconds, 1, 86400); },
+     "a number of seconds from 1 to 86400"},
+    {"--watchers", "VAULTRUN_WATCHERS",
+     [](std::string_view text, Options& options) { return numberOf(text, options.live.watchers, 0, 1'000'000); },
+     "a number from 0 to 1000000"},
+    {"--live-games", "VAULTRUN_LIVE_GAMES",
+     [](std::string_view text, Options& options) { return numberOf(text, options.live.games, 0, 100'000); },
+     "a number from 0 to 100000"},
 };
 constexpr size_t settingCount = std::size(settings);
 

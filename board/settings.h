@@ -8,6 +8,7 @@
 #include <thread>
 
 #include "board/limits.h"
+#include "board/live_api.h"
 
 // The cores this process may run on, which a container or a CPU set makes fewer than the machine's.
 int coresToUse();
@@ -21,6 +22,7 @@ struct Options {
     int rate = defaultGamesPerMinute;
     std::string trustProxy;  // the address of a proxy whose forwarded addresses count; empty: none
     std::string boardName;   // the board's name in its feed's ids; empty: the host it listens on
+    LiveBounds live;
 };
 
 // What the settings came to: exit 0 with the options filled in, or the exit status and the one

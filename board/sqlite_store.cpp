@@ -18,7 +18,7 @@ constexpr const char* fileSettings =
     "CREATE TABLE IF NOT EXISTS probe (id INTEGER PRIMARY KEY, at INTEGER NOT NULL);";
 
 // SQLite adds a column only where it is not: it is looked for first.
-constexpr const char* hasReplayKey = "SELECT COUNT(*) FROM pragma_table_info('games') WHERE name = 'replay_key'";
+constexpr const char* hasColumn = "SELECT COUNT(*) FROM pragma_table_info('games') WHERE name = $1";
 
 // Below this much free room on its disk, the board says it cannot keep games: the log written
 // ahead reuses its pages, so a write probe alone can pass on a disk already full.
@@ -110,6 +110,7 @@ public:
             entry.turns = sqlite3_column_int(board, 4);
             entry.outcome = textOf(board, 5);
             entry.at = textOf(board, 6);
+            entry.live = sqlite3_column_int(board, 7) != 0;
             entries.push_back(std::move(entry));
         }
         sqlite3_reset(board);
@@ -224,14 +225,17 @@ public:
     }
 
 private:
-    bool migrated() {
+    bool migrated() { return hasOrAdded("replay_key", replayKeyColumn) && hasOrAdded("live", liveColumn); }
+
+    bool hasOrAdded(const std::string& name, const char* column) {
         sqlite3_stmt* count = nullptr;
-        if (!prepare(hasReplayKey, count)) return false;
+        if (!prepare(hasColumn, count)) return false;
+        bindText(count, 1, name);
         const bool read = sqlite3_step(count) == SQLITE_ROW;
         const bool has = read && sqlite3_column_int(count, 0) > 0;
         sqlite3_finalize(count);
-        const std::string addReplayKey = std::string("ALTER TABLE games ADD COLUMN ") + replayKeyColumn;
-        return read && (has || sqlite3_exec(db, addReplayKey.c_str(), nullptr, nullptr, nullptr) == SQLITE_OK);
+        const std::string added = std::string("ALTER TABLE games ADD COLUMN ") + column;
+        return read && (has || sqlite3_exec(db, added.c_str(), nullptr, nullptr, nullptr) == SQLITE_OK);
     }
 
     // The game's key claims its name if no key holds it; the name is then the game's if its key
@@ -261,6 +265,7 @@ private:
         bindText(add, 8, game.at);
         sqlite3_bind_blob(add, at(add, 9), game.recording.data(), static_cast<int>(game.recording.size()), SQLITE_TRANSIENT);
         bindTextOrNull(add, 10, game.replayKey);
+        sqlite3_bind_int(add, at(add, 11), game.live ? 1 : 0);
         int result = sqlite3_step(add);
         const bool kept = result == SQLITE_ROW;
         if (kept) {
@@ -297,7 +302,7 @@ private:
         return good;
     }
 
-    // The rows of a player's games (id, day, gold, fights, turns, outcome, lost, kept rank), each
+    // The rows of a player's games (id, day, gold, fights, turns, outcome, lost, kept rank, live), each
     // ranked: by the rank kept, or as the board stands.
     bool playedGames(sqlite3_stmt* statement, std::vector<PlayedGame>& games) {
         struct Row {
@@ -315,6 +320,7 @@ private:
             game.turns = sqlite3_column_int(statement, 4);
             game.outcome = textOf(statement, 5);
             game.rank = sqlite3_column_type(statement, 7) == SQLITE_NULL ? 0 : sqlite3_column_int64(statement, 7);
+            game.live = sqlite3_column_int(statement, 8) != 0;
             rows.push_back({std::move(game), sqlite3_column_int(statement, 6) != 0});
         }
         sqlite3_reset(statement);

@@ -19,6 +19,7 @@ struct StoredGame {
     std::string recording;
     std::string replayKey;  // what its replay read (verify.h); empty for none
     std::string keyHash;    // the SHA-256 of its player's key; empty when it was sent with none
+    bool live = false;      // its moves reached the board as they were played
 };
 
 // How the board took a game: kept; a copy of one already on its day's board (which the id and
@@ -40,6 +41,7 @@ struct BoardEntry {
     int turns = 0;
     std::string outcome;
     std::string at;
+    bool live = false;
 };
 
 // A day as the list of days shows it: how many games and players, and its best game.
@@ -59,6 +61,7 @@ struct PlayedGame {
     int turns = 0;
     std::string outcome;
     int64_t rank = 0;
+    bool live = false;
 };
 
 struct PlayerRecord {

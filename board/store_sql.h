@@ -17,14 +17,16 @@ struct Dialect {
 inline constexpr Dialect sqliteWords{"INTEGER PRIMARY KEY AUTOINCREMENT", "BLOB"};
 inline constexpr Dialect postgresWords{"BIGSERIAL PRIMARY KEY", "BYTEA"};
 
-// A board made before games had replay keys gets the column as it opens, its games keeping none.
+// A board made before games had replay keys gets the column as it opens, its games keeping none;
+// and one made before live games, the mark of a game played live, its games not marked.
 inline constexpr const char* replayKeyColumn = "replay_key TEXT";
+inline constexpr const char* liveColumn = "live INTEGER NOT NULL DEFAULT 0";
 
 inline std::string gamesTable(const Dialect& words) {
     return std::string("CREATE TABLE IF NOT EXISTS games (id ") + words.id +
            ", day TEXT NOT NULL, name TEXT NOT NULL, gold INTEGER NOT NULL, fights INTEGER NOT NULL,"
            " turns INTEGER NOT NULL, outcome TEXT NOT NULL, lost INTEGER NOT NULL, at TEXT NOT NULL, recording " +
-           words.bytes + " NOT NULL, " + replayKeyColumn + ")";
+           words.bytes + " NOT NULL, " + replayKeyColumn + ", " + liveColumn + ")";
 }
 
 // The hall of fame's order (rankedBefore in shell/hall_of_fame.h), of the games' columns under
@@ -36,7 +38,7 @@ inline std::string rankOrder(const std::string& prefix) {
 }
 
 inline const std::string boardQuery =
-    "SELECT id, name, gold, fights, turns, outcome, at FROM games WHERE day = $1 ORDER BY " + rankOrder("") +
+    "SELECT id, name, gold, fights, turns, outcome, at, live FROM games WHERE day = $1 ORDER BY " + rankOrder("") +
     " LIMIT $2 OFFSET $3";
 // The same order as a count of the games before one: its rank less one.
 inline constexpr const char* gamesBeforeQuery =
@@ -44,8 +46,8 @@ inline constexpr const char* gamesBeforeQuery =
     "(turns < $4 OR (turns = $4 AND id < $5))))))";
 // No row when the day holds a game of the same replay key already.
 inline constexpr const char* addQuery =
-    "INSERT INTO games (day, name, gold, fights, turns, outcome, lost, at, recording, replay_key) "
-    "VALUES ($1, $2, $3, $4, $5, $6, $7, $8, $9, $10) ON CONFLICT (day, replay_key) DO NOTHING RETURNING id";
+    "INSERT INTO games (day, name, gold, fights, turns, outcome, lost, at, recording, replay_key, live) "
+    "VALUES ($1, $2, $3, $4, $5, $6, $7, $8, $9, $10, $11) ON CONFLICT (day, replay_key) DO NOTHING RETURNING id";
 inline constexpr const char* copiedQuery = "SELECT id, gold, lost, turns FROM games WHERE day = $1 AND replay_key = $2";
 inline constexpr const char* claimQuery = "INSERT INTO names (name, key_hash) VALUES ($1, $2) ON CONFLICT (name) DO NOTHING";
 inline constexpr const char* claimantQuery = "SELECT key_hash FROM names WHERE name = $1";
@@ -79,10 +81,10 @@ inline constexpr const char* playerCountQuery = "SELECT COUNT(*) FROM games WHER
 inline constexpr const char* playerDaysQuery = "SELECT DISTINCT day FROM games WHERE name = $1 ORDER BY day";
 // A player's games with their kept ranks, none for a game of a day not closed yet.
 inline const std::string playerBestQuery =
-    "SELECT g.id, g.day, g.gold, g.fights, g.turns, g.outcome, g.lost, r.rank FROM games g LEFT JOIN ranks r ON r.id = g.id "
+    "SELECT g.id, g.day, g.gold, g.fights, g.turns, g.outcome, g.lost, r.rank, g.live FROM games g LEFT JOIN ranks r ON r.id = g.id "
     "WHERE g.name = $1 ORDER BY " + rankOrder("g.") + " LIMIT 1";
 inline constexpr const char* playerRecentQuery =
-    "SELECT g.id, g.day, g.gold, g.fights, g.turns, g.outcome, g.lost, r.rank FROM games g LEFT JOIN ranks r ON r.id = g.id "
+    "SELECT g.id, g.day, g.gold, g.fights, g.turns, g.outcome, g.lost, r.rank, g.live FROM games g LEFT JOIN ranks r ON r.id = g.id "
     "WHERE g.name = $1 ORDER BY g.day DESC, g.id DESC LIMIT $2";
 // Games kept before replay keys were have none (NULL, which repeats freely): a key is known only by
 // replaying, and a board only takes the last two days, so within two days of the change every

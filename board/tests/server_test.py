@@ -28,6 +28,7 @@ replays   100 of the longest games from one address: another's answered first; 4
           Retry-After; workers killed leave no folders; workers by the cores allowed
 proxied   --trust-proxy: players counted by X-Forwarded-For; the log's lines, escaped
 site      --site serves only its own files: no NUL, no '..', no link out; nosniff
+live, live_limits, live_shared: live games (live_test.py)
 
 The games are played on the scripted console by DAILY_GAMES on the daily dungeons of a fixed day
 (VAULTRUN_TODAY). Every loop is bounded in count and in time. Exit 77: skipped (no PostgreSQL),
@@ -49,6 +50,7 @@ import time
 import urllib.parse
 
 from checks import check, failures, skip
+import live_test
 
 TODAY = "2026-03-14"
 YESTERDAY = "2026-03-13"
@@ -1352,7 +1354,9 @@ def board_header(url):
 
 {"api": api, "load": load, "crash": crash, "slow": slow, "shared": shared, "outage": outage,
  "terminal": terminal, "history": history, "edges": edges, "health": health,
- "replays": replays, "proxied": proxied, "site": site}[scenario]()
+ "replays": replays, "proxied": proxied, "site": site,
+ **{name: lambda name=name: getattr(live_test, name)(sys.modules[__name__]) for name in ("live", "live_limits", "live_shared")},
+ }[scenario]()
 if failures:
     print(f"{len(failures)} failures")
     sys.exit(1)

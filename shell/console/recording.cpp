@@ -105,7 +105,7 @@ struct Reader {
     int line = 0;
     uint32_t hash = fnvOffset;
     std::string problem;
-    bool cutOff = false;  // the text ends inside the entry: a growing recording has not come that far yet
+    bool endedInside = false;  // the text ends inside the entry being read
 };
 
 bool fail(Reader& reader, const std::string& what) {
@@ -128,8 +128,8 @@ bool takeCheck(Reader& reader, size_t mark) {
 bool nextLine(Reader& reader, std::string_view& body) {
     ++reader.line;
     const size_t end = reader.text.find('\n', reader.at);
-    reader.cutOff = end == std::string_view::npos;
-    if (reader.cutOff) return fail(reader, "cut off (the file ends inside it)");
+    reader.endedInside = end == std::string_view::npos;
+    if (end == std::string_view::npos) return fail(reader, "cut off (the file ends inside it)");
     const std::string_view line = reader.text.substr(reader.at, end - reader.at);
     const size_t mark = line.rfind(" #");
     if (mark == std::string_view::npos || line.size() - mark != checkLength - 1) return fail(reader, "has no check at its end");
@@ -189,8 +189,8 @@ bool readInput(Reader& reader, Recording& recording, const std::vector<std::stri
 // with them, or nothing.
 std::string readLevelBytes(Reader& reader, size_t length, std::string& bytes) {
     const std::string_view rest = reader.text.substr(reader.at);
-    reader.cutOff = rest.size() < length || rest.size() - length < checkLength;
-    if (reader.cutOff) return "is cut off";
+    reader.endedInside = rest.size() < length || rest.size() - length < checkLength;
+    if (reader.endedInside) return "is cut off";
     if (rest.substr(length, 2) != " #" || rest[length + checkLength - 1] != '\n') return "is not followed by its check";
     bytes = rest.substr(0, length);
     if (!takeCheck(reader, reader.at + length)) return "is changed or damaged (its check does not match)";
@@ -244,8 +244,8 @@ bool readEntry(Reader& reader, Recording& recording, std::string_view body) {
 struct LiveFeed {
     bool (*more)(std::string& bytes) = nullptr;  // null: the recording came whole
     std::string text;
-    Reader reader;
-    bool headerRead = false;
+    RecordingReading reading;
+    std::string problem;      // what is wrong with the bytes that came
     bool over = false;        // nothing more will come: the source is over, or the recording ended or is damaged
 };
 
@@ -297,52 +297,48 @@ bool isPlainLevelName(std::string_view name) {
     return !name.empty() && name != "." && name != ".." && name.find_first_of(std::string_view("/\\:\0", 4)) == std::string_view::npos;
 }
 
+// Entry after entry from where the reader stands; a recording still growing stops, read so far,
+// before an entry its text ends inside.
+bool readEntries(Reader& reader, Recording& recording, bool growing) {
+    std::string_view body;
+    while (reader.at < reader.text.size()) {
+        const Reader before = reader;
+        const size_t levels = recording.levels.size();
+        if (nextLine(reader, body) && readEntry(reader, recording, body)) {
+            if (recording.levels.size() > levels && !isPlainLevelName(recording.levels.back().name))
+                return fail(reader, "a level file named \"" + recording.levels.back().name + "\"");
+            continue;
+        }
+        if (!growing || !reader.endedInside) return false;
+        reader = before;
+        return true;
+    }
+    return true;
+}
+
 // --- a recording still growing ---
 
 bool isLive() { return replay.armed && replay.live.more != nullptr; }
 
 void liveOver(const std::string& problem) {
     replay.live.over = true;
-    replay.live.reader.problem = problem;
+    replay.live.problem = problem;
 }
 
-// Takes every whole entry the bytes so far hold; an entry cut off is read again with the bytes
-// after it, from where it began.
-void readLiveEntries() {
-    LiveFeed& live = replay.live;
-    Reader& reader = live.reader;
-    Recording& recording = replay.recording;
-    if (!live.headerRead) {
-        if (std::count(live.text.begin(), live.text.end(), '\n') < 2) return;
-        if (!readHeader(reader, recording)) return liveOver(reader.problem);
-        live.headerRead = true;
-    }
-    while (!recording.ended && reader.at < live.text.size()) {
-        const Reader before = reader;
-        const size_t levels = recording.levels.size();
-        std::string_view body;
-        if (!nextLine(reader, body) || !readEntry(reader, recording, body)) {
-            if (!reader.cutOff) return liveOver(reader.problem);
-            reader = before;
-            return;
-        }
-        if (recording.levels.size() == levels) continue;
-        if (!isPlainLevelName(recording.levels.back().name))
-            return liveOver("line " + std::to_string(reader.line) + ": a level file named \"" + recording.levels.back().name + "\"");
-        layLevel(recording.levels.back());
-    }
-    if (recording.ended) live.over = true;
-}
-
+// The entries whole so far, read on from where the last look stopped; the levels among them laid
+// as they come.
 void takeLiveBytes() {
     LiveFeed& live = replay.live;
     if (live.over) return;
     std::string bytes;
     const bool moreMayCome = live.more(bytes);
     live.text += bytes;
-    live.reader.text = live.text;
-    readLiveEntries();
-    if (!moreMayCome) live.over = true;
+    std::string problem;
+    if (!bytes.empty() && !readOnRecording(live.text, live.reading, problem)) return liveOver(problem);
+    const size_t laid = replay.recording.levels.size();
+    if (!bytes.empty()) replay.recording = live.reading.recording;
+    for (size_t n = laid; n < replay.recording.levels.size(); ++n) layLevel(replay.recording.levels[n]);
+    if (replay.recording.ended || !moreMayCome) live.over = true;
 }
 
 // Waits, passing the keys typed on (q or Escape stop the replay, the break goes to the game),
@@ -365,11 +361,30 @@ bool parseRecording(std::string_view text, Recording& recording, std::string& pr
     Reader reader;
     reader.text = text;
     recording = Recording{};
-    bool good = readHeader(reader, recording);
-    std::string_view body;
-    while (good && reader.at < text.size()) good = nextLine(reader, body) && readEntry(reader, recording, body);
-    for (const RecordedLevel& level : recording.levels)
-        if (good && !isPlainLevelName(level.name)) good = fail(reader, "a level file named \"" + level.name + "\"");
+    const bool good = readHeader(reader, recording) && readEntries(reader, recording, false);
+    problem = reader.problem;
+    return good;
+}
+
+bool readOnRecording(std::string_view text, RecordingReading& reading, std::string& problem) {
+    Reader reader;
+    reader.text = text;
+    reader.at = reading.whole;
+    reader.line = reading.line;
+    reader.hash = reading.hash;
+    // The header's two lines are read together, once both are whole.
+    if (reading.whole == 0) {
+        const size_t firstEnd = text.find('\n');
+        if (firstEnd == std::string_view::npos || text.find('\n', firstEnd + 1) == std::string_view::npos) return true;
+        if (!readHeader(reader, reading.recording)) {
+            problem = reader.problem;
+            return false;
+        }
+    }
+    const bool good = readEntries(reader, reading.recording, true);
+    reading.whole = reader.at;
+    reading.line = reader.line;
+    reading.hash = reader.hash;
     problem = reader.problem;
     return good;
 }
@@ -449,7 +464,7 @@ bool finishRun(int exitCode, std::string& problem) {
     if (!replay.armed) return true;
     replay.armed = false;
     if (cutShort) return true;
-    if (!replay.live.reader.problem.empty()) problem = replay.live.reader.problem;
+    if (!replay.live.problem.empty()) problem = replay.live.problem;
     if (replay.ranOut && recorded.ended)
         problem = "the replayed game wanted a key where the recorded game had ended";
     else if (replay.nextInput < recorded.inputs.size())

@@ -67,6 +67,18 @@ struct Recording {
 // by this game.
 bool parseRecording(std::string_view text, Recording& recording, std::string& problem);
 bool readRecordingFile(const std::string& path, Recording& recording, std::string& problem);
+// A recording read as its bytes arrive, each entry checked once it is whole: what has been read
+// of it, and where the whole entries end.
+struct RecordingReading {
+    Recording recording;
+    size_t whole = 0;  // bytes of whole entries read
+    int line = 0;
+    uint32_t hash = fnvOffset;
+};
+// Reads on through text (the bytes so far, those already read unchanged) from where the reading
+// stands, up to the end of the last whole entry; false, with one line saying what is wrong, when
+// the bytes cannot go on to a recording this game replays.
+bool readOnRecording(std::string_view text, RecordingReading& reading, std::string& problem);
 // The next run writes its game to this file as it goes (each entry written whole as it comes), and
 // to every other file named so before it starts. A kept file (in the player's data folder) is new,
 // never one that was there, and marked in use while the game plays. False, with the reason, when
