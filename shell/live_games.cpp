@@ -153,9 +153,12 @@ std::string chooseGame(const std::string& board, std::string id, bool& playFirst
 int watchGame(const std::string& board, const std::string& id) {
     startWatching(board, id);
     replayLiveNextRun(watchedBytes);
-    const int exitCode = runProgram();
     std::string problem;
-    finishRun(exitCode, problem);
+    for (;;) {
+        finishRun(runProgram(), problem);
+        if (!replayRanAheadWrongly()) break;
+        replayLiveAgain();
+    }
     const std::string end = stopWatching();
     if (!problem.empty()) std::fprintf(stderr, "vaultrun: the live game %s: %s\n", printable(id).c_str(), printable(problem).c_str());
     sayEnd(end);

@@ -20,12 +20,13 @@ struct Feed {
     std::vector<std::string> pieces;
     size_t next = 0;
     size_t over = SIZE_MAX;  // the source is over once this many pieces are given
+    int looksAPiece = 3;     // most looks find nothing new yet
     int looks = 0;
 } feed;
 
 bool feedMore(std::string& bytes) {
     ++feed.looks;
-    if (feed.looks % 3 != 0) return true;  // most looks find nothing new yet
+    if (feed.looks % feed.looksAPiece != 0) return true;
     if (feed.next < feed.pieces.size()) bytes = feed.pieces[feed.next++];
     return feed.next < feed.over;
 }
@@ -72,21 +73,28 @@ Played playStreamed(std::vector<ScriptedKey> keys, uint32_t seed) {
 }
 
 // The watcher's script: its keys only stop the replay, the one far off keeps the run going.
+// A replay that ran ahead wrongly plays again from the start, as the watching terminal's does.
 Played watchLive(std::vector<std::string> pieces, std::string& problem, std::vector<ScriptedKey> keys = {},
-                 size_t over = SIZE_MAX) {
+                 size_t over = SIZE_MAX, int looksAPiece = 3, int* playedAgain = nullptr) {
     feed = Feed{};
     feed.pieces = std::move(pieces);
     feed.over = over;
+    feed.looksAPiece = looksAPiece;
     replayLiveNextRun(feedMore);
-    Script script;
-    script.keys = std::move(keys);
-    script.keys.push_back(key('x', int64_t{1} << 50));
-    script.levelFolder = scratchFolder("live-nowhere");
-    script.keepFrames = true;
+    keys.push_back(key('x', int64_t{1} << 50));
     Played watched;
-    watched.exitCode = runScripted(std::move(script));
-    finishRun(watched.exitCode, problem);
-    watched.frames = shownFrames();
+    for (;;) {
+        Script script;
+        script.keys = keys;
+        script.levelFolder = scratchFolder("live-nowhere");
+        script.keepFrames = true;
+        watched.exitCode = runScripted(std::move(script));
+        finishRun(watched.exitCode, problem);
+        watched.frames = shownFrames();
+        if (!replayRanAheadWrongly()) break;
+        if (playedAgain != nullptr) ++*playedAgain;
+        replayLiveAgain();
+    }
     return watched;
 }
 
@@ -122,6 +130,35 @@ TEST(LiveRecording, AGrowingRecordingReplaysToThePlayersEnd) {
         for (size_t i = 0; i < watched.frames.size(); ++i)
             EXPECT_TRUE(shownByThePlayer(watched.frames[i], played.frames)) << "game " << game << ", screen " << i;
     }
+}
+
+// Bytes that come slowly, a key's line at a time: the watcher acts on each key once the recording
+// has been quiet a while, and where a second key of the same step comes after that, it plays the
+// game again from the start; it ends as the player's did all the same.
+TEST(LiveRecording, AWatcherRunningAheadOfTheBytesEndsAsThePlayerDid) {
+    std::mt19937 dice(5);
+    std::vector<ScriptedKey> keys;
+    int64_t at = 0;
+    // Pairs of keys close together, which often fall in one step of the game.
+    for (int i = 0; i < 20; ++i) {
+        keys.push_back(key("4682"[dice() % 4], at += 700));
+        keys.push_back(key("4682"[dice() % 4], at + 30));
+    }
+    keys.push_back(key('q', at + 1000));
+    const Played played = playStreamed(keys, 3);
+    std::vector<std::string> lines;
+    for (size_t from = 0; from < played.bytes.size();) {
+        const size_t end = played.bytes.find('\n', from);
+        lines.push_back(played.bytes.substr(from, end + 1 - from));
+        from = end + 1;
+    }
+    std::string problem;
+    int playedAgain = 0;
+    const Played watched = watchLive(lines, problem, {}, SIZE_MAX, 40, &playedAgain);
+    EXPECT_EQ(problem, "");
+    EXPECT_EQ(watched.exitCode, played.exitCode);
+    EXPECT_EQ(watched.frames.back().cells, played.frames.back().cells);
+    EXPECT_GT(playedAgain, 0) << "no key came for a step run ahead: the case is not tried";
 }
 
 // A stream alone, with no file written, carries the same bytes the file would have.

@@ -55,7 +55,7 @@ bool nothingWaiting() { return console.typeAhead.empty() && !console.breakPendin
 template <typename Call>
 void onDevice(Call call) {
     if (replaying()) {
-        awaitReplayedInputs(console.step, console.grid);
+        awaitReplayedInputs(console.step, console.grid, !console.typeAhead.empty() || console.pendingScan >= 0);
         for (const RecordedInput& input : replayInputsAt(console.step)) {
             if (input.isBreak) {
                 console.breakPending = true;

@@ -29,6 +29,9 @@ constexpr size_t largestRecordedLevel = 16u << 20;
 // How often a replay waiting for a recording still growing looks for its bytes and for the
 // watcher's keys.
 constexpr int liveWaitMs = 20;
+// A key the game has to act on is acted on once the recording has been quiet this many looks
+// (300 ms in a terminal), in case another input of the same step is on its way.
+constexpr int graceLooks = 15;
 // A replay this many steps behind the last input of a growing recording is catching up: it shows
 // only one step in so many, as fast as the game runs.
 constexpr uint64_t catchUpSteps = 64;
@@ -247,6 +250,10 @@ struct LiveFeed {
     RecordingReading reading;
     std::string problem;      // what is wrong with the bytes that came
     bool over = false;        // nothing more will come: the source is over, or the recording ended or is damaged
+    bool sourceOver = false;
+    bool ranAhead = false;    // a step ran before every input of it could be known
+    uint64_t ranAheadTo = 0;  // the last such step
+    bool diverged = false;    // an input came for a step run ahead: the replay went another way
 };
 
 struct ReplayState {
@@ -326,27 +333,42 @@ void liveOver(const std::string& problem) {
 }
 
 // The entries whole so far, read on from where the last look stopped; the levels among them laid
-// as they come.
-void takeLiveBytes() {
+// as they come. An input of a step the replay has already run past shows that it ran ahead
+// wrongly: the replay stops, to play again from the start.
+void readLiveText() {
     LiveFeed& live = replay.live;
-    if (live.over) return;
+    std::string problem;
+    if (!readOnRecording(live.text, live.reading, problem)) return liveOver(problem);
+    const size_t laid = replay.recording.levels.size();
+    const size_t known = replay.recording.inputs.size();
+    replay.recording = live.reading.recording;
+    for (size_t n = laid; n < replay.recording.levels.size(); ++n) layLevel(replay.recording.levels[n]);
+    if (replay.recording.ended) live.over = true;
+    const auto& inputs = replay.recording.inputs;
+    live.diverged = std::any_of(inputs.begin() + static_cast<std::ptrdiff_t>(known), inputs.end(),
+                                [&live](const RecordedInput& input) { return live.ranAhead && input.step <= live.ranAheadTo; });
+    if (live.diverged) throw ProgramStop{0};
+}
+
+// Whether bytes came.
+bool takeLiveBytes() {
+    LiveFeed& live = replay.live;
+    if (live.over) return false;
     std::string bytes;
     const bool moreMayCome = live.more(bytes);
     live.text += bytes;
-    std::string problem;
-    if (!bytes.empty() && !readOnRecording(live.text, live.reading, problem)) return liveOver(problem);
-    const size_t laid = replay.recording.levels.size();
-    if (!bytes.empty()) replay.recording = live.reading.recording;
-    for (size_t n = laid; n < replay.recording.levels.size(); ++n) layLevel(replay.recording.levels[n]);
-    if (replay.recording.ended || !moreMayCome) live.over = true;
+    if (!bytes.empty()) readLiveText();
+    if (!moreMayCome) live.sourceOver = live.over = true;
+    return !bytes.empty();
 }
 
 // Waits, passing the keys typed on (q or Escape stop the replay, the break goes to the game),
-// until the recording holds what the game wants next or nothing more will come. The grid, when
-// given, is shown first: the screen as the last input left it.
+// until the recording holds what the game wants next or nothing more will come. `known` is told
+// how many looks in a row found no bytes. The grid, when given, is shown first: the screen as the
+// last input left it.
 template <typename Known>
 void awaitLive(Known known, const ScreenGrid* grid = nullptr) {
-    for (takeLiveBytes(); !known() && !replay.live.over; takeLiveBytes()) {
+    for (int quiet = takeLiveBytes() ? 0 : 1; !known(quiet) && !replay.live.over; quiet = takeLiveBytes() ? 0 : quiet + 1) {
         if (grid != nullptr) deviceShow(*grid);
         grid = nullptr;
         deviceWait(liveWaitMs);
@@ -463,7 +485,7 @@ bool finishRun(int exitCode, std::string& problem) {
     // Disarmed on every way out: a host that plays on after a replay (the browser page) plays its own game next.
     if (!replay.armed) return true;
     replay.armed = false;
-    if (cutShort) return true;
+    if (cutShort || replay.live.diverged) return true;
     if (!replay.live.problem.empty()) problem = replay.live.problem;
     if (replay.ranOut && recorded.ended)
         problem = "the replayed game wanted a key where the recorded game had ended";
@@ -503,10 +525,34 @@ int replayMilliseconds(int milliseconds) {
     return milliseconds <= 0 ? milliseconds : std::max(milliseconds / replay.speed, 1);
 }
 
-void awaitReplayedInputs(uint64_t step, const ScreenGrid& grid) {
+// A step runs once every input of it is known: once an input of a later step is. Since that comes
+// only with the player's next key, a step where the game has a key to act on runs ahead after a
+// quiet while; should an input of it come after all, the replay plays again from the start.
+void awaitReplayedInputs(uint64_t step, const ScreenGrid& grid, bool keyWaiting) {
     if (!isLive()) return;
     const auto& inputs = replay.recording.inputs;
-    awaitLive([&inputs, step] { return replay.nextInput < inputs.size() && inputs.back().step >= step; }, &grid);
+    LiveFeed& live = replay.live;
+    awaitLive(
+        [&inputs, &live, step, keyWaiting](int quiet) {
+            if (!inputs.empty() && inputs.back().step > step) return true;
+            const bool keyToActOn = keyWaiting || (replay.nextInput < inputs.size() && inputs.back().step == step);
+            if (!keyToActOn || quiet < graceLooks) return false;
+            live.ranAhead = true;
+            live.ranAheadTo = std::max(live.ranAheadTo, step);
+            return true;
+        },
+        &grid);
+}
+
+bool replayRanAheadWrongly() { return replay.live.diverged; }
+
+void replayLiveAgain() {
+    LiveFeed live = std::move(replay.live);
+    replayNextRun(Recording{}, 1);
+    replay.live.more = live.more;
+    replay.live.text = std::move(live.text);
+    replay.live.sourceOver = replay.live.over = live.sourceOver;
+    readLiveText();
 }
 
 bool replayStepUnseen(uint64_t step) {
@@ -546,7 +592,7 @@ void noteDeliveredBreak(uint64_t step) {
 
 uint32_t recordedSeed(uint32_t seedFromClock) {
     if (writing()) putEntry(writer, "seed " + std::to_string(seedFromClock));
-    if (isLive()) awaitLive([] { return replay.recording.seeded; });
+    if (isLive()) awaitLive([](int) { return replay.recording.seeded; });
     return replay.armed ? replay.recording.seed : seedFromClock;
 }
 
@@ -574,7 +620,7 @@ int replayedOpenError(std::string_view name) {
     if (!replay.armed) return 0;
     if (isLive()) {
         const auto& levels = replay.recording.levels;
-        const auto known = [&levels, name] {
+        const auto known = [&levels, name](int = 0) {
             return std::any_of(levels.begin(), levels.end(), [name](const RecordedLevel& level) { return level.name == name; });
         };
         awaitLive(known);

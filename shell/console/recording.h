@@ -95,6 +95,10 @@ void streamNextRun(void (*written)(std::string_view bytes));
 // game can up to where the recording has come, then waits for the rest, showing the screen as the
 // last key left it.
 void replayLiveNextRun(bool (*more)(std::string& bytes));
+// After a growing recording's replay: whether it ran ahead of the recording another way than the
+// game went; it is then played again from the start, with the bytes it had, by replayLiveAgain.
+bool replayRanAheadWrongly();
+void replayLiveAgain();
 // After the run: writes the end line of a recording and puts its files on the disk; for a replay,
 // says (in problem) where the replayed game went another way than the recorded one.
 bool finishRun(int exitCode, std::string& problem);
@@ -115,8 +119,9 @@ void recordingStop();
 bool replaying();
 bool replayUnseen();  // a replay on no device
 int replayMilliseconds(int milliseconds);  // a pause as the replay waits it
-// A growing recording's replay waits here, before the step, until it knows the inputs of the step.
-void awaitReplayedInputs(uint64_t step, const ScreenGrid& grid);
+// A growing recording's replay waits here, before the step, until it knows the inputs of the step
+// (or, with a key waiting for the game, until the recording has been quiet a while).
+void awaitReplayedInputs(uint64_t step, const ScreenGrid& grid, bool keyWaiting);
 bool replayStepUnseen(uint64_t step);      // no call on the device: a replay unshown, or catching up
 std::vector<RecordedInput> replayInputsAt(uint64_t step);  // the recorded inputs of this step
 bool replayHasMore();                      // inputs are still to come
