@@ -29,8 +29,8 @@ constexpr size_t largestRecordedLevel = 16u << 20;
 // How often a replay waiting for a recording still growing looks for its bytes and for the
 // watcher's keys.
 constexpr int liveWaitMs = 20;
-// A key the game has to act on is acted on once the recording has been quiet this many looks
-// (300 ms in a terminal), in case another input of the same step is on its way.
+// A replay that has caught up follows once the recording has been quiet this many looks (300 ms in
+// a terminal), so that it stays that far behind the player.
 constexpr int graceLooks = 15;
 // A replay this many steps behind the last input of a growing recording is catching up: it shows
 // only one step in so many, as fast as the game runs.
@@ -251,6 +251,7 @@ struct LiveFeed {
     std::string problem;      // what is wrong with the bytes that came
     bool over = false;        // nothing more will come: the source is over, or the recording ended or is damaged
     bool sourceOver = false;
+    bool following = false;   // caught up: the game runs at its own pace, a quiet while behind the player
     bool ranAhead = false;    // a step ran before every input of it could be known
     uint64_t ranAheadTo = 0;  // the last such step
     bool diverged = false;    // an input came for a step run ahead: the replay went another way
@@ -519,29 +520,39 @@ bool replaying() { return replay.armed; }
 
 bool replayUnseen() { return replay.armed && !replay.shown; }
 
-// A game watched live runs as fast as its recording comes: it waits only for the bytes.
+// A game watched live runs as fast as it can up to where its recording has come, then at its own pace.
 int replayMilliseconds(int milliseconds) {
-    if (isLive()) return 0;
+    if (isLive()) return replay.live.following ? milliseconds : 0;
     return milliseconds <= 0 ? milliseconds : std::max(milliseconds / replay.speed, 1);
 }
 
-// A step runs once every input of it is known: once an input of a later step is. Since that comes
-// only with the player's next key, a step where the game has a key to act on runs ahead after a
-// quiet while; should an input of it come after all, the replay plays again from the start.
-void awaitReplayedInputs(uint64_t step, const ScreenGrid& grid, bool keyWaiting) {
+// A step runs once every input of it is known: once an input of a later step is. That comes only
+// with the player's next key, so a replay that has caught up follows the player at the game's own
+// pace, a quiet while behind, so that a key reaches it before the step it came at; a wait for a key
+// waits for it. Should an input come after all for a step already run, the replay plays again
+// from the start.
+void awaitReplayedInputs(uint64_t step, const ScreenGrid& grid, bool waitsForKey) {
     if (!isLive()) return;
-    const auto& inputs = replay.recording.inputs;
     LiveFeed& live = replay.live;
-    awaitLive(
-        [&inputs, &live, step, keyWaiting](int quiet) {
-            if (!inputs.empty() && inputs.back().step > step) return true;
-            const bool keyToActOn = keyWaiting || (replay.nextInput < inputs.size() && inputs.back().step == step);
-            if (!keyToActOn || quiet < graceLooks) return false;
-            live.ranAhead = true;
-            live.ranAheadTo = std::max(live.ranAheadTo, step);
-            return true;
-        },
-        &grid);
+    const auto& inputs = replay.recording.inputs;
+    const auto allKnown = [&inputs, step] { return !inputs.empty() && inputs.back().step > step; };
+    if (takeLiveBytes() || allKnown()) live.following = false;
+    if (allKnown()) return;
+    if (!live.following || waitsForKey) {
+        awaitLive(
+            [&](int quiet) {
+                if (allKnown()) return true;
+                if (waitsForKey) return replay.nextInput < inputs.size() && inputs.back().step == step;
+                live.following = quiet >= graceLooks;
+                return live.following;
+            },
+            &grid);
+    }
+    // The key waited for is acted on at once, and the replay then follows again a quiet while behind.
+    if (waitsForKey) live.following = false;
+    if (allKnown()) return;
+    live.ranAhead = true;
+    live.ranAheadTo = std::max(live.ranAheadTo, step);
 }
 
 bool replayRanAheadWrongly() { return replay.live.diverged; }

@@ -119,9 +119,9 @@ void recordingStop();
 bool replaying();
 bool replayUnseen();  // a replay on no device
 int replayMilliseconds(int milliseconds);  // a pause as the replay waits it
-// A growing recording's replay waits here, before the step, until it knows the inputs of the step
-// (or, with a key waiting for the game, until the recording has been quiet a while).
-void awaitReplayedInputs(uint64_t step, const ScreenGrid& grid, bool keyWaiting);
+// A growing recording's replay waits here, before the step, until it knows the inputs of the step,
+// or has caught up and follows the player at the game's pace; a step that waits for a key waits for it.
+void awaitReplayedInputs(uint64_t step, const ScreenGrid& grid, bool waitsForKey);
 bool replayStepUnseen(uint64_t step);      // no call on the device: a replay unshown, or catching up
 std::vector<RecordedInput> replayInputsAt(uint64_t step);  // the recorded inputs of this step
 bool replayHasMore();                      // inputs are still to come
