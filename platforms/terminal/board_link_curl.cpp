@@ -209,12 +209,14 @@ struct Watch {
     std::string end;
     bool over = false;
     bool stop = false;
+    std::chrono::steady_clock::time_point lastHeard;  // the board's last byte, a comment included
     EventReader reader;
     std::thread follower;
 } watch;
 
 size_t takeEvents(char* data, size_t size, size_t count, void*) {
     const std::lock_guard<std::mutex> lock(watch.guard);
+    watch.lastHeard = std::chrono::steady_clock::now();
     for (const LiveEvent& event : eventsIn(watch.reader, std::string_view(data, size * count))) {
         std::string bytes;
         if (event.name == "end") {
@@ -228,9 +230,17 @@ size_t takeEvents(char* data, size_t size, size_t count, void*) {
     return size * count;
 }
 
+// The board says it is still there every 15 s; a link silent for longer than this is broken.
+constexpr auto silentLink = 45s;
+
 int stopAsked(void*, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
     const std::lock_guard<std::mutex> lock(watch.guard);
-    return watch.stop || watch.over ? 1 : 0;
+    return watch.stop || watch.over || std::chrono::steady_clock::now() - watch.lastHeard > silentLink ? 1 : 0;
+}
+
+bool watchEnded() {
+    const std::lock_guard<std::mutex> lock(watch.guard);
+    return watch.stop || watch.over;
 }
 
 // The events until the end comes or the watcher leaves; a broken link resumes after the last bytes
@@ -244,6 +254,7 @@ void follow() {
             if (watch.stop || watch.over) break;
             resume = watch.lastId;
             watch.reader = EventReader{};
+            watch.lastHeard = std::chrono::steady_clock::now();
         }
         CURL* curl = curl_easy_init();
         curl_slist* lines = nullptr;
@@ -254,9 +265,6 @@ void follow() {
         curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
         curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT, connectSeconds);
         curl_easy_setopt(curl, CURLOPT_FAILONERROR, 1L);
-        // The board says it is still there every few seconds; a link silent longer is broken.
-        curl_easy_setopt(curl, CURLOPT_LOW_SPEED_LIMIT, 1L);
-        curl_easy_setopt(curl, CURLOPT_LOW_SPEED_TIME, 30L);
         curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, takeEvents);
         curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
         curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, stopAsked);
@@ -270,7 +278,7 @@ void follow() {
         std::unique_lock<std::mutex> lock(watch.guard);
         if (watch.stop || watch.over) break;
         lock.unlock();
-        for (auto waited = 0ms; waited < retry && !stopAsked(nullptr, 0, 0, 0, 0); waited += 100ms) std::this_thread::sleep_for(100ms);
+        for (auto waited = 0ms; waited < retry && !watchEnded(); waited += 100ms) std::this_thread::sleep_for(100ms);
         retry = nextRetry(retry);
     }
     const std::lock_guard<std::mutex> lock(watch.guard);
