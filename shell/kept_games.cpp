@@ -286,10 +286,10 @@ AfterGame finishKeeping(const Keeping& keeping, const GameResult& result) {
     return {"vaultrun: kept in " + played.path, false};
 }
 
-bool endedGameKept(const std::string& dungeon) {
+bool endedGameKept(const std::string& folder, const std::string& dungeon, size_t mostReplays) {
     KeptGames games;
     std::string problem;
-    if (keepingNothing() || !gatherKeptGames(keptGamesFolder(), games, problem)) return false;
+    if (!gatherKeptGames(folder, games, problem, nullptr, mostReplays)) return false;
     return std::any_of(games.ranked.begin(), games.ranked.end(), [&dungeon](const KeptGame& game) { return playedIn(game, dungeon); });
 }
 

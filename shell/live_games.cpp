@@ -113,7 +113,8 @@ std::string pickGame(const std::string& board, std::vector<LobbyGame>& games) {
 bool playsFirst(const std::string& day) {
     Day today;
     std::string problem;
-    if (day.empty() || !::today(today, problem) || dayText(today) != day || endedGameKept(dailyDungeonName(today))) return false;
+    if (day.empty() || !::today(today, problem) || dayText(today) != day) return false;
+    if (!keepingNothing() && endedGameKept(keptGamesFolder(), dailyDungeonName(today))) return false;
     clearScreen();
     setTextColor(white);
     writeText("Watching shows today's dungeon. Play yours first? [Y/N] ");

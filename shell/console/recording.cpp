@@ -532,7 +532,8 @@ int replayMilliseconds(int milliseconds) {
 // waits for it. Should an input come after all for a step already run, the replay plays again
 // from the start.
 void awaitReplayedInputs(uint64_t step, const ScreenGrid& grid, bool waitsForKey) {
-    if (!isLive()) return;
+    // The device is started before anything is waited for, since a wait shows the screen.
+    if (!isLive() || step == 0) return;
     LiveFeed& live = replay.live;
     const auto& inputs = replay.recording.inputs;
     const auto allKnown = [&inputs, step] { return !inputs.empty() && inputs.back().step > step; };
