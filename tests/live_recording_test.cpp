@@ -200,7 +200,8 @@ TEST(LiveRecording, ASourceCutOffDamagedOrLeftEndsTheWatch) {
     EXPECT_NE(problem.find("changed or damaged"), std::string::npos) << problem;
 
     feed = Feed{};
-    const Played left = watchLive({played.bytes.substr(0, played.bytes.size() / 2)}, problem, {key('q', 60000)});
+    const Played left = watchLive({played.bytes.substr(0, played.bytes.find("key ", played.bytes.size() * 3 / 4))}, problem,
+                                  {key('q', 60000)});
     EXPECT_EQ(left.exitCode, 0);
     EXPECT_EQ(problem, "");
     EXPECT_GE(virtualClockMs(), 60000);

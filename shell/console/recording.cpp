@@ -378,6 +378,18 @@ void awaitLive(Known known, const ScreenGrid* grid = nullptr) {
     }
 }
 
+// What the game reads of the recording between two steps (the seed, a level) comes with the input
+// before it, so a replay that lacks it ran ahead of the bytes: it plays again from the start, and
+// waits for them where it waits for inputs. A game gone before it came is over where it stands,
+// as one cut off between keys.
+template <typename Known>
+void needLive(Known known) {
+    if (known() || (takeLiveBytes(), known())) return;
+    if (replay.live.over) replayRanOut();
+    else replay.live.diverged = true;
+    throw ProgramStop{0};
+}
+
 }  // namespace
 
 bool parseRecording(std::string_view text, Recording& recording, std::string& problem) {
@@ -543,7 +555,8 @@ void awaitReplayedInputs(uint64_t step, const ScreenGrid& grid, bool waitsForKey
         awaitLive(
             [&](int quiet) {
                 if (allKnown()) return true;
-                if (waitsForKey) return replay.nextInput < inputs.size() && inputs.back().step == step;
+                // The key waited for is taken once what follows it (the seed, a level) has had time to come.
+                if (waitsForKey) return replay.nextInput < inputs.size() && inputs.back().step == step && quiet >= graceLooks;
                 live.following = quiet >= graceLooks;
                 return live.following;
             },
@@ -604,7 +617,7 @@ void noteDeliveredBreak(uint64_t step) {
 
 uint32_t recordedSeed(uint32_t seedFromClock) {
     if (writing()) putEntry(writer, "seed " + std::to_string(seedFromClock));
-    if (isLive()) awaitLive([](int) { return replay.recording.seeded; });
+    if (isLive()) needLive([] { return replay.recording.seeded; });
     return replay.armed ? replay.recording.seed : seedFromClock;
 }
 
@@ -632,15 +645,9 @@ int replayedOpenError(std::string_view name) {
     if (!replay.armed) return 0;
     if (isLive()) {
         const auto& levels = replay.recording.levels;
-        const auto known = [&levels, name](int = 0) {
+        needLive([&levels, name] {
             return std::any_of(levels.begin(), levels.end(), [name](const RecordedLevel& level) { return level.name == name; });
-        };
-        awaitLive(known);
-        // A game gone before its level came is over where it stands, as one cut off between keys.
-        if (!known()) {
-            replayRanOut();
-            throw ProgramStop{0};
-        }
+        });
     }
     for (const RecordedLevel& level : replay.recording.levels)
         if (level.name == name) return level.openError;
