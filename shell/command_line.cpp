@@ -21,6 +21,9 @@
 #include "shell/daily_listing.h"
 #include "shell/dungeon_list.h"
 #include "shell/kept_games.h"
+#ifndef VAULTRUN_WINDOWS_CONSOLE
+#include "shell/live_games.h"
+#endif
 #include "shell/program.h"
 
 namespace {
@@ -31,6 +34,8 @@ namespace {
 #ifdef VAULTRUN_WINDOWS_CONSOLE
 #define VAULTRUN_DEVICE_SETTINGS \
     "  VAULTRUN_CONSOLE    cells or escapes: how the console is drawn (else found out)\n"
+#define VAULTRUN_LIVE_USAGE ""
+#define VAULTRUN_LIVE_OPTIONS ""
 #define VAULTRUN_LEVEL_FOLDERS \
     "Levels: from --levels or --dungeon when given, else from %VAULTRUN_LEVELS% when\n" \
     "it is set; otherwise from ..\\share\\vaultrun seen from the folder of\n" \
@@ -56,6 +61,19 @@ namespace {
     "where it does; where it answers nothing, a TERM naming 256 colours gives the\n" \
     "palette's; otherwise the terminal's own sixteen. Inside GNU screen only its\n" \
     "TERM tells. VAULTRUN_COLOURS chooses instead.\n"
+#define VAULTRUN_LIVE_USAGE \
+    "       vaultrun --board URL --name NAME [--dungeon NAME | --levels DIR |\n" \
+    "                --seed N | --daily] [--record FILE]\n" \
+    "       vaultrun --watch URL [--id ID]\n"
+#define VAULTRUN_LIVE_OPTIONS \
+    "  --board URL --name NAME\n" \
+    "                      play live on the board at URL under NAME, with the key\n" \
+    "                      --board-header keeps for it: others can watch the game\n" \
+    "                      as it is played; a daily game is ranked at its end\n" \
+    "  --watch URL         the games being played live on the board at URL: a\n" \
+    "                      letter watches one; q or Escape leaves\n" \
+    "  --watch URL --id ID watch that game, from its start to the present, then\n" \
+    "                      each key as it is played\n"
 #endif
 
 constexpr std::string_view usage =
@@ -66,6 +84,7 @@ constexpr std::string_view usage =
     "       vaultrun --dungeons\n"
     "       vaultrun --scores [--dungeon NAME | --seed N | --daily]\n"
     "       vaultrun --board-header URL\n"
+    VAULTRUN_LIVE_USAGE
     "\n"
     "Vault Run is a real-time dungeon game for an 80 x 25 colour text screen.\n"
     "One hero explores a dungeon of 32 by 23 squares; the monsters he has seen\n"
@@ -110,6 +129,7 @@ constexpr std::string_view usage =
     "                      first game sent with it makes its name yours there:\n"
     "                      curl -H @\"$(vaultrun --board-header URL)\" ...\n"
     "                      A key lost is a name lost.\n"
+    VAULTRUN_LIVE_OPTIONS
     "\n"
     "Environment:\n"
     "  VAULTRUN_LEVELS     the folder of the level files walls1.dat and pieces1.dat\n"
@@ -130,6 +150,8 @@ struct Request {
     uint32_t seed = 0;
     bool daily = false;
     int speed = 1;
+    std::string board;  // --board, with --name: the game played live there
+    std::string name;
     bool understood = true;
     std::string refused;  // the first argument not understood
     std::string why;      // what is wrong with it, when more than that it is not expected
@@ -176,6 +198,12 @@ Request requestOf(const std::vector<std::string_view>& arguments) {
             replayGiven = true;
             request.replay = true;
             request.file = arguments[++at];
+#ifndef VAULTRUN_WINDOWS_CONSOLE
+        } else if (option == "--board" && hasValue && request.board.empty() && !replayGiven) {
+            request.board = arguments[++at];
+        } else if (option == "--name" && hasValue && request.name.empty() && !replayGiven) {
+            request.name = arguments[++at];
+#endif
         } else if (option == "--speed" && hasValue && !speedGiven && !recordGiven && speedOf(arguments[at + 1], request.speed)) {
             speedGiven = true;
             ++at;
@@ -184,6 +212,10 @@ Request requestOf(const std::vector<std::string_view>& arguments) {
         }
     }
     if (request.understood && speedGiven && !replayGiven) notUnderstood("--speed");
+    if (request.understood && request.board.empty() != request.name.empty()) {
+        notUnderstood(request.board.empty() ? "--name" : "--board");
+        request.why = "--board URL and --name NAME go together";
+    }
     return request;
 }
 
@@ -228,9 +260,14 @@ int listDungeons() {
     return 0;
 }
 
-// The game, recorded into FILE when one is given and kept in the data folder; the line after it
-// comes once the terminal is given back, below the last screen.
-int playKept(const std::string& path) {
+// The game, recorded into FILE when one is given, kept in the data folder and played live on a
+// board when one is given; the lines after it come once the terminal is given back, below the
+// last screen.
+int playKept(const Request& request) {
+    const std::string& path = request.file;
+#ifndef VAULTRUN_WINDOWS_CONSOLE
+    if (!request.board.empty() && !startLivePlay({request.board, request.name})) return boardRefusedExitCode;
+#endif
     std::string problem;
     if (!path.empty() && !recordNextRun(path, problem)) {
         std::fprintf(stderr, "vaultrun: cannot write %s: %s\n", printable(path).c_str(), problem.c_str());
@@ -241,6 +278,9 @@ int playKept(const std::string& path) {
     finishRun(result.exitCode, problem);
     const AfterGame after = finishKeeping(keeping, result);
     if (!after.line.empty()) std::fprintf(after.warning ? stderr : stdout, "%s\n", printable(after.line).c_str());
+#ifndef VAULTRUN_WINDOWS_CONSOLE
+    if (!request.board.empty()) finishLivePlay();
+#endif
     return result.exitCode;
 }
 
@@ -329,16 +369,30 @@ int playSeeded(Request request) {
     }
     chooseLevelSource(heldLevels(std::move(level.walls), std::move(level.pieces)));
     chooseDiceSeed(true, request.seed);
-    const int exitCode = playKept(request.file);
+    const int exitCode = playKept(request);
     chooseDiceSeed(false);
     chooseLevelSource({});
     return exitCode;
 }
 
+#ifndef VAULTRUN_WINDOWS_CONSOLE
+// --watch URL, or --watch URL --id ID; a watcher who would rather play today's dungeon first plays it.
+int watch(const std::vector<std::string_view>& arguments) {
+    if (arguments.size() < 2) return refuse(arguments[0]);
+    if (arguments.size() != 2 && (arguments.size() != 4 || arguments[2] != "--id")) return refuse(arguments[2]);
+    bool playFirst = false;
+    const int exitCode = watchBoard(std::string(arguments[1]), arguments.size() == 4 ? std::string(arguments[3]) : "", playFirst);
+    if (!playFirst) return exitCode;
+    Request daily;
+    daily.daily = true;
+    return playSeeded(daily);
+}
+#endif
+
 }  // namespace
 
 int answerCommandLine(int argc, const char* const* argv) {
-    if (argc < 2) return playKept("");
+    if (argc < 2) return playKept(Request{});
     const std::string_view first = argv[1];
     if (argc == 2 && first == "--help") {
         std::fwrite(usage.data(), 1, usage.size(), stdout);
@@ -352,6 +406,9 @@ int answerCommandLine(int argc, const char* const* argv) {
     if (first == "--scores") return listScores({argv + 1, argv + argc});
     if (argc == 3 && first == "--board-header") return printBoardHeader(argv[2]);
     if (argc > 3 && first == "--board-header") return refuse(argv[3]);
+#ifndef VAULTRUN_WINDOWS_CONSOLE
+    if (first == "--watch") return watch({argv + 1, argv + argc});
+#endif
     const bool firstKnown = first == "--help" || first == "--version" || first == "--dungeons";
     if (firstKnown) return refuse(argv[2]);
     const Request request = requestOf({argv + 1, argv + argc});
@@ -359,5 +416,5 @@ int answerCommandLine(int argc, const char* const* argv) {
     if (request.replay) return replay(request.file, request.speed);
     if (request.seeded || request.daily) return playSeeded(request);
     if (request.levelsChosen && !chooseDungeon(request)) return usageErrorExitCode;
-    return playKept(request.file);
+    return playKept(request);
 }

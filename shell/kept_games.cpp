@@ -286,6 +286,13 @@ AfterGame finishKeeping(const Keeping& keeping, const GameResult& result) {
     return {"vaultrun: kept in " + played.path, false};
 }
 
+bool endedGameKept(const std::string& folder, const std::string& dungeon, size_t mostReplays) {
+    KeptGames games;
+    std::string problem;
+    if (!gatherKeptGames(folder, games, problem, nullptr, mostReplays)) return false;
+    return std::any_of(games.ranked.begin(), games.ranked.end(), [&dungeon](const KeptGame& game) { return playedIn(game, dungeon); });
+}
+
 bool scoreListing(const std::string& dungeon, std::vector<std::string>& lines, std::vector<std::string>& warnings,
                   std::string& problem) {
     if (keepingNothing()) {

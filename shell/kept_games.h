@@ -76,6 +76,9 @@ struct AfterGame {
 };
 AfterGame finishKeeping(const Keeping& keeping, const GameResult& result);
 
+// Whether a game of this dungeon that ended is kept in the folder (none when it cannot be listed);
+// with no replay allowed, only the games its index already tells are looked at.
+bool endedGameKept(const std::string& folder, const std::string& dungeon, size_t mostReplays = SIZE_MAX);
 // The lines of `vaultrun --scores` for the games of this dungeon (all games when empty), and the
 // warnings of files passed over. False with the reason when the folder cannot be listed.
 bool scoreListing(const std::string& dungeon, std::vector<std::string>& lines, std::vector<std::string>& warnings,

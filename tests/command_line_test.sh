@@ -37,7 +37,7 @@ run --help
 [ "$code" = 0 ] || fail "--help: exit code $code, not 0"
 [ -s "$work/err" ] && fail "--help wrote on standard error: $(cat "$work/err")"
 [ "$(head -n 1 "$work/out")" = "Usage: vaultrun [--help | --version]" ] || fail "--help starts with \"$(head -n 1 "$work/out")\""
-for part in "walk west" "q or Escape" "Ctrl-C" "--dungeons" "--dungeon NAME" "--levels DIR" "--seed N" "--daily" "exact" "--scores" VAULTRUN_DATA "~/.local/share/vaultrun" LOCALAPPDATA VAULTRUN_LEVELS VAULTRUN_TODAY ESCDELAY COLORTERM VAULTRUN_COLOURS "16, 256 or truecolor" /usr/share/games/vaultrun "vaultrun(6)"; do
+for part in "walk west" "q or Escape" "Ctrl-C" "--dungeons" "--dungeon NAME" "--levels DIR" "--seed N" "--daily" "exact" "--scores" "--board URL --name NAME" "--watch URL" "--id ID" VAULTRUN_DATA "~/.local/share/vaultrun" LOCALAPPDATA VAULTRUN_LEVELS VAULTRUN_TODAY ESCDELAY COLORTERM VAULTRUN_COLOURS "16, 256 or truecolor" /usr/share/games/vaultrun "vaultrun(6)"; do
     grep -qF -- "$part" "$work/out" || fail "--help says nothing of $part"
 done
 grep -qF VAULTRUN_CONSOLE "$work/out" && fail "--help names VAULTRUN_CONSOLE, which only the Windows console reads"
@@ -91,6 +91,27 @@ refused --replay --seed 5 --replay game.vrr
 refused --daily --replay game.vrr --daily
 refused --seed --seed
 refused --speed --seed 5 --speed 2
+
+# Live games: --board and --name together, neither with --replay; --watch with its address, and
+# --id after it; an address that is no board's, and a board that cannot be reached, refused before
+# any screen.
+together="vaultrun: --board URL and --name NAME go together (see vaultrun --help)"
+run --board http://127.0.0.1:9 --daily
+expect "--board without --name" 64 "" "$together"
+run --name Ann --seed 5
+expect "--name without --board" 64 "" "$together"
+refused --board --replay game.vrr --board http://127.0.0.1:9 --name Ann
+refused --board --board http://127.0.0.1:9 --board http://127.0.0.1:9 --name Ann
+refused --watch --watch
+refused x --watch http://127.0.0.1:9 x
+refused --name --watch http://127.0.0.1:9 --name 7
+run --watch ftp://board.example
+expect "--watch ftp://" 64 "" "vaultrun: 'ftp://board.example' is not the address of a board (http:// or https://, a host, a port if any)"
+VAULTRUN_DATA=$work/live run --board http://127.0.0.1:9 --name Ann --daily
+[ "$code" = 69 ] || fail "--board to no board: exit code $code, not 69"
+grep -q "^vaultrun: http://127.0.0.1:9: the board cannot be reached: " "$work/err" ||
+    fail "--board to no board says: $(cat "$work/err")"
+[ -s "$work/out" ] && fail "--board to no board wrote on standard output: $(cat "$work/out")"
 
 # A seed is a whole number 0 to 4294967295, written in digits.
 for seed in -1 +1 4294967296 99999999999 12x 0x10 " 7" ""; do

@@ -6,6 +6,8 @@
 // platform here. The dungeons to choose from come from dungeonList, as `vaultrun --dungeons`
 // lists them; a dungeon made from a seed is laid by layGeneratedDungeon, its odds told by
 // laidOdds, and played with the seed's dice by playSeededVaultRun, as `vaultrun --seed N` plays it.
+// A game watched live is replayed by watchVaultRun as its bytes come, which the page hands over
+// with liveBytesCame while the game sleeps, and ends with liveSourceOver.
 #include <string>
 #include <utility>
 #include <vector>
@@ -15,7 +17,10 @@
 #include "shell/console/console.h"
 #include "shell/console/dungeons.h"
 #include "shell/console/recording.h"
+#include "shell/console/day.h"
 #include "shell/dungeon_list.h"
+#include "shell/hall_of_fame.h"
+#include "shell/kept_games.h"
 #include "shell/program.h"
 
 namespace {
@@ -25,6 +30,14 @@ std::string replayProblem;    // what is wrong with the last recording replayed
 std::string dungeons;         // the last list of dungeons asked for
 std::string generated;        // what is wrong with the last dungeon laid from a seed
 std::string laidDungeonOdds;  // the hero's odds in the last dungeon laid from a seed
+std::string liveBytes;        // the watched game's bytes come since the game last looked
+bool liveSourceEnded = false;
+
+bool pageLiveBytes(std::string& bytes) {
+    bytes = std::move(liveBytes);
+    liveBytes.clear();
+    return !liveSourceEnded;
+}
 
 }  // namespace
 
@@ -63,6 +76,31 @@ extern "C" int replayVaultRun(const char* path) {
     replayNextRun(std::move(recording), 1);
     const int exitCode = runProgram();
     return finishRun(exitCode, replayProblem) ? exitCode : damagedRecordingExitCode;
+}
+
+extern "C" void liveBytesCame(const char* bytes, int length) { liveBytes.append(bytes, static_cast<size_t>(length)); }
+
+extern "C" void liveSourceOver() { liveSourceEnded = true; }
+
+// The game of the bytes handed over, from its first, as `vaultrun --watch URL --id ID` watches it;
+// a replay that ran ahead another way than the game went plays again from the start.
+extern "C" int watchVaultRun() {
+    liveBytes.clear();
+    liveSourceEnded = false;
+    replayLiveNextRun(pageLiveBytes);
+    for (;;) {
+        const int exitCode = runProgram();
+        if (!finishRun(exitCode, replayProblem)) return damagedRecordingExitCode;
+        if (!replayRanAheadWrongly()) return exitCode;
+        replayLiveAgain();
+    }
+}
+
+// Whether the hall of fame in this folder holds a game of that day's dungeon that ended, as its
+// index tells it: nothing is replayed, so it may be asked while a game sleeps.
+extern "C" int dailyGameKept(const char* folder, const char* day) {
+    Day played;
+    return dayOfText(day, played) && endedGameKept(folder, dailyDungeonName(played), 0) ? 1 : 0;
 }
 
 extern "C" const char* lastReplayProblem() { return replayProblem.c_str(); }

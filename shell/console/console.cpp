@@ -54,8 +54,9 @@ bool nothingWaiting() { return console.typeAhead.empty() && !console.breakPendin
 // own, never a procedure's address, so it stays a direct call, which the browser page's waiting
 // paths can follow.
 template <typename Call>
-void onDevice(Call call) {
+void onDevice(Call call, bool waitsForKey = false) {
     if (replaying()) {
+        awaitReplayedInputs(console.step, console.grid, waitsForKey);
         for (const RecordedInput& input : replayInputsAt(console.step)) {
             if (input.isBreak) {
                 console.breakPending = true;
@@ -65,7 +66,7 @@ void onDevice(Call call) {
             }
         }
     }
-    if (!replayUnseen()) call();
+    if (!replayStepUnseen(console.step)) call();
     ++console.step;
     if (replaying() && replayStopAsked()) throw ProgramStop{0};
 }
@@ -147,7 +148,7 @@ void waitForInput() {
         onDevice([] { deviceWaitForInput(); });
         return;
     }
-    onDevice([] { deviceWait(replayMilliseconds(replayKeyWaitMs)); });
+    onDevice([] { deviceWait(replayMilliseconds(replayKeyWaitMs)); }, true);
     endReplayWhenNothingWaits(false);
 }
 

@@ -149,6 +149,10 @@ LevelSource heldLevels(std::string walls, std::string pieces) {
 
 void setLevelSource(LevelSource source) { deviceSource = std::move(source); }
 
+void holdLevelFile(const std::string& name, std::string bytes) {
+    if (deviceSource.held) (*deviceSource.held)[name] = std::move(bytes);
+}
+
 void chooseLevelSource(LevelSource source) { commandLineSource = std::move(source); }
 
 // share/vaultrun beside the bin/ folder of the program, where the build tree and `cmake --install`

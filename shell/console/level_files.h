@@ -23,6 +23,8 @@ LevelSource heldLevels(std::string walls, std::string pieces);
 // The source as the device sets it when it starts (a replay's own levels, a test's folder); none:
 // the command line's choice, else VAULTRUN_LEVELS, else the shipped levels.
 void setLevelSource(LevelSource source);
+// One more file held in the source the device set (a live game's level, as its recording grows).
+void holdLevelFile(const std::string& name, std::string bytes);
 // The source that --dungeon, --levels, --seed or --daily chose for the run; startConsole keeps it.
 void chooseLevelSource(LevelSource source);
 // Where the shipped levels lie beside the program, in the build tree's layout or the package's.

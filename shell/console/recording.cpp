@@ -26,6 +26,15 @@ constexpr std::string_view formatVersion = "1";
 constexpr std::string_view gameVersion = VAULTRUN_VERSION;
 // A level file read beyond this is no level a player made; its recording says it was not kept.
 constexpr size_t largestRecordedLevel = 16u << 20;
+// How often a replay waiting for a recording still growing looks for its bytes and for the
+// watcher's keys.
+constexpr int liveWaitMs = 20;
+// A replay that has caught up follows once the recording has been quiet this many looks (300 ms in
+// a terminal), so that it stays that far behind the player.
+constexpr int graceLooks = 15;
+// A replay this many steps behind the last input of a growing recording is catching up: it shows
+// only one step in so many, as fast as the game runs.
+constexpr uint64_t catchUpSteps = 64;
 
 // --- the check ---
 
@@ -55,12 +64,14 @@ struct Writer {
     std::string levelName;    // the level file being read, and what of it has been read
     std::string levelBytes;
     bool levelTooLarge = false;
+    void (*stream)(std::string_view bytes) = nullptr;  // a board showing the game as it is played
 };
 
 // Appends bytes that belong to the file, the check's included.
 void put(Writer& writer, std::string_view bytes) {
     writer.hash = fnv1a(writer.hash, bytes);
     if (!writer.runStarted) writer.header += bytes;
+    if (writer.stream != nullptr) writer.stream(bytes);
     for (WrittenFile& file : writer.files) file.whole = writeHostFile(file.host, bytes) && file.whole;
 }
 
@@ -69,6 +80,11 @@ void put(Writer& writer, std::string_view bytes) {
 void putEntry(Writer& writer, const std::string& entry) {
     const uint32_t before = fnv1a(writer.hash, entry + " ");
     put(writer, entry + " #" + hexOf(before) + "\n");
+}
+
+void putHeader(Writer& writer) {
+    putEntry(writer, std::string(formatName) + " " + std::string(formatVersion));
+    putEntry(writer, "game " + std::string(gameVersion));
 }
 
 void putLevel(Writer& writer) {
@@ -226,8 +242,24 @@ bool readEntry(Reader& reader, Recording& recording, std::string_view body) {
 
 // --- the run ---
 
+// A recording still growing, read as its bytes come: only whole entries are taken, the rest waits
+// for the bytes after it.
+struct LiveFeed {
+    bool (*more)(std::string& bytes) = nullptr;  // null: the recording came whole
+    std::string text;
+    RecordingReading reading;
+    std::string problem;      // what is wrong with the bytes that came
+    bool over = false;        // nothing more will come: the source is over, or the recording ended or is damaged
+    bool sourceOver = false;
+    bool following = false;   // caught up: the game runs at its own pace, a quiet while behind the player
+    bool ranAhead = false;    // a step ran before every input of it could be known
+    uint64_t ranAheadTo = 0;  // the last such step
+    bool diverged = false;    // an input came for a step run ahead: the replay went another way
+};
+
 struct ReplayState {
     bool armed = false;
+    LiveFeed live;
     Recording recording;
     int speed = 1;
     bool shown = true;         // false: played on no device, for its figures alone
@@ -242,13 +274,17 @@ Writer writer;
 std::vector<std::string> filesNotWritten;  // of the last run finished
 ReplayState replay;
 
-// The recorded level files are held, and stand for the game's; one that could not be opened
-// gives its recorded error when the game asks for it.
+bool writing() { return !writer.files.empty() || writer.stream != nullptr; }
+
+// A recorded level file is held, and stands for the game's; one that could not be opened gives
+// its recorded error when the game asks for it.
+void holdLevel(const RecordedLevel& level) {
+    if (level.openError == 0) holdLevelFile(level.name, level.bytes);
+}
+
 void holdSetLevels() {
-    std::map<std::string, std::string> held;
-    for (const RecordedLevel& level : replay.recording.levels)
-        if (level.openError == 0) held[level.name] = level.bytes;  // as the last one laid in a folder would stand
-    setLevelSource({"", std::move(held)});
+    setLevelSource({"", std::map<std::string, std::string>{}});
+    for (const RecordedLevel& level : replay.recording.levels) holdLevel(level);
 }
 
 bool isPlainLevelName(std::string_view name) {
@@ -276,6 +312,72 @@ bool readEntries(Reader& reader, Recording& recording, bool growing) {
             return fail(reader, "a level file named \"" + recording.levels.back().name + "\"");
     }
     return true;
+}
+
+// --- a recording still growing ---
+
+bool isLive() { return replay.armed && replay.live.more != nullptr; }
+
+void liveOver(const std::string& problem) {
+    replay.live.over = true;
+    replay.live.problem = problem;
+}
+
+// The entries whole so far, read on from where the last look stopped; the levels among them held
+// as they come. An input of a step the replay has already run past shows that it ran ahead
+// wrongly: the replay stops, to play again from the start.
+void readLiveText() {
+    LiveFeed& live = replay.live;
+    std::string problem;
+    if (!readOnRecording(live.text, live.reading, problem)) return liveOver(problem);
+    const size_t laid = replay.recording.levels.size();
+    const size_t known = replay.recording.inputs.size();
+    replay.recording = live.reading.recording;
+    for (size_t n = laid; n < replay.recording.levels.size(); ++n) holdLevel(replay.recording.levels[n]);
+    if (replay.recording.ended) live.over = true;
+    const auto& inputs = replay.recording.inputs;
+    live.diverged = std::any_of(inputs.begin() + static_cast<std::ptrdiff_t>(known), inputs.end(),
+                                [&live](const RecordedInput& input) { return live.ranAhead && input.step <= live.ranAheadTo; });
+    if (live.diverged) throw ProgramStop{0};
+}
+
+// Whether bytes came.
+bool takeLiveBytes() {
+    LiveFeed& live = replay.live;
+    if (live.over) return false;
+    std::string bytes;
+    const bool moreMayCome = live.more(bytes);
+    live.text += bytes;
+    if (!bytes.empty()) readLiveText();
+    if (!moreMayCome) live.sourceOver = live.over = true;
+    return !bytes.empty();
+}
+
+// Waits, passing the keys typed on (q or Escape stop the replay, the break goes to the game),
+// until the recording holds what the game wants next or nothing more will come. `known` is told
+// how many looks in a row found no bytes. The grid, when given, is shown first: the screen as the
+// last input left it.
+template <typename Known>
+void awaitLive(Known known, const ScreenGrid* grid = nullptr) {
+    for (int quiet = takeLiveBytes() ? 0 : 1; !known(quiet) && !replay.live.over; quiet = takeLiveBytes() ? 0 : quiet + 1) {
+        if (grid != nullptr) deviceShow(*grid);
+        grid = nullptr;
+        deviceWait(liveWaitMs);
+        if (replay.stopAsked) throw ProgramStop{0};
+        if (replay.playerBroke) return;
+    }
+}
+
+// What the game reads of the recording between two steps (the seed, a level) comes with the input
+// before it, so a replay that lacks it ran ahead of the bytes: it plays again from the start, and
+// waits for them where it waits for inputs. A game gone before it came is over where it stands,
+// as one cut off between keys.
+template <typename Known>
+void needLive(Known known) {
+    if (known() || (takeLiveBytes(), known())) return;
+    if (replay.live.over) replayRanOut();
+    else replay.live.diverged = true;
+    throw ProgramStop{0};
 }
 
 }  // namespace
@@ -337,11 +439,16 @@ bool recordNextRun(const std::string& path, std::string& problem, bool kept) {
     if (kept) lockHostFile(file.host);
     file.whole = writeHostFile(file.host, writer.header);
     writer.files.push_back(file);
-    if (writer.files.size() == 1) {
-        putEntry(writer, std::string(formatName) + " " + std::string(formatVersion));
-        putEntry(writer, "game " + std::string(gameVersion));
-    }
+    if (writer.header.empty()) putHeader(writer);
     return true;
+}
+
+void streamNextRun(void (*written)(std::string_view bytes)) {
+    if (writer.runStarted) writer = Writer{};
+    writer.stream = written;
+    if (written == nullptr) return;
+    if (writer.header.empty()) putHeader(writer);
+    else written(writer.header);
 }
 
 bool recordingWritten(const std::string& path) {
@@ -358,10 +465,15 @@ void replayNextRun(Recording recording, int speed, bool shown) {
     replay.speed = std::max(speed, 1);
 }
 
+void replayLiveNextRun(bool (*more)(std::string& bytes)) {
+    replayNextRun(Recording{}, 1);
+    replay.live.more = more;
+}
+
 // Every file of the recording goes to the disk before it is closed, so a kept game renamed after
 // this is whole there.
 bool finishRun(int exitCode, std::string& problem) {
-    if (!writer.files.empty()) {
+    if (writing()) {
         putLevel(writer);
         putEntry(writer, "end " + std::to_string(exitCode));
     }
@@ -377,10 +489,11 @@ bool finishRun(int exitCode, std::string& problem) {
     // Disarmed on every way out: a host that plays on after a replay (the browser page) plays its own game next.
     if (!replay.armed) return true;
     replay.armed = false;
-    if (cutShort) return true;
+    if (cutShort || replay.live.diverged) return true;
+    if (!replay.live.problem.empty()) problem = replay.live.problem;
     if (replay.ranOut && recorded.ended)
         problem = "the replayed game wanted a key where the recorded game had ended";
-    else if (replayHasMore())
+    else if (replay.nextInput < recorded.inputs.size())
         problem = "the replayed game ended with " + std::to_string(recorded.inputs.size() - replay.nextInput) +
                   " recorded keys left";
     else if (recorded.ended && !replay.ranOut && exitCode != recorded.exitCode)
@@ -398,15 +511,65 @@ void recordingStart() {
 
 // A level file still open when the game stopped (a token that is no number) is kept as far as it was read.
 void recordingStop() {
-    if (!writer.files.empty()) putLevel(writer);
+    if (writing()) putLevel(writer);
 }
 
 bool replaying() { return replay.armed; }
 
 bool replayUnseen() { return replay.armed && !replay.shown; }
 
+// A game watched live runs as fast as it can up to where its recording has come, then at its own pace.
 int replayMilliseconds(int milliseconds) {
+    if (isLive()) return replay.live.following ? milliseconds : 0;
     return milliseconds <= 0 ? milliseconds : std::max(milliseconds / replay.speed, 1);
+}
+
+// A step runs once every input of it is known: once an input of a later step is. That comes only
+// with the player's next key, so a replay that has caught up follows the player at the game's own
+// pace, a quiet while behind, so that a key reaches it before the step it came at; a wait for a key
+// waits for it. Should an input come after all for a step already run, the replay plays again
+// from the start.
+void awaitReplayedInputs(uint64_t step, const ScreenGrid& grid, bool waitsForKey) {
+    // The device is started before anything is waited for, since a wait shows the screen.
+    if (!isLive() || step == 0) return;
+    LiveFeed& live = replay.live;
+    const auto& inputs = replay.recording.inputs;
+    const auto allKnown = [&inputs, step] { return !inputs.empty() && inputs.back().step > step; };
+    if (takeLiveBytes() || allKnown()) live.following = false;
+    if (allKnown()) return;
+    if (!live.following || waitsForKey) {
+        awaitLive(
+            [&](int quiet) {
+                if (allKnown()) return true;
+                // The key waited for is taken once what follows it (the seed, a level) has had time to come.
+                if (waitsForKey) return replay.nextInput < inputs.size() && inputs.back().step == step && quiet >= graceLooks;
+                live.following = quiet >= graceLooks;
+                return live.following;
+            },
+            &grid);
+    }
+    // The key waited for is acted on at once, and the replay then follows again a quiet while behind.
+    if (waitsForKey) live.following = false;
+    if (allKnown()) return;
+    live.ranAhead = true;
+    live.ranAheadTo = std::max(live.ranAheadTo, step);
+}
+
+bool replayRanAheadWrongly() { return replay.live.diverged; }
+
+void replayLiveAgain() {
+    LiveFeed live = std::move(replay.live);
+    replayNextRun(Recording{}, 1);
+    replay.live.more = live.more;
+    replay.live.text = std::move(live.text);
+    replay.live.sourceOver = replay.live.over = live.sourceOver;
+    readLiveText();
+}
+
+bool replayStepUnseen(uint64_t step) {
+    if (replayUnseen()) return true;
+    const auto& inputs = replay.recording.inputs;
+    return isLive() && !inputs.empty() && inputs.back().step > step + catchUpSteps && step % catchUpSteps != 0;
 }
 
 std::vector<RecordedInput> replayInputsAt(uint64_t step) {
@@ -417,7 +580,7 @@ std::vector<RecordedInput> replayInputsAt(uint64_t step) {
     return due;
 }
 
-bool replayHasMore() { return replay.nextInput < replay.recording.inputs.size(); }
+bool replayHasMore() { return replay.nextInput < replay.recording.inputs.size() || (isLive() && !replay.live.over); }
 
 void replayRanOut() { replay.ranOut = true; }
 
@@ -426,7 +589,7 @@ void noteReplayedInputRead(const RecordedInput& input) { replay.read.push_back(i
 bool replayStopAsked() { return replay.stopAsked; }
 
 bool noteDeliveredKey(uint64_t step, KeyPress key) {
-    if (!writer.files.empty())
+    if (writing())
         putEntry(writer, "key " + std::to_string(step) + " " + std::to_string(key.code) + " " + std::to_string(key.scan));
     if (!replay.armed) return true;
     replay.stopAsked = replay.stopAsked || key.code == 'q' || key.code == 27;
@@ -434,23 +597,24 @@ bool noteDeliveredKey(uint64_t step, KeyPress key) {
 }
 
 void noteDeliveredBreak(uint64_t step) {
-    if (!writer.files.empty()) putEntry(writer, "break " + std::to_string(step));
+    if (writing()) putEntry(writer, "break " + std::to_string(step));
     if (replay.armed) replay.playerBroke = true;
 }
 
 uint32_t recordedSeed(uint32_t seedFromClock) {
-    if (!writer.files.empty()) putEntry(writer, "seed " + std::to_string(seedFromClock));
+    if (writing()) putEntry(writer, "seed " + std::to_string(seedFromClock));
+    if (isLive()) needLive([] { return replay.recording.seeded; });
     return replay.armed ? replay.recording.seed : seedFromClock;
 }
 
 void noteLevelOpenError(std::string_view name, int errorCode) {
-    if (writer.files.empty()) return;
+    if (!writing()) return;
     putLevel(writer);
     putEntry(writer, "level-error " + std::string(name) + " " + std::to_string(errorCode));
 }
 
 void noteLevelBytes(std::string_view name, std::string_view bytes) {
-    if (writer.files.empty()) return;
+    if (!writing()) return;
     if (writer.levelName != name) {
         putLevel(writer);
         writer.levelName = name;
@@ -460,11 +624,17 @@ void noteLevelBytes(std::string_view name, std::string_view bytes) {
 }
 
 void noteLevelClosed(std::string_view name) {
-    if (!writer.files.empty() && writer.levelName == name) putLevel(writer);
+    if (writing() && writer.levelName == name) putLevel(writer);
 }
 
 int replayedOpenError(std::string_view name) {
     if (!replay.armed) return 0;
+    if (isLive()) {
+        const auto& levels = replay.recording.levels;
+        needLive([&levels, name] {
+            return std::any_of(levels.begin(), levels.end(), [name](const RecordedLevel& level) { return level.name == name; });
+        });
+    }
     for (const RecordedLevel& level : replay.recording.levels)
         if (level.name == name) return level.openError;
     return 0;

@@ -87,6 +87,18 @@ bool recordNextRun(const std::string& path, std::string& problem, bool kept = fa
 // The next run plays this recording back, its pauses shortened by the speed; unshown, on no device
 // at all and with no pause, for the figures of the game alone.
 void replayNextRun(Recording recording, int speed, bool shown = true);
+// The next run's recording goes to this hook too, byte for byte as it is written (what was written
+// before, first), so that a board can show the game as it is played.
+void streamNextRun(void (*written)(std::string_view bytes));
+// The next run plays a recording still growing: `more` adds the bytes that came since it was last
+// asked (never waiting for them) and says whether more may come. The replay runs as fast as the
+// game can up to where the recording has come, then waits for the rest, showing the screen as the
+// last key left it.
+void replayLiveNextRun(bool (*more)(std::string& bytes));
+// After a growing recording's replay: whether it ran ahead of the recording another way than the
+// game went; it is then played again from the start, with the bytes it had, by replayLiveAgain.
+bool replayRanAheadWrongly();
+void replayLiveAgain();
 // After the run: writes the end line of a recording and puts its files on the disk; for a replay,
 // says (in problem) where the replayed game went another way than the recorded one.
 bool finishRun(int exitCode, std::string& problem);
@@ -107,6 +119,10 @@ void recordingStop();
 bool replaying();
 bool replayUnseen();  // a replay on no device
 int replayMilliseconds(int milliseconds);  // a pause as the replay waits it
+// A growing recording's replay waits here, before the step, until it knows the inputs of the step,
+// or has caught up and follows the player at the game's pace; a step that waits for a key waits for it.
+void awaitReplayedInputs(uint64_t step, const ScreenGrid& grid, bool waitsForKey);
+bool replayStepUnseen(uint64_t step);      // no call on the device: a replay unshown, or catching up
 std::vector<RecordedInput> replayInputsAt(uint64_t step);  // the recorded inputs of this step
 bool replayHasMore();                      // inputs are still to come
 void replayRanOut();                       // the game wants an input the recording does not have

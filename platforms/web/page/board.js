@@ -34,7 +34,7 @@ const isDay = (text) => /^\d{4}-\d{2}-\d{2}$/.test(text) && !Number.isNaN(Date.p
   new Date(Date.parse(`${text}T00:00:00Z`)).toISOString().startsWith(text);
 
 // A static host answers 404 here, or its page for any path; only the board's own answer counts.
-async function boardServes() {
+export async function boardServes() {
   try {
     const response = await fetch("api/health", { cache: "no-store" });
     return response.ok && (await response.json()).status === "ok";
@@ -107,13 +107,13 @@ async function showBoard(day, from = 1) {
 
 // The name is kept for the next game where the browser keeps site data; where it keeps none
 // (storage refused), the game is sent all the same.
-function rememberName(name) {
+export function rememberName(name) {
   try {
     localStorage.setItem(nameKey, name);
   } catch { /* not remembered */ }
 }
 
-function rememberedName() {
+export function rememberedName() {
   try {
     return localStorage.getItem(nameKey) ?? "";
   } catch {
@@ -124,7 +124,7 @@ function rememberedName() {
 // The player's key for this board: 32 random bytes in hexadecimal, made the first time and kept
 // with the name. Where the browser keeps nothing, or holds something else under it, there is no
 // key and the game claims no name: a key that could not be kept would lose the name it claimed.
-function playerKey() {
+export function playerKey() {
   try {
     const kept = localStorage.getItem(playerKeyKey);
     if (kept !== null) return /^[0-9a-f]{64}$/.test(kept) ? kept : null;

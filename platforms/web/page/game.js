@@ -24,6 +24,7 @@ const endings = {
 };
 
 const whenReady = [];
+const whenStarted = [];
 const whenEnded = [];
 
 // The page makes the object before either script runs (index.html), so both hold the same one.
@@ -57,6 +58,12 @@ export function startWhenReady() {
   };
   if (Module.calledRun) start();
   else Module.onRuntimeInitialized = start;
+}
+
+// Each start of a game, once it has started: the name of the recording it replays (null for a
+// game played).
+export function onGameStarted(listener) {
+  whenStarted.push(listener);
 }
 
 // Each end of a game that was not given up for another: its exit code and, for a replay, the
@@ -93,8 +100,9 @@ export function giveInput(input) {
 
 // Gives up the game under way, if any, and starts one on the level in this folder (its dice thrown
 // from a seed, when one is given), or the replay of the given recording (by the name the player
-// knows it by); resolves once it has started.
-export async function startGame(folder, replayName = null, seed = null) {
+// knows it by), or, given `follow`, the replay of a game watched live, whose bytes follow hands to
+// the module once it runs; resolves once it has started.
+export async function startGame(folder, replayName = null, seed = null, follow = null) {
   // Keys still waiting were typed for the game given up. Those typed from now on, while that game
   // winds down, are for the new one: the page may already say what plays, and the player types on
   // as in the terminal, where the keyboard buffer keeps them. The game given up takes no key once
@@ -113,16 +121,19 @@ export async function startGame(folder, replayName = null, seed = null) {
   document.getElementById("recording-note").textContent =
     replayName === null ? "" : `Replaying ${replayName}; q or Esc stops it.`;
   const started = new Promise((resolve) => { Module.vaultrunGameStarted = resolve; });
-  const run = replayName !== null
+  const run = follow !== null ? Module.ccall("watchVaultRun", "number", [], [], { async: true })
+    : replayName !== null
     ? Module.ccall("replayVaultRun", "number", ["string"], [givenRecording], { async: true })
     : diceSeed === null ? Module.ccall("playVaultRun", "number", ["string"], [playedRecording], { async: true })
       : Module.ccall("playSeededVaultRun", "number", ["string", "number"], [playedRecording, diceSeed], { async: true });
+  if (follow !== null) follow();
   game = run.then((code) => {
     game = null;
     if (!Module.vaultrunRestartWanted) showEnding(code, replayName);
   });
   await started;
   ++gamesStarted;
+  for (const listener of whenStarted) listener(replayName);
   document.getElementById("screen").focus();
 }
 

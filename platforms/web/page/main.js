@@ -17,6 +17,7 @@ import { openAddress, watchAddress } from "./address.js";
 import { keepSiteOffline } from "./offline.js";
 import { watchBoard } from "./board.js";
 import { readKeptGames, watchHallOfFame } from "./hall_of_fame.js";
+import { watchLive } from "./live.js";
 
 // For the player and for tests: how the game ended (null while it runs), how many games have
 // started since the page opened, how many frames the last has shown since it started, the bytes of
@@ -42,6 +43,7 @@ watchAddress();
 watchFullscreen();
 keepSiteOffline();
 watchBoard();
+watchLive();
 watchScreenSize();
 onModuleReady(listDungeons);
 onModuleReady(watchSeeds);
