@@ -176,9 +176,12 @@ Request requestOf(const std::vector<std::string_view>& arguments) {
             replayGiven = true;
             request.replay = true;
             request.file = arguments[++at];
-        } else if (option == "--speed" && hasValue && !speedGiven && !recordGiven && speedOf(arguments[at + 1], request.speed)) {
+        } else if (option == "--speed" && hasValue && !speedGiven && !recordGiven) {
             speedGiven = true;
-            ++at;
+            if (!speedOf(arguments[++at], request.speed)) {
+                notUnderstood(arguments[at]);
+                request.why = "the speed '" + printable(arguments[at]) + "' is not a whole number 1 to 100";
+            }
         } else {
             notUnderstood(option);
         }

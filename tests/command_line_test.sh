@@ -60,9 +60,6 @@ refused --version --help --version
 refused extra --version extra
 refused "a?b" "$(printf 'a\033b')"
 
-refused --speed --replay game.vrr --speed 0
-refused --speed --replay game.vrr --speed 101
-refused --speed --replay game.vrr --speed 2x
 refused --speed --record game.vrr --speed 2
 refused --replay --record game.vrr --replay game.vrr
 refused --record --record a.vrr --record b.vrr
@@ -91,6 +88,12 @@ refused --replay --seed 5 --replay game.vrr
 refused --daily --replay game.vrr --daily
 refused --seed --seed
 refused --speed --seed 5 --speed 2
+
+# A speed is a whole number 1 to 100.
+for speed in 0 101 200 2x ""; do
+    run --replay game.vrr --speed "$speed"
+    expect "--speed '$speed'" 64 "" "vaultrun: the speed '$speed' is not a whole number 1 to 100 (see vaultrun --help)"
+done
 
 # A seed is a whole number 0 to 4294967295, written in digits.
 for seed in -1 +1 4294967296 99999999999 12x 0x10 " 7" ""; do

@@ -225,6 +225,7 @@ bool readEntry(Reader& reader, Recording& recording, std::string_view body) {
 
 struct ReplayState {
     bool armed = false;
+    bool started = false;      // the device started, so the run began: a device that refused plays no replay at all
     Recording recording;
     int speed = 1;
     bool shown = true;         // false: played on no device, for its figures alone
@@ -345,7 +346,7 @@ bool finishRun(int exitCode, std::string& problem) {
     // Disarmed on every way out: a host that plays on after a replay (the browser page) plays its own game next.
     if (!replay.armed) return true;
     replay.armed = false;
-    if (cutShort) return true;
+    if (cutShort || !replay.started) return true;
     if (replay.ranOut && recorded.ended)
         problem = "the replayed game wanted a key where the recorded game had ended";
     else if (replayHasMore())
@@ -361,6 +362,7 @@ const std::vector<RecordedInput>& replayedInputsRead() { return replay.read; }
 
 void recordingStart() {
     writer.runStarted = true;
+    replay.started = replay.armed;
     if (replay.armed) laySetLevels();
 }
 
