@@ -16,6 +16,7 @@
 #include "shell/console/dungeons.h"
 #include "shell/console/recording.h"
 #include "shell/dungeon_list.h"
+#include "shell/hall_of_fame.h"
 #include "shell/program.h"
 
 namespace {
@@ -25,6 +26,14 @@ std::string replayProblem;    // what is wrong with the last recording replayed
 std::string dungeons;         // the last list of dungeons asked for
 std::string generated;        // what is wrong with the last dungeon laid from a seed
 std::string laidDungeonOdds;  // the hero's odds in the last dungeon laid from a seed
+std::string figures;          // how the last game played or replayed ended, and its gold and fights won
+
+// The run, its ending's figures kept for lastGameFigures.
+int runAndTell() {
+    const GameResult result = runGame();
+    figures = std::string(result.end == GameEnd::notPlayed ? "" : outcomeWord(result.end)) + "\t" + std::to_string(result.gold) + "\t" + std::to_string(result.fightsWon);
+    return result.exitCode;
+}
 
 }  // namespace
 
@@ -32,7 +41,7 @@ std::string laidDungeonOdds;  // the hero's odds in the last dungeon laid from a
 extern "C" int playVaultRun(const char* recordingPath) {
     std::string problem;
     recordNextRun(recordingPath, problem);
-    const int exitCode = runProgram();
+    const int exitCode = runAndTell();
     finishRun(exitCode, problem);
     return exitCode;
 }
@@ -61,11 +70,15 @@ extern "C" int replayVaultRun(const char* path) {
     Recording recording;
     if (!readRecordingFile(path, recording, replayProblem)) return damagedRecordingExitCode;
     replayNextRun(std::move(recording), 1);
-    const int exitCode = runProgram();
+    const int exitCode = runAndTell();
     return finishRun(exitCode, replayProblem) ? exitCode : damagedRecordingExitCode;
 }
 
 extern "C" const char* lastReplayProblem() { return replayProblem.c_str(); }
+
+// How the last game ended, its gold and its fights won, parted by tabs: the outcome in the hall of
+// fame's words ("quit", "lost", "broke off"; empty when no turn was played).
+extern "C" const char* lastGameFigures() { return figures.c_str(); }
 
 // Whether the player stopped the last replay with q or Escape (its exit code is then 0).
 extern "C" int lastReplayStopped() { return replayStopAsked() ? 1 : 0; }
