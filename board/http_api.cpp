@@ -207,9 +207,12 @@ std::string databaseProblem() {
     return writable ? "" : "the board's database cannot keep games: " + problem;
 }
 
+std::string namedOrigin;  // the board's own origin, as --board-origin gives it
+
 Answer showHealth(const Asked&, std::string_view) {
     const std::string problem = databaseProblem();
-    return problem.empty() ? json(200, "{\"status\":\"ok\"}") : refusal(503, problem);
+    const std::string origin = namedOrigin.empty() ? "" : ",\"origin\":" + jsonText(namedOrigin);
+    return problem.empty() ? json(200, "{\"status\":\"ok\"" + origin + "}") : refusal(503, problem);
 }
 
 // The board's history, each route given its query's fields decoded (empty when not given).
@@ -282,6 +285,8 @@ Answer answerGet(const Asked& asked) {
 }
 
 }  // namespace
+
+void nameOrigin(const std::string& origin) { namedOrigin = origin; }
 
 bool openBoard(Store& store, int workers, const std::string& siteFolder, const std::string& boardName, std::string& problem) {
     board.store = &store;

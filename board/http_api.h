@@ -26,6 +26,9 @@ struct Asked {
 // folder is not there.
 bool openBoard(Store& store, int workers, const std::string& siteFolder, const std::string& boardName, std::string& problem);
 
+// The one origin the board names as its own in /api/health, where players' keys are kept; empty: none.
+void nameOrigin(const std::string& origin);
+
 // Whether the request sends a game, whose body is judged before it is read.
 bool sendsGame(const Asked& asked);
 // For a game sent, read its head only: an answer that refuses it before its body is read, or

@@ -24,7 +24,7 @@ namespace {
 constexpr std::string_view usage =
     "Usage: vaultrun-server [--listen ADDR:PORT] [--site DIR] [--database URL]\n"
     "                       [--workers N] [--rate N] [--trust-proxy ADDR]\n"
-    "                       [--board-name NAME]\n"
+    "                       [--board-name NAME] [--board-origin URL]\n"
     "\n"
     "The daily board of Vault Run: players send their daily games as recordings,\n"
     "the server replays each to verify it and ranks what the replay shows.\n"
@@ -38,11 +38,13 @@ constexpr std::string_view usage =
     "  --trust-proxy ADDR  take the client's address from X-Forwarded-For, only on\n"
     "                      connections from ADDR (a proxy in front of the server)\n"
     "  --board-name NAME   the board's domain name, in its feed's ids (the host of --listen)\n"
+    "  --board-origin URL  the one origin players reach it by (https://HOST[:PORT]),\n"
+    "                      told in /api/health: players' keys are kept under it\n"
     "\n"
     "Each flag not given is read from its variable: VAULTRUN_LISTEN, VAULTRUN_SITE,\n"
     "VAULTRUN_DATABASE, VAULTRUN_WORKERS, VAULTRUN_RATE, VAULTRUN_TRUST_PROXY,\n"
-    "VAULTRUN_BOARD_NAME. With no database given, the SQLite file is\n"
-    "$STATE_DIRECTORY/board.sqlite where systemd sets that.\n"
+    "VAULTRUN_BOARD_NAME, VAULTRUN_BOARD_ORIGIN. With no database given, the SQLite\n"
+    "file is $STATE_DIRECTORY/board.sqlite where systemd sets that.\n"
     "\n"
     "See vaultrun-server(6).\n";
 
@@ -80,6 +82,7 @@ int serve(const Options& options) {
         return 1;
     }
     limitGamesPerMinute(options.rate);
+    nameOrigin(options.boardOrigin);
     if (!openBoard(*store, options.workers, options.site, boardName, problem)) {
         std::fprintf(stderr, "vaultrun-server: %s\n", problem.c_str());
         return 1;

@@ -21,6 +21,7 @@ struct Options {
     int rate = defaultGamesPerMinute;
     std::string trustProxy;  // the address of a proxy whose forwarded addresses count; empty: none
     std::string boardName;   // the board's name in its feed's ids; empty: the host it listens on
+    std::string boardOrigin; // the one origin players reach the board by, as a browser writes it; empty: none named
 };
 
 // What the settings came to: exit 0 with the options filled in, or the exit status and the one
