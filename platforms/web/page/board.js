@@ -15,32 +15,34 @@
 import { onLink } from "./address.js";
 import { nameElement, playerLink, watchGame } from "./board_games.js";
 import { nameProblem, sentName } from "./board_names.js";
+import { playerKey, watchPlayerKey } from "./board_key.js";
 import { dayAfter, dayBefore, dayOf, today as todayInUtc } from "./day.js";
 import { lastExitCode, shippedLevel, startGame, startedGames } from "./game.js";
 import { showPlayer } from "./player_page.js";
 
 export const dailyGameEnded = "vaultrun-daily-game-ended";
 const nameKey = "vaultrun-board-name";
-const playerKeyKey = "vaultrun-board-key";  // browser storage is the origin's own: a key a board
 const boardPage = 100;  // entries the board answers at a time
 const element = (id) => document.getElementById(id);
 
 let served = false;   // the page's own server keeps a board
 let shownDay = "";    // the day whose board is listed
 let sending = null;   // the daily game offered for sending: its day and bytes
-let serving = null;   // the promise of whether the page's server keeps a board
+let serving = null;   // the promise of the board's health answer (null: the page's server keeps none)
 let shownLink = "";   // the view a link opened (#board=..., #player=...), not opened twice
 
 const isDay = (text) => /^\d{4}-\d{2}-\d{2}$/.test(text) && !Number.isNaN(Date.parse(`${text}T00:00:00Z`)) &&
   new Date(Date.parse(`${text}T00:00:00Z`)).toISOString().startsWith(text);
 
 // A static host answers 404 here, or its page for any path; only the board's own answer counts.
+// The board's answer, or null.
 async function boardServes() {
   try {
     const response = await fetch("api/health", { cache: "no-store" });
-    return response.ok && (await response.json()).status === "ok";
+    const health = response.ok ? await response.json() : null;
+    return health?.status === "ok" ? health : null;
   } catch {
-    return false;
+    return null;
   }
 }
 
@@ -146,22 +148,6 @@ function rememberedName() {
   }
 }
 
-// The player's key for this board: 32 random bytes in hexadecimal, made the first time and kept
-// with the name. Where the browser keeps nothing, or holds something else under it, there is no
-// key and the game claims no name: a key that could not be kept would lose the name it claimed.
-function playerKey() {
-  try {
-    const kept = localStorage.getItem(playerKeyKey);
-    if (kept !== null) return /^[0-9a-f]{64}$/.test(kept) ? kept : null;
-    const bytes = crypto.getRandomValues(new Uint8Array(32));
-    const key = Array.from(bytes, (byte) => byte.toString(16).padStart(2, "0")).join("");
-    localStorage.setItem(playerKeyKey, key);
-    return localStorage.getItem(playerKeyKey) === key ? key : null;
-  } catch {
-    return null;
-  }
-}
-
 // What the board answered, in its own words.
 function sentText(status, answer) {
   if (status === 201) return `On the board of ${answer.day} at rank ${answer.rank}: ${answer.gold} gold.`;
@@ -263,9 +249,11 @@ export async function watchBoard() {
   onLink("player", () => openView(location.hash));
   window.addEventListener("hashchange", () => { if (!/^#(board|player)(=|$)/.test(location.hash)) shownLink = ""; });
   serving = boardServes();
-  if (!(await serving)) return;
+  const health = await serving;
+  if (!health) return;
   served = true;
   element("board").hidden = false;
+  watchPlayerKey(health.origin);
   element("board-send-form").addEventListener("submit", (event) => {
     event.preventDefault();
     sendGame();

@@ -227,9 +227,34 @@ test("after a daily game, Send to today's board sends it only when pressed, and 
   }
   assert.equal(posted.length, sent, "a name refused in the page was sent");
   const otherKey = await elsewhere.evaluate(() => localStorage.getItem("vaultrun-board-key"));
+
+  // The key travels: shown to copy in the first browser, brought to the other (written in capitals,
+  // after a malformed one), it makes the name its there; the key it replaced is shown, not lost.
+  await page.click("#board-key summary");
+  await page.click("#board-key-show");
+  assert.equal(await page.inputValue("#board-key-text"), key);
+  await elsewhere.click("#board-key summary");
+  for (const [given, said] of [[`${key}0`, /^A key is 64 hexadecimal digits/], [key.toUpperCase(), new RegExp(`^This key is yours here now\. The key it replaces was ${otherKey}`)]]) {
+    await elsewhere.fill("#board-key-given", given);
+    await elsewhere.click("#board-key-use");
+    assert.match(await elsewhere.textContent("#board-key-note"), said);
+  }
+  assert.equal(await elsewhere.evaluate(() => localStorage.getItem("vaultrun-board-key")), key);
+  await elsewhere.fill("#board-name", "Zoë <b>");
+  await elsewhere.click("#board-send");
+  await elsewhere.waitForFunction(() => /^(On the board of|The board did not take)/.test(document.getElementById("board-send-note").textContent));
+  assert.match(await elsewhere.textContent("#board-send-note"), /^On the board of /, "the name taken with the key brought");
   assert.match(otherKey, /^[0-9a-f]{64}$/);
   assert.notEqual(otherKey, key);
   assert.deepEqual(elsewhere.errors, []);
+
+  // A board that names another origin as its own says where the key that holds a name was made.
+  const moved = await session.browser.newContext({ viewport: { width: 1280, height: 720 } });
+  await moved.route("**/api/health", (route) => route.fulfill({ json: { status: "ok", origin: "https://board.example.org" } }));
+  const behindProxy = await openBoardPage(moved);
+  await behindProxy.click("#board-key summary");
+  assert.match(await behindProxy.textContent("#board-key-elsewhere"), /^This board's own address is https:\/\/board\.example\.org: /);
+  await moved.close();
   await other.close();
   await context.close();
 });
@@ -274,7 +299,8 @@ test("a game on a link of today's dungeon, its dice the clock's, is refused in t
     assert.equal(await page.isDisabled("#board-send"), false, "a game refused may be sent again");
     await page.evaluate(() => { document.getElementById("board-send-note").textContent = ""; });
   }
-  assert.equal((await boardOfToday()).length, 4, "nothing refused is on the board");
+  // The four games the tests before sent, and the one a key brought to another browser sent.
+  assert.equal((await boardOfToday()).length, 5, "nothing refused is on the board");
   assert.deepEqual(page.errors, []);
   await context.close();
 });
