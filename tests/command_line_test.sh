@@ -164,6 +164,20 @@ expect "--record into no folder" 73 "" "vaultrun: cannot write $work/no-folder/g
 
 [ -z "$(ls -A "$work/tmp")" ] || fail "a seed's scratch folder was left behind: $(ls -A "$work/tmp")"
 
+# A board's key printed where it is kept, and brought to another data folder from standard input
+# (never from the command line), where the board's header then sends it.
+key=$(VAULTRUN_DATA="$work/here" "$binary" --board-key https://board.example 2>&1)
+[[ $key =~ ^[0-9a-f]{64}$ ]] || fail "--board-key printed \"$key\""
+said=$(VAULTRUN_DATA="$work/there" "$binary" --board-key https://board.example - <<< "$key" 2>&1) ||
+    fail "--board-key URL - refused the key: $said"
+[ "$(cat "$(VAULTRUN_DATA="$work/there" "$binary" --board-header https://board.example)")" = "Authorization: Bearer $key" ] ||
+    fail "the key brought is not the one its header sends"
+VAULTRUN_DATA="$work/there" "$binary" --board-key https://board.example - <<< "$(printf "%064d" 0)" > "$work/out" 2> "$work/err"
+code=$?
+[ "$code" = 73 ] && grep -q "holds another key" "$work/err" || fail "another key for the board replaced the kept one: $code $(cat "$work/err")"
+run --board-key https://board.example "$key"
+expect "--board-key with the key on the command line" 64 "" "vaultrun: unexpected argument '$key' (see vaultrun --help)"
+
 # --scores needs no terminal: where the games are kept, and that there are none yet; the filters,
 # one at a time; a folder that cannot be listed named with why (no game of it is touched).
 run_scores() {  # environment... -- arguments...
