@@ -1,10 +1,11 @@
 // The page fits the window it is shown in, measured by its boxes: at 1280 x 800 and on an upright
 // phone of 390 x 844, while a game plays and at its end, nothing scrolls sideways and no box
 // reaches past the window; the ending's buttons stand in one column, of one width; a disabled button
-// looks it; on a touch screen the keyboard's table is not shown.
+// looks it; on a touch screen the keyboard's table is not shown; on an upright phone the status
+// panel's figures are shown under the screen at a size to read.
 import { after, before, test } from "node:test";
 import assert from "node:assert/strict";
-import { boxesOutside, openGame, startBrowser, waitForExit } from "./support.mjs";
+import { boxesOutside, intoPlay, openGame, shippedLevel, startBrowser, waitForExit } from "./support.mjs";
 
 const upright = { viewport: { width: 390, height: 844 }, hasTouch: true, isMobile: true, deviceScaleFactor: 3 };
 
@@ -42,6 +43,14 @@ test("a disabled button is grey with no hand; on a touch screen the keyboard's t
   assert.equal(await page.isVisible("#keys"), true, "the keys' table without touch");
   const phone = await openGame(session, null, upright);
   assert.equal(await phone.isVisible("#keys"), false, "the keys' table on a touch screen");
+  await intoPlay(phone, shippedLevel);
+  await phone.waitForFunction(() => document.getElementById("status-figures").textContent !== "");
+  assert.equal(await phone.textContent("#status-figures"), "Hit Pts: 10   Armor: 2   Weapon: 3   Gold: 100");
+  assert.ok(await phone.isVisible("#status-figures"));
+  const size = await phone.$eval("#status-figures", (shown) => parseFloat(getComputedStyle(shown).fontSize));
+  assert.ok(size >= 14, `the phone's figures are ${size} px`);
+  assert.deepEqual(await boxesOutside(phone), [], "the phone with its figures");
   await phone.context().close();
+  assert.equal(await page.isVisible("#status-figures"), false, "the figures beside a screen large enough to read");
   await page.close();
 });
