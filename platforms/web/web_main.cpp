@@ -16,7 +16,6 @@
 #include "shell/console/dungeons.h"
 #include "shell/console/recording.h"
 #include "shell/dungeon_list.h"
-#include "shell/hall_of_fame.h"
 #include "shell/program.h"
 
 namespace {
@@ -26,13 +25,12 @@ std::string replayProblem;    // what is wrong with the last recording replayed
 std::string dungeons;         // the last list of dungeons asked for
 std::string generated;        // what is wrong with the last dungeon laid from a seed
 std::string laidDungeonOdds;  // the hero's odds in the last dungeon laid from a seed
-std::string figures;          // how the last game played or replayed ended, and its gold and fights won
+GameResult lastGame;           // how the last game played or replayed ended, with its figures
 
-// The run, its ending's figures kept for lastGameFigures.
+// The run, its ending kept for lastGameEnd.
 int runAndTell() {
-    const GameResult result = runGame();
-    figures = std::string(result.end == GameEnd::notPlayed ? "" : outcomeWord(result.end)) + "\t" + std::to_string(result.gold) + "\t" + std::to_string(result.fightsWon);
-    return result.exitCode;
+    lastGame = runGame();
+    return lastGame.exitCode;
 }
 
 }  // namespace
@@ -76,9 +74,11 @@ extern "C" int replayVaultRun(const char* path) {
 
 extern "C" const char* lastReplayProblem() { return replayProblem.c_str(); }
 
-// How the last game ended, its gold and its fights won, parted by tabs: the outcome in the hall of
-// fame's words ("quit", "lost", "broke off"; empty when no turn was played).
-extern "C" const char* lastGameFigures() { return figures.c_str(); }
+// How the last game ended, as GameEnd numbers it (0 no turn played, 1 quit, 2 lost, 3 broke off),
+// its gold and its fights won; numbers, as the page words them itself.
+extern "C" int lastGameEnd() { return static_cast<int>(lastGame.end); }
+extern "C" int lastGameGold() { return lastGame.gold; }
+extern "C" int lastGameFights() { return lastGame.fightsWon; }
 
 // Whether the player stopped the last replay with q or Escape (its exit code is then 0).
 extern "C" int lastReplayStopped() { return replayStopAsked() ? 1 : 0; }

@@ -23,8 +23,9 @@ const endings = {
   65: "The recording cannot be replayed.",
   255: "Broken off with Ctrl-C.",
 };
-// A game that played ends in its outcome's words (the hall of fame's), with its own figures.
-const outcomes = { quit: "quit", lost: "lost a fight", "broke off": "broke off with Ctrl-C" };
+// A game that played ends in its outcome's words, with its own figures; by the numbers the game
+// gives its ends (GameEnd: 0 is no turn played).
+const outcomes = { 1: "quit", 2: "lost a fight", 3: "broke off with Ctrl-C" };
 
 const whenReady = [];
 const whenEnded = [];
@@ -133,16 +134,16 @@ export async function startGame(folder, replayName = null, seed = null) {
 
 // How the game just ended: its outcome, gold and fights won (the outcome empty when it played no turn).
 function endedGame() {
-  const [outcome, gold, fights] = Module.UTF8ToString(Module._lastGameFigures()).split("\t");
-  const won = fights === "1" ? "1 fight won" : `${fights} fights won`;
-  return { outcome: outcomes[outcome] ?? null, figures: `${gold} gold and ${won}` };
+  const fights = Module._lastGameFights();
+  const won = fights === 1 ? "1 fight won" : `${fights} fights won`;
+  return { outcome: outcomes[Module._lastGameEnd()] ?? null, figures: `${Module._lastGameGold()} gold and ${won}` };
 }
 
 function showEnding(code, replayName) {
   exitCode = code;
   const { outcome, figures } = endedGame();
   const meaning = outcome === null ? endings[code] || `The game has ended. (Exit code ${code}.)`
-    : outcome === outcomes.quit ? `You quit with ${figures}.` : `You ${outcome}, with ${figures}.`;
+    : outcome === outcomes[1] ? `You quit with ${figures}.` : `You ${outcome}, with ${figures}.`;
   document.getElementById("ending-text").textContent =
     replayName === null ? meaning : replayEnding(code, replayName, meaning, outcome, figures);
   document.getElementById("playing-note").textContent = "";
@@ -157,7 +158,7 @@ function replayEnding(code, replayName, meaning, outcome, figures) {
   if (Module._lastReplayStopped()) return `You stopped the replay of ${replayName}.`;
   if (code === damagedRecordingCode) return `${replayName}: ${Module.UTF8ToString(Module._lastReplayProblem())}.`;
   if (outcome === null) return `The replay of ${replayName} is over. ${meaning}`;
-  return `The replay of ${replayName} is over: the player ${outcome}${outcome === outcomes.quit ? "" : ","} with ${figures}.`;
+  return `The replay of ${replayName} is over: the player ${outcome}${outcome === outcomes[1] ? "" : ","} with ${figures}.`;
 }
 
 // A link or a choice that plays nothing says why, in its note and where the ending is told; the
