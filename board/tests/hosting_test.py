@@ -168,10 +168,12 @@ def serve_script():
           f"serve.sh says where the board is kept: {''.join(said[-3:])}")
     check(any(line.startswith("serve.sh: moved the board from") for line in said) and os.listdir(kept) == [],
           f"the old board moved out of the kept games' folder: {os.listdir(kept)} {''.join(said[:6])}")
-    stages = [line for line in said if line.startswith("serve.sh: building") or line.startswith("serve.sh: configuring")]
-    check(stages and all("build/serve.log" in line for line in stages) and len(said) < 12 and
+    log.flush()
+    errors = open(log.name).read().splitlines()
+    stages = [line for line in errors if line.startswith("serve.sh: building") or line.startswith("serve.sh: configuring")]
+    check(stages and all("build/serve.log" in line for line in stages) and len(stages) <= 3 and len(said) < 6 and
           os.path.getsize(os.path.join(source, "build", "serve.log")) > 0,
-          f"serve.sh says a line a stage, the builds' lines in its log: {''.join(said)}")
+          f"serve.sh says a line a stage, the builds' lines in its log: {''.join(said)} {errors}")
     index = open(os.path.join(source, "build-web", "site", "index.html"), "rb").read()
     check(request(port, "GET", "/") == (200, index), "the page at /")
     check(request(port, "GET", "/api/health")[0] == 200, "its board answers")
