@@ -49,6 +49,7 @@ install_test_packages() {  # extra-package...
 # none, what to install is said should the build fail.
 give_node_headers() {
     node_headers_hint=""
+    command -v node >/dev/null || return 0
     [ -n "${npm_config_nodedir:-}" ] || [ -n "$(npm config get nodedir 2>/dev/null | grep -v '^undefined$\|^null$')" ] && return
     local version=/usr/include/node/node_version.h
     if [ -f "$version" ] && grep -qx "#define NODE_MODULE_VERSION $(node -p process.versions.modules)" "$version"; then

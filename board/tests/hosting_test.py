@@ -384,7 +384,7 @@ def package():
     helped = set(re.findall(r"VAULTRUN_[A-Z_]+", subprocess.run([root + "/usr/games/vaultrun-server", "--help"],
                                                                  capture_output=True, text=True).stdout))
     commented = set(re.findall(r"^#(VAULTRUN_[A-Z_]+)=", settings, re.M))
-    check(len(helped) == 7 and commented == helped and not environment_file(settings),
+    check(len(helped) == 8 and commented == helped and not environment_file(settings),
           f"the settings file: {sorted(commented)} commented, the server reads {sorted(helped)}")
 
     if have("systemd-analyze", "systemd"):
