@@ -1,9 +1,11 @@
 #!/usr/bin/env bash
 # Serves the game's page with its daily board on http://127.0.0.1:8080/ (PORT to change it): builds
-# the page (./web.sh) and vaultrun-server, then runs the server on SQLite in the player's data
-# folder, beside the kept games (VAULTRUN_DATABASE for another database). Ctrl-C stops it.
+# the page (./web.sh) and vaultrun-server, a line a stage (their own lines in build/serve.log), then
+# runs the server on SQLite in the player's state folder, apart from the kept games
+# (VAULTRUN_DATABASE for another database). Ctrl-C stops it.
 set -euo pipefail
 cd "$(dirname "$0")"
+source scripts/build_stages.sh
 port=${PORT:-8080}
 [[ $port =~ ^[0-9]{1,5}$ ]] && [ "$port" -ge 1 ] && [ "$port" -le 65535 ] ||
     { echo "serve.sh: PORT must be a number from 1 to 65535" >&2; exit 1; }
@@ -45,24 +47,39 @@ if port_taken; then
     exit 1
 fi
 
-./web.sh
+start_build_log build/serve.log
+build_stage "building the page" ./web.sh
 generator=()
 command -v ninja >/dev/null && generator=(-G Ninja)
 # A build made before the server's libraries were here knows no server yet: it looks for them again.
 [ -f build/CMakeCache.txt ] && [ -d build/board/CMakeFiles/vaultrun-server.dir ] ||
-    cmake -S . -B build "${generator[@]}" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVAULTRUN_TESTS=OFF >/dev/null
-cmake --build build --target vaultrun-server -j "$(nproc)" >/dev/null
+    build_stage "configuring the server's build" cmake -S . -B build "${generator[@]}" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVAULTRUN_TESTS=OFF
+build_stage "building the server" cmake --build build --target vaultrun-server -j "$(nproc)"
 
-# The player's data folder, as the game finds it: VAULTRUN_DATA, else XDG_DATA_HOME's or the home's.
-folder=${VAULTRUN_DATA:-}
-if [ -z "$folder" ]; then
-    if [[ ${XDG_DATA_HOME:-} == /* ]]; then folder=$XDG_DATA_HOME/vaultrun
-    elif [ -n "${HOME:-}" ]; then folder=$HOME/.local/share/vaultrun
+# The board is the server's state, kept apart from the player's games (whose folder holds games
+# alone): in XDG_STATE_HOME's folder or the home's. A board an earlier ./serve.sh kept in the
+# data folder (VAULTRUN_DATA, else XDG_DATA_HOME's or the home's) moves here, with its journal.
+home_folder() {  # XDG variable, the home's folder under it
+    local chosen=${!1:-}
+    if [[ $chosen == /* ]]; then echo "$chosen/vaultrun"
+    elif [ -n "${HOME:-}" ]; then echo "$HOME/$2/vaultrun"
     else echo "serve.sh: no HOME, so no folder for the board; set VAULTRUN_DATABASE" >&2; exit 1
     fi
-fi
+}
 if [ -z "${VAULTRUN_DATABASE:-}" ]; then
+    folder=$(home_folder XDG_STATE_HOME .local/state)
+    kept=${VAULTRUN_DATA:-$(home_folder XDG_DATA_HOME .local/share)}
     mkdir -p -m 700 "$folder"
+    if [ -e "$kept/board.sqlite" ] && [ "$kept" != "$folder" ]; then
+        if [ -e "$folder/board.sqlite" ]; then
+            echo "serve.sh: $kept/board.sqlite left as it is: the board is $folder/board.sqlite"
+        else
+            for part in board.sqlite board.sqlite-wal board.sqlite-shm; do
+                [ ! -e "$kept/$part" ] || mv "$kept/$part" "$folder/$part"
+            done
+            echo "serve.sh: moved the board from $kept/board.sqlite to $folder/board.sqlite, apart from the kept games"
+        fi
+    fi
     export VAULTRUN_DATABASE="sqlite:$folder/board.sqlite"
     where="its games in $folder/board.sqlite"
 else

@@ -239,6 +239,8 @@ std::string databaseProblem() {
     return writable ? "" : "the board's database cannot keep games: " + problem;
 }
 
+std::string namedOrigin;  // the board's own origin, as --board-origin gives it
+
 // Healthy when the board can take a game: its database keeps games and a replay worker is alive.
 Answer showHealth(const Asked&, std::string_view) {
     if (const std::string problem = databaseProblem(); !problem.empty()) return refusal(503, problem);
@@ -247,7 +249,8 @@ Answer showHealth(const Asked&, std::string_view) {
         answer.retryAfterSeconds = 1;
         return answer;
     }
-    return json(200, "{\"status\":\"ok\"}");
+    const std::string origin = namedOrigin.empty() ? "" : ",\"origin\":" + jsonText(namedOrigin);
+    return json(200, "{\"status\":\"ok\"" + origin + "}");
 }
 
 // The board's history, each route given its query's fields decoded (empty when not given).
@@ -286,6 +289,8 @@ Answer answerGet(const Asked& asked) {
 }
 
 }  // namespace
+
+void nameOrigin(const std::string& origin) { namedOrigin = origin; }
 
 bool openBoard(Store& store, int workers, const std::string& siteFolder, const std::string& boardName, std::string& problem) {
     board.store = &store;

@@ -35,6 +35,9 @@ bool openBoard(Store& store, int workers, const std::string& siteFolder, const s
 // The games the board keeps a day from one address, and under one name (0: any number).
 void keepGamesADay(int games);
 
+// The one origin the board names as its own in /api/health, where players' keys are kept; empty: none.
+void nameOrigin(const std::string& origin);
+
 // Whether the request sends a game, whose body is judged before it is read.
 bool sendsGame(const Asked& asked);
 // For a game sent, read its head only: an answer that refuses it before its body is read, or

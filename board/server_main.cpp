@@ -29,7 +29,7 @@ constexpr std::string_view usage =
     "                       [--workers N] [--rate N] [--games-a-day N]\n"
     "                       [--trust-proxy ADDR] [--board-name NAME]\n"
     "                       [--live-idle SECONDS] [--watchers N] [--live-games N]\n"
-    "                       [--metrics-listen ADDR:PORT]\n"
+    "                       [--board-origin URL] [--metrics-listen ADDR:PORT]\n"
     "       vaultrun-server admin ACT WHAT [HOLDER] --reason TEXT [--database URL]\n"
     "       vaultrun-server admin list [--database URL]\n"
     "       vaultrun-server backup FILE [--database URL]\n"
@@ -51,6 +51,8 @@ constexpr std::string_view usage =
     "  --live-idle SECONDS a live game with no piece for this long is left (120)\n"
     "  --watchers N        watchers of live games the server holds at once (2000)\n"
     "  --live-games N      live games open at once (200)\n"
+    "  --board-origin URL  the one origin players reach it by (https://HOST[:PORT]),\n"
+    "                      told in /api/health: players' keys are kept under it\n"
     "  --metrics-listen ADDR:PORT  give the host's metrics (Prometheus) there, and only\n"
     "                      there (none by default)\n"
     "\n"
@@ -64,8 +66,9 @@ constexpr std::string_view usage =
     "Each flag not given is read from its variable: VAULTRUN_LISTEN, VAULTRUN_SITE,\n"
     "VAULTRUN_DATABASE, VAULTRUN_WORKERS, VAULTRUN_RATE, VAULTRUN_GAMES_A_DAY,\n"
     "VAULTRUN_TRUST_PROXY, VAULTRUN_BOARD_NAME, VAULTRUN_LIVE_IDLE, VAULTRUN_WATCHERS,\n"
-    "VAULTRUN_LIVE_GAMES, VAULTRUN_METRICS_LISTEN. With no database given, the\n"
-    "SQLite file is $STATE_DIRECTORY/board.sqlite where systemd sets that.\n"
+    "VAULTRUN_LIVE_GAMES, VAULTRUN_BOARD_ORIGIN, VAULTRUN_METRICS_LISTEN. With no\n"
+    "database given, the SQLite file is $STATE_DIRECTORY/board.sqlite where systemd\n"
+    "sets that.\n"
     "\n"
     "See vaultrun-server(6).\n";
 
@@ -103,6 +106,7 @@ int serve(const Options& options) {
     }
     limitGamesPerMinute(options.rate);
     keepGamesADay(options.gamesADay);
+    nameOrigin(options.boardOrigin);
     if (!openBoard(*store, options.workers, options.site, boardName, problem)) {
         std::fprintf(stderr, "vaultrun-server: %s\n", problem.c_str());
         return 1;

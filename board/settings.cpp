@@ -7,6 +7,7 @@
 #include <arpa/inet.h>
 #include <sched.h>
 
+#include <cctype>
 #include <string_view>
 
 #include "board/history_api.h"
@@ -42,6 +43,36 @@ bool databaseOf(std::string_view text, std::string& database) {
                        text.starts_with("postgres://");
     if (named) database = text;
     return named;
+}
+
+// An origin as a browser writes it (location.origin): http or https, the host in lower case (a
+// domain name, or an IPv6 address in brackets), the port unless it is the scheme's own; a slash
+// after it is taken, and nothing else.
+bool originOf(std::string_view given, std::string& origin) {
+    std::string lowered(given);
+    for (char& c : lowered) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    std::string_view text = lowered;
+    if (text.ends_with('/')) text.remove_suffix(1);
+    const bool secure = text.starts_with("https://");
+    if (!secure && !text.starts_with("http://")) return false;
+    std::string_view rest = text.substr(secure ? 8 : 7);
+    std::string_view host = rest, port;
+    const size_t bracket = rest.find(']');
+    const size_t colon = rest.find(':', rest.starts_with('[') && bracket != std::string_view::npos ? bracket : 0);
+    if (colon != std::string_view::npos) host = rest.substr(0, colon), port = rest.substr(colon + 1);
+    std::string written;
+    if (host.starts_with('[')) {
+        if (!host.ends_with(']') || !addressOf(host.substr(1, host.size() - 2), written)) return false;
+    } else {
+        for (const char c : host)
+            if (!std::isalnum(static_cast<unsigned char>(c)) && c != '-' && c != '.') return false;
+        if (host.empty() || host.starts_with('.') || host.starts_with('-')) return false;
+    }
+    int number = 0;
+    if (colon != std::string_view::npos && !numberOf(port, number, 1, 65535)) return false;
+    const bool ownPort = number == 0 || number == (secure ? 443 : 80);
+    origin = std::string(secure ? "https://" : "http://") + std::string(host) + (ownPort ? "" : ":" + std::to_string(number));
+    return true;
 }
 
 // One setting: its flag, its variable, how a value is read into the options, and what a good one is.
@@ -84,6 +115,8 @@ constexpr Setting settings[] = {
     {"--live-games", "VAULTRUN_LIVE_GAMES",
      [](std::string_view text, Options& options) { return numberOf(text, options.live.games, 0, 100'000); },
      "a number from 0 to 100000"},
+    {"--board-origin", "VAULTRUN_BOARD_ORIGIN", [](std::string_view text, Options& options) { return originOf(text, options.boardOrigin); },
+     "http:// or https://, a host, and a port if any (nothing after)"},
 };
 constexpr size_t settingCount = std::size(settings);
 

@@ -26,6 +26,7 @@ struct Options {
     std::string metricsHost;  // where the host's metrics are given; empty: nowhere
     int metricsPort = 0;
     LiveBounds live;
+    std::string boardOrigin; // the one origin players reach the board by, as a browser writes it; empty: none named
 };
 
 // What the settings came to: exit 0 with the options filled in, or the exit status and the one

@@ -34,9 +34,29 @@ install_test_packages() {  # extra-package...
     # npm ci afresh only where the lock file changed since the last one: it empties node_modules.
     local folder
     for folder in platforms/web platforms/terminal/tests; do
-        [ "$folder/node_modules/.package-lock.json" -nt "$folder/package-lock.json" ] ||
-            npm ci --prefix "$folder" --no-audit --no-fund --loglevel=error
+        [ "$folder/node_modules/.package-lock.json" -nt "$folder/package-lock.json" ] && continue
+        [ "$folder" = platforms/terminal/tests ] && give_node_headers
+        npm ci --prefix "$folder" --no-audit --no-fund --loglevel=error || {
+            echo "$setup_name: npm ci in $folder failed${node_headers_hint:+; $node_headers_hint}" >&2
+            exit 1
+        }
     done
+}
+
+# node-pty (the other terminals' tests) is built against node's headers, which its build would
+# fetch from the internet unless npm's nodedir names a copy: Debian's nodejs keeps them in
+# /usr/include/node, used when they are this node's own (its module version). Where there are
+# none, what to install is said should the build fail.
+give_node_headers() {
+    node_headers_hint=""
+    command -v node >/dev/null || return 0
+    [ -n "${npm_config_nodedir:-}" ] || [ -n "$(npm config get nodedir 2>/dev/null | grep -v '^undefined$\|^null$')" ] && return
+    local version=/usr/include/node/node_version.h
+    if [ -f "$version" ] && grep -qx "#define NODE_MODULE_VERSION $(node -p process.versions.modules)" "$version"; then
+        export npm_config_nodedir=/usr
+    else
+        node_headers_hint="node-pty needs the headers of node $(node -p process.version), which Debian's nodejs keeps in /usr/include/node (apt-get install nodejs, with a node of the same version), or npm_config_nodedir naming a folder with them in include/node"
+    fi
 }
 
 # Starts a cluster in a scratch folder for the board's tests (VAULTRUN_TEST_POSTGRES), stopped

@@ -85,6 +85,7 @@ constexpr std::string_view usage =
     "       vaultrun --scores [--dungeon NAME | --seed N | --daily]\n"
     "       vaultrun --board-header URL\n"
     VAULTRUN_LIVE_USAGE
+    "       vaultrun --board-key URL [-]\n"
     "\n"
     "Vault Run is a real-time dungeon game for an 80 x 25 colour text screen.\n"
     "One hero explores a dungeon of 32 by 23 squares; the monsters he has seen\n"
@@ -130,6 +131,9 @@ constexpr std::string_view usage =
     "                      curl -H @\"$(vaultrun --board-header URL)\" ...\n"
     "                      A key lost is a name lost.\n"
     VAULTRUN_LIVE_OPTIONS
+    "  --board-key URL     print your key for the board at URL, to bring it to a\n"
+    "                      browser's page of the board or to another computer\n"
+    "  --board-key URL -   keep the key on standard input as yours for that board\n"
     "\n"
     "Environment:\n"
     "  VAULTRUN_LEVELS     the folder of the level files walls1.dat and pieces1.dat\n"
@@ -204,9 +208,12 @@ Request requestOf(const std::vector<std::string_view>& arguments) {
         } else if (option == "--name" && hasValue && request.name.empty() && !replayGiven) {
             request.name = arguments[++at];
 #endif
-        } else if (option == "--speed" && hasValue && !speedGiven && !recordGiven && speedOf(arguments[at + 1], request.speed)) {
+        } else if (option == "--speed" && hasValue && !speedGiven && !recordGiven) {
             speedGiven = true;
-            ++at;
+            if (!speedOf(arguments[++at], request.speed)) {
+                notUnderstood(arguments[at]);
+                request.why = "the speed '" + printable(arguments[at]) + "' is not a whole number 1 to 100";
+            }
         } else {
             notUnderstood(option);
         }
@@ -327,17 +334,48 @@ int listScores(const std::vector<std::string_view>& arguments) {
     return 0;
 }
 
+int refuseBoardAddress(std::string_view url) {
+    return refuseBecause("'" + printable(url) + "' is not the address of a board (http:// or https://, a host, a port if any)");
+}
+
+int boardKeyNotKept(std::string_view url, const std::string& problem) {
+    std::fprintf(stderr, "vaultrun: %s: %s\n", printable(url).c_str(), printable(problem).c_str());
+    return boardKeyNotKeptExitCode;
+}
+
 // The path of the board's header file on standard output, or why not.
 int printBoardHeader(std::string_view url) {
     std::string path, problem;
-    if (!boardKeyFileName(url, path))
-        return refuseBecause("'" + printable(url) + "' is not the address of a board (http:// or https://, a host, a port if any)");
-    if (boardHeaderFile(url, path, problem)) {
-        std::printf("%s\n", printable(path).c_str());
-        return 0;
-    }
-    std::fprintf(stderr, "vaultrun: %s: %s\n", printable(url).c_str(), printable(problem).c_str());
-    return boardKeyNotKeptExitCode;
+    if (!boardKeyFileName(url, path)) return refuseBoardAddress(url);
+    if (!boardHeaderFile(url, path, problem)) return boardKeyNotKept(url, problem);
+    std::printf("%s\n", printable(path).c_str());
+    return 0;
+}
+
+// The board's key itself on standard output, to carry it to a browser or another computer.
+int printBoardKey(std::string_view url) {
+    std::string name, key, problem;
+    if (!boardKeyFileName(url, name)) return refuseBoardAddress(url);
+    if (!boardKey(url, key, problem)) return boardKeyNotKept(url, problem);
+    std::printf("%s\n", key.c_str());
+    return 0;
+}
+
+// A key brought for the board, read from standard input (never from the command line, which
+// other users' process lists show): one line, its spaces and line end left out.
+int bringKeyFromInput(std::string_view url) {
+    std::string name, problem;
+    if (!boardKeyFileName(url, name)) return refuseBoardAddress(url);
+    char bytes[256];
+    const size_t count = std::fread(bytes, 1, sizeof bytes, stdin);
+    std::string_view given(bytes, count);
+    while (!given.empty() && (given.back() == '\n' || given.back() == '\r' || given.back() == ' ')) given.remove_suffix(1);
+    while (!given.empty() && given.front() == ' ') given.remove_prefix(1);
+    if (count == sizeof bytes || given.find_first_of("\r\n") != std::string_view::npos)
+        return refuseBecause("the key on standard input is not one line of hexadecimal digits");
+    if (!bringBoardKey(url, given, problem)) return boardKeyNotKept(url, problem);
+    std::printf("vaultrun: the key is kept for %s\n", printable(url).c_str());
+    return 0;
 }
 
 // The replayed game's own exit code, unless it went another way than the recorded one.
@@ -409,6 +447,9 @@ int answerCommandLine(int argc, const char* const* argv) {
 #ifndef VAULTRUN_WINDOWS_CONSOLE
     if (first == "--watch") return watch({argv + 1, argv + argc});
 #endif
+    if (argc == 3 && first == "--board-key") return printBoardKey(argv[2]);
+    if (argc == 4 && first == "--board-key" && std::string_view(argv[3]) == "-") return bringKeyFromInput(argv[2]);
+    if (argc > 3 && first == "--board-key") return refuse(argv[3]);
     const bool firstKnown = first == "--help" || first == "--version" || first == "--dungeons";
     if (firstKnown) return refuse(argv[2]);
     const Request request = requestOf({argv + 1, argv + argc});

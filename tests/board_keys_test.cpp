@@ -2,6 +2,7 @@
 // fresh key only the player may read, the same key again for the same board, another for another.
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <filesystem>
 #include <string>
 
@@ -107,6 +108,36 @@ TEST(BoardKeys, MadeOnceABoardAndOnlyThePlayersToRead) {
 #ifndef _WIN32  // where a variable set empty is one not set at all, and the host's own folder is used
     EXPECT_FALSE(boardHeaderFile("http://board.example:8080", path, problem));
 #endif
+}
+
+// A key travels: printed where it was made, brought to another data folder (in capitals too) for
+// the same board, it is the key there; one brought where another key is kept, or no key at all,
+// is refused and the kept one left as it is.
+TEST(BoardKeys, ABroughtKeyIsKeptUnlessAnotherIsThere) {
+    setEnvironment("VAULTRUN_DATA", scratchFolder("made-here").c_str());
+    std::string key, problem;
+    ASSERT_TRUE(boardKey("https://board.example/", key, problem)) << problem;
+    EXPECT_EQ(key.size(), 64u);
+    const std::string elsewhere = scratchFolder("brought-there");
+    setEnvironment("VAULTRUN_DATA", elsewhere.c_str());
+    std::string upper;
+    for (const char c : key) upper += static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    ASSERT_TRUE(bringBoardKey("https://BOARD.example:443", upper, problem)) << problem;
+    std::string path, kept;
+    ASSERT_TRUE(boardHeaderFile("https://board.example", path, problem)) << problem;
+    EXPECT_EQ(keyIn(path), key);
+    EXPECT_TRUE(bringBoardKey("https://board.example", key, problem)) << "the same key again: " << problem;
+
+    ASSERT_TRUE(boardKey("https://other.example", kept, problem)) << problem;
+    EXPECT_FALSE(bringBoardKey("https://other.example", key, problem));
+    EXPECT_NE(problem.find("holds another key"), std::string::npos) << problem;
+    for (const std::string& bad : {std::string("not a key"), key.substr(0, 31), key + "g", std::string()}) {
+        EXPECT_FALSE(bringBoardKey("https://third.example", bad, problem)) << bad;
+        EXPECT_NE(problem.find("hexadecimal digits"), std::string::npos) << problem;
+    }
+    ASSERT_TRUE(boardKey("https://other.example", key, problem)) << problem;
+    EXPECT_EQ(key, kept) << "the kept key was replaced";
+    setEnvironment("VAULTRUN_DATA", nullptr);
 }
 
 }  // namespace

@@ -60,9 +60,6 @@ refused --version --help --version
 refused extra --version extra
 refused "a?b" "$(printf 'a\033b')"
 
-refused --speed --replay game.vrr --speed 0
-refused --speed --replay game.vrr --speed 101
-refused --speed --replay game.vrr --speed 2x
 refused --speed --record game.vrr --speed 2
 refused --replay --record game.vrr --replay game.vrr
 refused --record --record a.vrr --record b.vrr
@@ -112,6 +109,12 @@ VAULTRUN_DATA=$work/live run --board http://127.0.0.1:9 --name Ann --daily
 grep -q "^vaultrun: http://127.0.0.1:9: the board cannot be reached: " "$work/err" ||
     fail "--board to no board says: $(cat "$work/err")"
 [ -s "$work/out" ] && fail "--board to no board wrote on standard output: $(cat "$work/out")"
+
+# A speed is a whole number 1 to 100.
+for speed in 0 101 200 2x ""; do
+    run --replay game.vrr --speed "$speed"
+    expect "--speed '$speed'" 64 "" "vaultrun: the speed '$speed' is not a whole number 1 to 100 (see vaultrun --help)"
+done
 
 # A seed is a whole number 0 to 4294967295, written in digits.
 for seed in -1 +1 4294967296 99999999999 12x 0x10 " 7" ""; do
@@ -181,6 +184,20 @@ run --record "$work/no-folder/game.vrr"
 expect "--record into no folder" 73 "" "vaultrun: cannot write $work/no-folder/game.vrr: No such file or directory"
 
 [ -z "$(ls -A "$work/tmp")" ] || fail "a seed's scratch folder was left behind: $(ls -A "$work/tmp")"
+
+# A board's key printed where it is kept, and brought to another data folder from standard input
+# (never from the command line), where the board's header then sends it.
+key=$(VAULTRUN_DATA="$work/here" "$binary" --board-key https://board.example 2>&1)
+[[ $key =~ ^[0-9a-f]{64}$ ]] || fail "--board-key printed \"$key\""
+said=$(VAULTRUN_DATA="$work/there" "$binary" --board-key https://board.example - <<< "$key" 2>&1) ||
+    fail "--board-key URL - refused the key: $said"
+[ "$(cat "$(VAULTRUN_DATA="$work/there" "$binary" --board-header https://board.example)")" = "Authorization: Bearer $key" ] ||
+    fail "the key brought is not the one its header sends"
+VAULTRUN_DATA="$work/there" "$binary" --board-key https://board.example - <<< "$(printf "%064d" 0)" > "$work/out" 2> "$work/err"
+code=$?
+[ "$code" = 73 ] && grep -q "holds another key" "$work/err" || fail "another key for the board replaced the kept one: $code $(cat "$work/err")"
+run --board-key https://board.example "$key"
+expect "--board-key with the key on the command line" 64 "" "vaultrun: unexpected argument '$key' (see vaultrun --help)"
 
 # --scores needs no terminal: where the games are kept, and that there are none yet; the filters,
 # one at a time; a folder that cannot be listed named with why (no game of it is touched).

@@ -177,6 +177,17 @@ TEST_F(SeededGame, ARecordingOfASeedsGameReplaysScreenForScreen) {
     EXPECT_TRUE(fought) << "no fight in the game replayed";
 }
 
+// A replay whose device cannot start (no terminal) never began: it ends with the device's own exit
+// code, not as a replay that went another way, and lays no levels.
+TEST_F(SeededGame, AReplayTheDeviceRefusesEndsWithTheDevicesCode) {
+    const std::string path = scratchFolder("refused") + "/game.vrr";
+    run(scriptWithClock(3, {key('q', 1000)}), {"--seed", "7", "--record", path});
+    Script refused;
+    refused.refusedWith = 1;
+    EXPECT_EQ(run(refused, {"--replay", path}), 1);
+    EXPECT_TRUE(temporaryIsEmpty());
+}
+
 TEST_F(SeededGame, TheDailyIsTheSeedOfTheDayNamedOrOfTodayInUtc) {
     setEnvironment("VAULTRUN_TODAY", "2026-12-25");
     const std::string named = scratchFolder("named") + "/game.vrr";

@@ -5,7 +5,8 @@
     hosting_test.py package BUILD DAILY_GAMES SCRATCH VERSION hardened|unhardened
 
 serve_script  ./serve.sh: a port that is taken refused before any build; then the page and its
-              board on another port, SQLite in the player's data folder as it says, and Ctrl-C
+              board on another port, a line a stage, SQLite in the player's state folder as it says (an
+              older board moved there out of the kept games' folder), and Ctrl-C
               (SIGINT to its process group) answering the game in flight before it ends
 package       the vaultrun-server package CPack makes: its files, lintian, the unit checked by
               systemd-analyze (verify, and an exposure of 2.0 or less), installed with apt-get and
@@ -113,7 +114,7 @@ def serve_script():
         skip("no emscripten to build the page with")
     home = os.path.join(scratch, "home")
     environment = {key: value for key, value in os.environ.items()
-                   if key not in ("VAULTRUN_DATA", "VAULTRUN_DATABASE", "XDG_DATA_HOME", "STATE_DIRECTORY")}
+                   if key not in ("VAULTRUN_DATA", "VAULTRUN_DATABASE", "XDG_DATA_HOME", "XDG_STATE_HOME", "STATE_DIRECTORY")}
     environment.update(HOME=home, VAULTRUN_TODAY=TODAY)
     serve = os.path.join(source, "serve.sh")
 
@@ -141,6 +142,13 @@ def serve_script():
     check(done.returncode != 0 and done.stderr.count("\n") == 1 and "emscripten needed" in done.stderr and
           "sudo apt-get install emscripten" in done.stderr, f"no emscripten, no root: {done.stderr!r}")
 
+    # A board an earlier ./serve.sh kept among the kept games (an empty file is an empty SQLite
+    # database) moves out of their folder with its journal, and it says so.
+    kept = os.path.join(home, ".local", "share", "vaultrun")
+    os.makedirs(kept)
+    for part in ("board.sqlite", "board.sqlite-wal", "board.sqlite-shm"):
+        open(os.path.join(kept, part), "w").close()
+
     port = free_port()
     game = daily_game()
     log = open(os.path.join(scratch, "serve.log"), "w")
@@ -155,12 +163,20 @@ def serve_script():
         said.append(line)
         if "listening on" in line:
             break
-    database = os.path.join(home, ".local", "share", "vaultrun", "board.sqlite")
+    database = os.path.join(home, ".local", "state", "vaultrun", "board.sqlite")
     if not check(said and f"listening on 127.0.0.1:{port}" in said[-1], f"serve.sh serves: {''.join(said[-5:])}"):
         process.kill()
         return
     check(any(f"http://127.0.0.1:{port}/" in line and database in line for line in said),
           f"serve.sh says where the board is kept: {''.join(said[-3:])}")
+    check(any(line.startswith("serve.sh: moved the board from") for line in said) and os.listdir(kept) == [],
+          f"the old board moved out of the kept games' folder: {os.listdir(kept)} {''.join(said[:6])}")
+    log.flush()
+    errors = open(log.name).read().splitlines()
+    stages = [line for line in errors if line.startswith("serve.sh: building") or line.startswith("serve.sh: configuring")]
+    check(stages and all("build/serve.log" in line for line in stages) and len(stages) <= 3 and len(said) < 6 and
+          os.path.getsize(os.path.join(source, "build", "serve.log")) > 0,
+          f"serve.sh says a line a stage, the builds' lines in its log: {''.join(said)} {errors}")
     index = open(os.path.join(source, "build-web", "site", "index.html"), "rb").read()
     check(request(port, "GET", "/") == (200, index), "the page at /")
     check(request(port, "GET", "/api/health")[0] == 200, "its board answers")
@@ -168,7 +184,7 @@ def serve_script():
     answer = send_in_flight(port, game, lambda: os.killpg(process.pid, signal.SIGINT))
     check(answer.startswith(b"HTTP/1.1 201"), f"Ctrl-C: the game in flight taken: {answer[:60]!r}")
     check(ended_within(process, 5) == 0, "Ctrl-C stops it within 5 s, with 0")
-    check(os.path.exists(database) and games_in(database) == 1, "the game is in the data folder's board.sqlite")
+    check(os.path.exists(database) and games_in(database) == 1, "the game is in the state folder's board.sqlite")
 
 
 # --- the package ---
@@ -414,7 +430,7 @@ def package():
     helped = set(re.findall(r"VAULTRUN_[A-Z_]+", subprocess.run([root + "/usr/games/vaultrun-server", "--help"],
                                                                  capture_output=True, text=True).stdout))
     commented = set(re.findall(r"^#(VAULTRUN_[A-Z_]+)=", settings, re.M))
-    check(len(helped) == 12 and commented == helped and not environment_file(settings),
+    check(len(helped) == 13 and commented == helped and not environment_file(settings),
           f"the settings file: {sorted(commented)} commented, the server reads {sorted(helped)}")
 
     if have("systemd-analyze", "systemd"):

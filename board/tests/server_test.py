@@ -565,11 +565,16 @@ def health_reason(server):
 def health():
     """/api/health says 503, and why, when the SQLite file cannot keep games: deleted, read-only,
     or on a full disk; a game is then refused 503 rather than taken and lost; the error is logged.
-    A server refuses to start on a file it cannot write."""
+    A server refuses to start on a file it cannot write. A board that names its origin tells it."""
     game = games_of(TODAY, 1)[0]["body"]
+    named = Server("sqlite:" + sqlite_database("health-origin"), "--board-origin", "https://Board.Example.org/")
+    status, answer = named.request("GET", "/api/health")
+    check(status == 200 and json.loads(answer) == {"status": "ok", "origin": "https://board.example.org"}, f"the origin named: {answer!r}")
+    named.stop()
     path = sqlite_database("health-deleted")
     server = Server("sqlite:" + path)
-    check(server.request("GET", "/api/health")[0] == 200, "health 200 at first")
+    status, answer = server.request("GET", "/api/health")
+    check(status == 200 and json.loads(answer) == {"status": "ok"}, f"health 200 at first, no origin named: {answer!r}")
     os.remove(path)
     check(health_within(server, 503, 5), "the file deleted: health 503")
     check("deleted" in health_reason(server)[1], f"saying so: {health_reason(server)}")

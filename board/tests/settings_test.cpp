@@ -37,7 +37,8 @@ std::string liveShown(const LiveBounds& live) {
 std::string shown(const Options& options) {
     return options.host + ":" + std::to_string(options.port) + " " + options.site + " " + options.database + " " +
            std::to_string(options.workers) + " " + std::to_string(options.rate) + " " + options.trustProxy +
-           (options.boardName.empty() ? "" : " " + options.boardName) + liveShown(options.live);
+           (options.boardName.empty() ? "" : " " + options.boardName) + (options.boardOrigin.empty() ? "" : " " + options.boardOrigin) +
+           liveShown(options.live);
 }
 
 const std::string defaults = "127.0.0.1:8080  sqlite:vaultrun-board.sqlite cores 30 ";
@@ -84,6 +85,14 @@ const SettingsCase cases[] = {
      "vaultrun-server: VAULTRUN_TRUST_PROXY must be an IPv4 or IPv6 address"},
     {"a board's name with a space", {}, {{"VAULTRUN_BOARD_NAME", "my board"}}, 64,
      "vaultrun-server: VAULTRUN_BOARD_NAME must be a domain name, or an address written as one"},
+    {"the board's origin, as a browser writes it", {"--board-origin", "HTTPS://Board.Example.org:443/"}, {}, 0, defaults + " https://board.example.org"},
+    {"an origin's own port kept", {}, {{"VAULTRUN_BOARD_ORIGIN", "http://[::1]:8080"}}, 0, defaults + " http://[::1]:8080"},
+    {"an origin with a path", {}, {{"VAULTRUN_BOARD_ORIGIN", "https://example.org/board"}}, 64,
+     "vaultrun-server: VAULTRUN_BOARD_ORIGIN must be http:// or https://, a host, and a port if any (nothing after)"},
+    {"an origin of another scheme", {"--board-origin", "ftp://example.org"}, {}, 2,
+     "vaultrun-server: unexpected argument '--board-origin' (see vaultrun-server --help)"},
+    {"an origin with a user", {}, {{"VAULTRUN_BOARD_ORIGIN", "https://me@example.org"}}, 64,
+     "vaultrun-server: VAULTRUN_BOARD_ORIGIN must be http:// or https://, a host, and a port if any (nothing after)"},
     {"a flag not known", {"--bogus", "1"}, {}, 2, "vaultrun-server: unexpected argument '--bogus' (see vaultrun-server --help)"},
     {"a flag with no value", {"--rate"}, {}, 2, "vaultrun-server: unexpected argument '--rate' (see vaultrun-server --help)"},
     {"a flag's bad value", {"--trust-proxy", "here"}, {}, 2,

@@ -53,6 +53,7 @@ std::vector<ScriptedKey> typed(std::string_view text) {
 
 // The dice and the level folder are the script's; a seed from the clock is the script's seed too.
 void deviceStart() {
+    if (scripted.script.refusedWith != 0) throw ProgramStop{scripted.script.refusedWith};
     scripted.nextKey = 0;
     scripted.clockMs = 0;
     scripted.pauses.clear();

@@ -29,6 +29,7 @@ struct Script {
     std::string levelFolder;        // host folder standing for "c:\games\vaultrun\"; empty: the usual one
     bool keepFrames = false;        // keep a copy of the grid at every flush
     std::function<void(int milliseconds)> onPause;  // called at every pause, before the clock moves
+    int refusedWith = 0;            // not 0: the device cannot start and stops the run with this exit code, as a terminal device does with no terminal
 };
 
 // The script for the next run; the program entry (or startConsole) then starts it.

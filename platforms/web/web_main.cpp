@@ -39,13 +39,21 @@ bool pageLiveBytes(std::string& bytes) {
     return !liveSourceEnded;
 }
 
+GameResult lastGame;           // how the last game played or replayed ended, with its figures
+
+// The run, its ending kept for lastGameEnd.
+int runAndTell() {
+    lastGame = runGame();
+    return lastGame.exitCode;
+}
+
 }  // namespace
 
 // The in-memory file system always takes the file; were it refused, the game is played unrecorded.
 extern "C" int playVaultRun(const char* recordingPath) {
     std::string problem;
     recordNextRun(recordingPath, problem);
-    const int exitCode = runProgram();
+    const int exitCode = runAndTell();
     finishRun(exitCode, problem);
     return exitCode;
 }
@@ -74,7 +82,7 @@ extern "C" int replayVaultRun(const char* path) {
     Recording recording;
     if (!readRecordingFile(path, recording, replayProblem)) return damagedRecordingExitCode;
     replayNextRun(std::move(recording), 1);
-    const int exitCode = runProgram();
+    const int exitCode = runAndTell();
     return finishRun(exitCode, replayProblem) ? exitCode : damagedRecordingExitCode;
 }
 
@@ -104,6 +112,12 @@ extern "C" int dailyGameKept(const char* folder, const char* day) {
 }
 
 extern "C" const char* lastReplayProblem() { return replayProblem.c_str(); }
+
+// How the last game ended, as GameEnd numbers it (0 no turn played, 1 quit, 2 lost, 3 broke off),
+// its gold and its fights won; numbers, as the page words them itself.
+extern "C" int lastGameEnd() { return static_cast<int>(lastGame.end); }
+extern "C" int lastGameGold() { return lastGame.gold; }
+extern "C" int lastGameFights() { return lastGame.fightsWon; }
 
 // Whether the player stopped the last replay with q or Escape (its exit code is then 0).
 extern "C" int lastReplayStopped() { return replayStopAsked() ? 1 : 0; }

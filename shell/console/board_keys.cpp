@@ -79,13 +79,8 @@ bool keptAlready(const std::string& path, std::string& problem) {
     return false;
 }
 
-// The header line written whole to a private file of its own, then linked to its name.
-bool keepNewKey(const std::string& folder, const std::string& path, std::string& problem) {
-    std::string key;
-    if (!newKey(key)) {
-        problem = "the system gave no random bytes for a key";
-        return false;
-    }
+// The header line of this key written whole to a private file of its own, then linked to its name.
+bool keepKey(const std::string& folder, const std::string& path, const std::string& key, std::string& problem) {
     const std::string draft = path + "." + key.substr(0, 8) + ".tmp";
     HostFile file;
     if (!createPrivateHostFile(draft, file, problem)) {
@@ -101,6 +96,39 @@ bool keepNewKey(const std::string& folder, const std::string& path, std::string&
     if (!written) problem = "cannot write " + draft + " whole (is the disk full?)";
     // Another first use of the same board kept its key in between: that one is the key.
     return written && keptAlready(path, problem);
+}
+
+bool keepNewKey(const std::string& folder, const std::string& path, std::string& problem) {
+    std::string key;
+    if (!newKey(key)) {
+        problem = "the system gave no random bytes for a key";
+        return false;
+    }
+    return keepKey(folder, path, key, problem);
+}
+
+// The board-keys/ folder, made if missing, and the path of the board's file in it; whether the file is there.
+bool keyFileOf(std::string_view url, std::string& folder, std::string& path, bool& there, std::string& problem) {
+    std::string name;
+    if (!boardKeyFileName(url, name)) {
+        problem = "not the address of a board (http:// or https://, a host, and a port if any)";
+        return false;
+    }
+    const std::string data = keptGamesFolder();
+    if (keepingNothing() || data.empty()) {
+        problem = "there is no data folder to keep the board's key in";
+        return false;
+    }
+    folder = hostPathIn(data, std::string(boardKeysFolderName));
+    if (!makeHostFolders(folder, problem)) {
+        problem = "cannot make " + folder + ": " + problem;
+        return false;
+    }
+    path = hostPathIn(folder, name);
+    HostFile found;
+    there = openHostFile(path, found) == 0;
+    closeHostFile(found);
+    return true;
 }
 
 }  // namespace
@@ -138,24 +166,34 @@ bool boardKeyFileName(std::string_view url, std::string& name) {
 }
 
 bool boardHeaderFile(std::string_view url, std::string& path, std::string& problem) {
-    std::string name;
-    if (!boardKeyFileName(url, name)) {
-        problem = "not the address of a board (http:// or https://, a host, and a port if any)";
-        return false;
-    }
-    const std::string data = keptGamesFolder();
-    if (keepingNothing() || data.empty()) {
-        problem = "there is no data folder to keep the board's key in";
-        return false;
-    }
-    const std::string folder = hostPathIn(data, std::string(boardKeysFolderName));
-    if (!makeHostFolders(folder, problem)) {
-        problem = "cannot make " + folder + ": " + problem;
-        return false;
-    }
-    path = hostPathIn(folder, name);
-    HostFile found;
-    const bool there = openHostFile(path, found) == 0;
-    closeHostFile(found);
+    std::string folder;
+    bool there = false;
+    if (!keyFileOf(url, folder, path, there, problem)) return false;
     return there ? keptAlready(path, problem) : keepNewKey(folder, path, problem);
+}
+
+bool boardKey(std::string_view url, std::string& key, std::string& problem) {
+    std::string path;
+    if (!boardHeaderFile(url, path, problem)) return false;
+    key = keyOfHeader(readWholeFile(path));
+    return true;
+}
+
+bool bringBoardKey(std::string_view url, std::string_view given, std::string& problem) {
+    std::string key;
+    for (const char c : given) key += lowerCase(c);
+    if (keyOfHeader(std::string(headerStart) + key).empty()) {
+        problem = "a key is 32 to 128 hexadecimal digits (a board's page and vaultrun --board-key show 64)";
+        return false;
+    }
+    std::string folder, path;
+    bool there = false;
+    if (!keyFileOf(url, folder, path, there, problem)) return false;
+    if (!there) return keepKey(folder, path, key, problem);
+    std::string kept;
+    for (const char c : keyOfHeader(readWholeFile(path))) kept += lowerCase(c);
+    if (kept == key) return true;
+    problem = path + " holds another key for this board; it is left as it is (keep it if a name is yours by it, " +
+              "and move it away to bring this one)";
+    return false;
 }

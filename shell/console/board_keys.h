@@ -19,3 +19,10 @@ bool boardKeyFileName(std::string_view url, std::string& name);
 // key made (32 random bytes in hexadecimal) if this is its first use; false with the reason. A
 // file found there that holds no such line is left as it is and refused: a key lost is a name lost.
 bool boardHeaderFile(std::string_view url, std::string& path, std::string& problem);
+
+// The key itself for the board at this address, made as boardHeaderFile makes it; false with the reason.
+bool boardKey(std::string_view url, std::string& key, std::string& problem);
+// Keeps a key the player brings for the board at this address (hexadecimal, kept in lower case),
+// as the key made there would be. A board's file that holds another key is left as it is and
+// the key brought refused: a key replaced is a name lost.
+bool bringBoardKey(std::string_view url, std::string_view key, std::string& problem);

@@ -260,6 +260,7 @@ struct LiveFeed {
 struct ReplayState {
     bool armed = false;
     LiveFeed live;
+    bool started = false;      // the device started, so the run began: a device that refused plays no replay at all
     Recording recording;
     int speed = 1;
     bool shown = true;         // false: played on no device, for its figures alone
@@ -489,7 +490,7 @@ bool finishRun(int exitCode, std::string& problem) {
     // Disarmed on every way out: a host that plays on after a replay (the browser page) plays its own game next.
     if (!replay.armed) return true;
     replay.armed = false;
-    if (cutShort || replay.live.diverged) return true;
+    if (cutShort || !replay.started || replay.live.diverged) return true;
     if (!replay.live.problem.empty()) problem = replay.live.problem;
     if (replay.ranOut && recorded.ended)
         problem = "the replayed game wanted a key where the recorded game had ended";
@@ -506,6 +507,7 @@ const std::vector<RecordedInput>& replayedInputsRead() { return replay.read; }
 
 void recordingStart() {
     writer.runStarted = true;
+    replay.started = replay.armed;
     if (replay.armed) holdSetLevels();
 }
 

@@ -73,8 +73,10 @@ for page in vaultrun vaultrun-level; do
     warnings=$(MANWIDTH=80 man --warnings -l "$root/usr/share/man/man6/$page.6.gz" 2>&1 >/dev/null)
     [ -z "$warnings" ] || fail "installed $page.6.gz: $warnings"
 done
-# Every hardening the build flags give, but the control-flow marks: Debian 12's C start files have
-# none, and a program keeps them only when every part it is linked from has them.
+# Every hardening the build flags give, but the control-flow marks: a program keeps them only when
+# every part it is linked from has them, and Debian 12's C start files (Scrt1.o, crti.o, crtn.o,
+# the only parts without them, as ld -z cet-report=warning shows) have neither the marks nor the
+# endbr64 landings the marks promise, so forcing them with -z ibt would mark code that is not.
 if [ "$hardening" = hardened ] && have hardening-check devscripts; then
     for binary in vaultrun vaultrun-level; do
         hardening-check --nocfprotection "$root/usr/games/$binary" > "$work/hardening.log" 2>&1 ||

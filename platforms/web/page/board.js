@@ -14,48 +14,55 @@
 // with the recording's bytes (a Uint8Array) once the game has ended.
 import { onLink } from "./address.js";
 import { liveMark, nameElement, playerLink, watchGame } from "./board_games.js";
+import { nameProblem, sentName } from "./board_names.js";
+import { playerKey, watchPlayerKey } from "./board_key.js";
 import { dayAfter, dayBefore, dayOf, today as todayInUtc } from "./day.js";
-import { shippedLevel, startGame } from "./game.js";
+import { lastExitCode, shippedLevel, startGame, startedGames } from "./game.js";
 import { showPlayer } from "./player_page.js";
 
 export const dailyGameEnded = "vaultrun-daily-game-ended";
 const nameKey = "vaultrun-board-name";
-const playerKeyKey = "vaultrun-board-key";  // browser storage is the origin's own: a key a board
 const boardPage = 100;  // entries the board answers at a time
 const element = (id) => document.getElementById(id);
 
 let served = false;   // the page's own server keeps a board
 let shownDay = "";    // the day whose board is listed
 let sending = null;   // the daily game offered for sending: its day and bytes
-let serving = null;   // the promise of whether the page's server keeps a board
+let serving = null;   // the promise of the board's health answer (null: the page's server keeps none)
 let shownLink = "";   // the view a link opened (#board=..., #player=...), not opened twice
 
 const isDay = (text) => /^\d{4}-\d{2}-\d{2}$/.test(text) && !Number.isNaN(Date.parse(`${text}T00:00:00Z`)) &&
   new Date(Date.parse(`${text}T00:00:00Z`)).toISOString().startsWith(text);
 
 // A static host answers 404 here, or its page for any path; only the board's own answer counts.
+// The board's answer, or null.
 export async function boardServes() {
   try {
     const response = await fetch("api/health", { cache: "no-store" });
-    return response.ok && (await response.json()).status === "ok";
+    const health = response.ok ? await response.json() : null;
+    return health?.status === "ok" ? health : null;
   } catch {
-    return false;
+    return null;
   }
 }
 
 function entryButton(entry) {
   const fights = entry.fights === 1 ? "1 fight won" : `${entry.fights} fights won`;
+  const figures = `${entry.gold} gold, ${fights}, ${entry.turns} turns, ${entry.outcome}${liveMark(entry)}`;
   const button = document.createElement("button");
   button.type = "button";
-  button.append(`${entry.rank}. `, nameElement(entry.name), `: ${entry.gold} gold, ${fights}, ${entry.turns} turns, ${entry.outcome}${liveMark(entry)}`);
+  button.append(`${entry.rank}. `, nameElement(entry.name), `: ${figures}`);
+  // Named for what it does, then the whole of what it shows.
+  button.setAttribute("aria-label", `Replay ${entry.name}'s game: ${entry.rank}. ${entry.name}: ${figures}`);
   button.addEventListener("click", () => watchGame(entry, element("board-note")));
   const item = document.createElement("li");
   item.append(button, playerLink(entry.name));
   return item;
 }
 
+// The day's figures; none when no one played it, which the board's own note says.
 function playedText(figures) {
-  if (!figures) return "No one played this day.";
+  if (!figures) return "";
   const players = figures.players === 1 ? "1 player" : `${figures.players} players`;
   const games = figures.games === 1 ? "1 game" : `${figures.games} games`;
   return `${players} played this day: ${games}.`;
@@ -64,7 +71,9 @@ function playedText(figures) {
 // How many played the day, and the links to the days beside it (none after today).
 async function showDayFigures(day) {
   element("board-previous").href = `#board=${dayBefore(day)}`;
+  element("board-previous").hidden = false;
   element("board-next").href = `#board=${dayAfter(day)}`;
+  element("board-next").textContent = "The day after";
   element("board-next").hidden = day >= todayInUtc();
   let figures = null;
   try {
@@ -84,6 +93,7 @@ async function showBoard(day, from = 1) {
   const list = element("board-entries");
   const more = element("board-more");
   const note = element("board-note");
+  if (day > todayInUtc()) return showNoBoard(`The board of ${day}`, `${day} is still to come: its board opens that day (UTC).`, day);
   let entries;
   try {
     const response = await fetch(`api/board/${day}?from=${from}`, { cache: "no-store" });
@@ -102,7 +112,24 @@ async function showBoard(day, from = 1) {
   list.append(...entries.map(entryButton));
   more.hidden = entries.length < boardPage;
   more.dataset.from = String(from + entries.length);
-  note.textContent = list.childElementCount === 0 ? "No games on this board yet." : "";
+  const empty = day === todayInUtc() ? "No games on this board yet." : "No one played this day.";
+  note.textContent = list.childElementCount === 0 ? empty : "";
+}
+
+// A day with no board to show, a day to come or no day at all: said in the title and the note.
+// A day to come has the days before it one press away; no day has only today's.
+function showNoBoard(title, why, day = null) {
+  shownDay = day ?? todayInUtc();
+  element("board-title").textContent = title;
+  element("board-entries").replaceChildren();
+  element("board-played").textContent = "";
+  element("board-more").hidden = true;
+  element("board-note").textContent = why;
+  element("board-previous").href = `#board=${dayBefore(shownDay)}`;
+  element("board-previous").hidden = day === null;
+  element("board-next").href = "#board";
+  element("board-next").textContent = "Today's board";
+  element("board-next").hidden = false;
 }
 
 // The name is kept for the next game where the browser keeps site data; where it keeps none
@@ -121,33 +148,24 @@ export function rememberedName() {
   }
 }
 
-// The player's key for this board: 32 random bytes in hexadecimal, made the first time and kept
-// with the name. Where the browser keeps nothing, or holds something else under it, there is no
-// key and the game claims no name: a key that could not be kept would lose the name it claimed.
-export function playerKey() {
-  try {
-    const kept = localStorage.getItem(playerKeyKey);
-    if (kept !== null) return /^[0-9a-f]{64}$/.test(kept) ? kept : null;
-    const bytes = crypto.getRandomValues(new Uint8Array(32));
-    const key = Array.from(bytes, (byte) => byte.toString(16).padStart(2, "0")).join("");
-    localStorage.setItem(playerKeyKey, key);
-    return localStorage.getItem(playerKeyKey) === key ? key : null;
-  } catch {
-    return null;
-  }
-}
-
 // What the board answered, in its own words.
 function sentText(status, answer) {
   if (status === 201) return `On the board of ${answer.day} at rank ${answer.rank}: ${answer.gold} gold.`;
   const why = answer && typeof answer.error === "string" ? answer.error : "no reason given";
-  return `The board did not take the game (${status}): ${why}.`;
+  const next = status === 403 ? " Choose another name, or, if the name is yours, bring your key from where you played with it." : "";
+  return `The board did not take the game (${status}): ${why}.${next}`;
 }
 
 async function sendGame() {
-  const name = element("board-name").value;
+  const name = sentName(element("board-name").value);
   const button = element("board-send");
   const note = element("board-send-note");
+  const problem = nameProblem(name);
+  if (problem !== "") {
+    note.textContent = problem;
+    element("board-name").focus();
+    return;
+  }
   rememberName(name);
   button.disabled = true;
   note.textContent = "Sending…";
@@ -194,10 +212,14 @@ async function openView(link) {
   if (!(await serving)) return startGame(shippedLevel);
   if (link === shownLink) return;
   shownLink = link;
+  // No game plays: the view takes the room the screen would (a game started gives it back).
+  if (lastExitCode() === null && startedGames() === 0) document.body.classList.add("view-only");
   const [, kind, text] = /^#(\w+)(?:=(.*))?$/s.exec(link);
   if (kind === "board") {
     element("player").hidden = true;
-    await showBoard(isDay(text ?? "") ? text : todayInUtc());
+    if (text === undefined || text === "") await showBoard(todayInUtc());
+    else if (isDay(text)) await showBoard(text);
+    else showNoBoard("No such day", `“${Array.from(text).slice(0, 40).join("")}” is no day: a board's day is written YYYY-MM-DD.`);
     element("board-title").focus();
   } else {
     if (shownDay === "") showBoard(todayInUtc());
@@ -227,9 +249,11 @@ export async function watchBoard() {
   onLink("player", () => openView(location.hash));
   window.addEventListener("hashchange", () => { if (!/^#(board|player)(=|$)/.test(location.hash)) shownLink = ""; });
   serving = boardServes();
-  if (!(await serving)) return;
+  const health = await serving;
+  if (!health) return;
   served = true;
   element("board").hidden = false;
+  watchPlayerKey(health.origin);
   element("board-send-form").addEventListener("submit", (event) => {
     event.preventDefault();
     sendGame();

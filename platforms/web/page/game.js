@@ -11,17 +11,21 @@ export const playedRecording = "/recordings/played.vrr";
 export const givenRecording = "/recordings/given.vrr";
 export const damagedRecordingCode = 65;
 
-// What each way out of the game means, as the table of exit codes in docs/level-files.md says it.
+// What each way out of a game that played no turn means, as the table of exit codes in
+// docs/level-files.md says it; a level file's trouble comes with its code, for that table.
 const endings = {
-  0: "The game is over: you quit, or you lost a fight and pressed a key.",
-  2: "A level file is missing.",
-  3: "The level folder is missing.",
-  5: "A level file cannot be opened.",
-  100: "A level file could not be read.",
-  106: "A level file holds something that is not a whole number in range.",
+  0: "The game ended before it began.",
+  2: "A level file is missing. (Exit code 2.)",
+  3: "The level folder is missing. (Exit code 3.)",
+  5: "A level file cannot be opened. (Exit code 5.)",
+  100: "A level file could not be read. (Exit code 100.)",
+  106: "A level file holds something that is not a whole number in range. (Exit code 106.)",
   65: "The recording cannot be replayed.",
   255: "Broken off with Ctrl-C.",
 };
+// A game that played ends in its outcome's words, with its own figures; by the numbers the game
+// gives its ends (GameEnd: 0 is no turn played).
+const outcomes = { 1: "quit", 2: "lost a fight", 3: "broke off with Ctrl-C" };
 
 const whenReady = [];
 const whenStarted = [];
@@ -118,7 +122,9 @@ export async function startGame(folder, replayName = null, seed = null, follow =
   diceSeed = replayName === null ? seed : null;
   newGameFrames();
   document.getElementById("ending").hidden = true;
-  document.getElementById("recording-note").textContent =
+  // A view opened by a link (the board, a player's page) gives the screen its room back.
+  document.body.classList.remove("view-only");
+  document.getElementById("playing-note").textContent =
     replayName === null ? "" : `Replaying ${replayName}; q or Esc stops it.`;
   const started = new Promise((resolve) => { Module.vaultrunGameStarted = resolve; });
   const run = follow !== null ? Module.ccall("watchVaultRun", "number", [], [], { async: true })
@@ -137,12 +143,21 @@ export async function startGame(folder, replayName = null, seed = null, follow =
   document.getElementById("screen").focus();
 }
 
+// How the game just ended: its outcome, gold and fights won (the outcome empty when it played no turn).
+function endedGame() {
+  const fights = Module._lastGameFights();
+  const won = fights === 1 ? "1 fight won" : `${fights} fights won`;
+  return { outcome: outcomes[Module._lastGameEnd()] ?? null, figures: `${Module._lastGameGold()} gold and ${won}` };
+}
+
 function showEnding(code, replayName) {
   exitCode = code;
-  const meaning = `${endings[code] || "The game has ended."} (Exit code ${code}.)`;
+  const { outcome, figures } = endedGame();
+  const meaning = outcome === null ? endings[code] || `The game has ended. (Exit code ${code}.)`
+    : outcome === outcomes[1] ? `You quit with ${figures}.` : `You ${outcome}, with ${figures}.`;
   document.getElementById("ending-text").textContent =
-    replayName === null ? meaning : replayEnding(code, replayName, meaning);
-  document.getElementById("recording-note").textContent = "";
+    replayName === null ? meaning : replayEnding(code, replayName, meaning, outcome, figures);
+  document.getElementById("playing-note").textContent = "";
   for (const ended of whenEnded) ended(code, replayName);
   document.getElementById("ending").hidden = false;
   document.getElementById("play-again").focus();
@@ -150,10 +165,11 @@ function showEnding(code, replayName) {
 
 // A replay ends as the recorded game did, or where the player stopped it, or (in the terminal's
 // words) where it went another way than the recording.
-function replayEnding(code, replayName, meaning) {
-  if (Module._lastReplayStopped()) return `You stopped the replay of ${replayName}. (Exit code ${code}.)`;
-  if (code === damagedRecordingCode) return `${replayName}: ${Module.UTF8ToString(Module._lastReplayProblem())}. (Exit code ${code}.)`;
-  return `The replay of ${replayName} is over. ${meaning}`;
+function replayEnding(code, replayName, meaning, outcome, figures) {
+  if (Module._lastReplayStopped()) return `You stopped the replay of ${replayName}.`;
+  if (code === damagedRecordingCode) return `${replayName}: ${Module.UTF8ToString(Module._lastReplayProblem())}.`;
+  if (outcome === null) return `The replay of ${replayName} is over. ${meaning}`;
+  return `The replay of ${replayName} is over: the player ${outcome}${outcome === outcomes[1] ? "" : ","} with ${figures}.`;
 }
 
 // A link or a choice that plays nothing says why, in its note and where the ending is told; the

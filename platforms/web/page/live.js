@@ -9,7 +9,8 @@
 // game of it asks before showing one.
 import { onLink } from "./address.js";
 import { nameElement } from "./board_games.js";
-import { boardServes, playerKey, rememberName, rememberedName } from "./board.js";
+import { boardServes, rememberName, rememberedName } from "./board.js";
+import { playerKey } from "./board_key.js";
 import { today } from "./day.js";
 import { Module, onGameEnded, onGameStarted, playedRecording, startGame, shippedLevel } from "./game.js";
 

@@ -3,6 +3,7 @@
 // map's lines, says nothing; the fight's narration, the status panel's new figures and the opening
 // screens are read out, a frame's rows in one go (the device hands over the rows before the cells).
 import { rows, columns } from "./screen.js";
+import { showStatusFigures } from "./status_figures.js";
 
 const rowTexts = Array(rows).fill(" ".repeat(columns));
 const readable = Array(rows).fill("");
@@ -11,6 +12,7 @@ let unsaid = [];
 export function rowText(row, text) {
   rowTexts[row - 1] = text;
   document.getElementById("screen-text").textContent = rowTexts.join("\n");
+  showStatusFigures(rowTexts);
   const words = readableWords(text);
   if (words === readable[row - 1]) return;
   readable[row - 1] = words;

@@ -25,6 +25,17 @@ const sqlName = "'); DROP TABLE games; --";
 // The browser's today is the day the page asks for; the server is told the same day.
 const today = new Date().toISOString().slice(0, 10);
 
+// Names the board's rules refuse, and what the page says to each before anything is sent.
+const nameProblems = [
+  ["", "Write your name first: 1 to 24 characters."],
+  ["x".repeat(25), "Your name is 25 characters long; the board takes 24 at most."],
+  [" Tess", "Your name may not start or end with a space."],
+  ["Tess\u00a0", "Your name may not start or end with a space."],
+  ["Te\u200bss", "Your name holds a character that does not show (or a control character); leave it out."],
+  ["Tess\u00ad", "Your name holds a character that does not show (or a control character); leave it out."],
+  ["Te\u0007ss", "Your name holds a character that does not show (or a control character); leave it out."],
+];
+
 let session;      // the browser, and the static server of the site
 let board;        // vaultrun-server serving the site and the board
 let scratch;
@@ -139,11 +150,11 @@ test("an entry's button replays its game in the page, to the end it had", { skip
   const game = games.find((played) => played.gold === watched.gold && played.turns === watched.turns);
   const buttons = await page.$$("#board-entries button");
   await buttons[entries.indexOf(watched)].click();
-  await page.waitForFunction(() => document.getElementById("recording-note").textContent.startsWith("Replaying"));
+  await page.waitForFunction(() => document.getElementById("playing-note").textContent.startsWith("Replaying"));
   // The notes are text, the name in them isolated by its marks as a <bdi> would.
-  assert.equal(await page.textContent("#recording-note"), `Replaying \u2068${hostileName}\u2069's game; q or Esc stops it.`);
+  assert.equal(await page.textContent("#playing-note"), `Replaying \u2068${hostileName}\u2069's game; q or Esc stops it.`);
   assert.equal(await waitForExit(page), game.outcome === "broke off" ? 255 : 0);
-  assert.match(await page.textContent("#ending-text"), new RegExp(`^The replay of \u2068${hostileName.replace(/[()]/g, "\\$&")}\u2069's game is over\\.`));
+  assert.match(await page.textContent("#ending-text"), new RegExp(`^The replay of \u2068${hostileName.replace(/[()]/g, "\\$&")}\u2069's game is over: the player `));
   assert.deepEqual(page.dialogs, []);
   assert.deepEqual(page.errors, []);
 });
@@ -195,7 +206,8 @@ test("after a daily game, Send to today's board sends it only when pressed, and 
   // Another browser has another key: the name is not its to take, and a copy is no new game.
   const other = await session.browser.newContext({ viewport: { width: 1280, height: 720 } });
   const elsewhere = await openBoardPage(other);
-  for (const [bytes, name, words] of [[games[4].bytes, "Zoë <b>", "(403): this name is taken."],
+  for (const [bytes, name, words] of [[games[4].bytes, "Zoë <b>",
+    "(403): this name is taken. Choose another name, or, if the name is yours, bring your key from where you played with it."],
     [games[3].bytes, "Copycat", "(409): this game is on the board already."]]) {
     await endDailyGame(elsewhere, bytes);
     await elsewhere.fill("#board-name", name);
@@ -205,16 +217,50 @@ test("after a daily game, Send to today's board sends it only when pressed, and 
     await elsewhere.click("#play-again");
     await elsewhere.waitForFunction(() => window.vaultrun.exitCode === null && document.getElementById("ending").hidden);
   }
+  // A name the board's rules refuse is told in the page, and nothing is sent.
+  await endDailyGame(elsewhere, games[4].bytes);
+  const sent = posted.length;
+  for (const [name, words] of nameProblems) {
+    await elsewhere.fill("#board-name", name);
+    await elsewhere.click("#board-send");
+    assert.equal(await elsewhere.textContent("#board-send-note"), words, JSON.stringify(name));
+  }
+  assert.equal(posted.length, sent, "a name refused in the page was sent");
   const otherKey = await elsewhere.evaluate(() => localStorage.getItem("vaultrun-board-key"));
+
+  // The key travels: shown to copy in the first browser, brought to the other (written in capitals,
+  // after a malformed one), it makes the name its there; the key it replaced is shown, not lost.
+  await page.click("#board-key summary");
+  await page.click("#board-key-show");
+  assert.equal(await page.inputValue("#board-key-text"), key);
+  await elsewhere.click("#board-key summary");
+  for (const [given, said] of [[`${key}0`, /^A key is 64 hexadecimal digits/], [key.toUpperCase(), new RegExp(`^This key is yours here now\. The key it replaces was ${otherKey}`)]]) {
+    await elsewhere.fill("#board-key-given", given);
+    await elsewhere.click("#board-key-use");
+    assert.match(await elsewhere.textContent("#board-key-note"), said);
+  }
+  assert.equal(await elsewhere.evaluate(() => localStorage.getItem("vaultrun-board-key")), key);
+  await elsewhere.fill("#board-name", "Zoë <b>");
+  await elsewhere.click("#board-send");
+  await elsewhere.waitForFunction(() => /^(On the board of|The board did not take)/.test(document.getElementById("board-send-note").textContent));
+  assert.match(await elsewhere.textContent("#board-send-note"), /^On the board of /, "the name taken with the key brought");
   assert.match(otherKey, /^[0-9a-f]{64}$/);
   assert.notEqual(otherKey, key);
   assert.deepEqual(elsewhere.errors, []);
+
+  // A board that names another origin as its own says where the key that holds a name was made.
+  const moved = await session.browser.newContext({ viewport: { width: 1280, height: 720 } });
+  await moved.route("**/api/health", (route) => route.fulfill({ json: { status: "ok", origin: "https://board.example.org" } }));
+  const behindProxy = await openBoardPage(moved);
+  await behindProxy.click("#board-key summary");
+  assert.match(await behindProxy.textContent("#board-key-elsewhere"), /^This board's own address is https:\/\/board\.example\.org: /);
+  await moved.close();
   await other.close();
   await context.close();
 });
 
 // In a browser that keeps no site data, where the page's storage refuses every call.
-test("a game on a link of today's dungeon, its dice the clock's, and bad names are refused in the board's words", { skip: noServer }, async () => {
+test("a game on a link of today's dungeon, its dice the clock's, is refused in the board's words", { skip: noServer }, async () => {
   const levels = join(scratch, "today-level");
   execFileSync(levelTool, ["generate", "--seed", today.replaceAll("-", ""), levels]);
   const link = execFileSync(levelTool, ["link", levels, "--base", board.url], { encoding: "utf8" }).trim();
@@ -241,9 +287,8 @@ test("a game on a link of today's dungeon, its dice the clock's, and bad names a
   const played = await page.evaluate(() => Array.from(window.Module.FS.readFile("/recordings/played.vrr")));
   await tellDailyGame(page, played);
 
+  // The names the board refuses are refused in the page before sending (the test above).
   const refusals = [
-    ["", /^The board did not take the game \(400\): the name must be 1 to 24 printable characters\.$/],
-    ["x".repeat(25), /^The board did not take the game \(400\): the name must be 1 to 24 printable characters\.$/],
     ["Bo", /^The board did not take the game \(422\): its dice seed \d+ is not that of today's daily dungeon \(\d+\)/],
   ];
   for (const [name, words] of refusals) {
@@ -254,7 +299,8 @@ test("a game on a link of today's dungeon, its dice the clock's, and bad names a
     assert.equal(await page.isDisabled("#board-send"), false, "a game refused may be sent again");
     await page.evaluate(() => { document.getElementById("board-send-note").textContent = ""; });
   }
-  assert.equal((await boardOfToday()).length, 4, "nothing refused is on the board");
+  // The four games the tests before sent, and the one a key brought to another browser sent.
+  assert.equal((await boardOfToday()).length, 5, "nothing refused is on the board");
   assert.deepEqual(page.errors, []);
   await context.close();
 });
@@ -277,7 +323,7 @@ test("today's dungeon played in the page by its link is offered to the board by 
   assert.deepEqual([entry.gold, entry.fights, entry.outcome], [100, 0, "quit"]);
   // A replay of a daily game is no game of the player's to send.
   await page.click("#board-entries button");
-  await page.waitForFunction(() => document.getElementById("recording-note").textContent.startsWith("Replaying"));
+  await page.waitForFunction(() => document.getElementById("playing-note").textContent.startsWith("Replaying"));
   await page.waitForFunction(() => !document.getElementById("ending").hidden);
   assert.equal(await page.isVisible("#board-send-form"), false, "a replay is offered for sending");
   assert.deepEqual(page.errors, []);

@@ -118,7 +118,7 @@ test("each game played is kept and listed as the terminal lists it, this dungeon
   await page.locator("#fame-list .fame-game").nth(fight).getByText("Watch").click();
   await waitForText(page, firstBlowTold);
   assert.equal(await waitForExit(page), 255);
-  assert.match(await page.textContent("#ending-text"), /^The replay of the kept game \d{8}-\d{6}-[0-9a-f]{8}\.vrr is over\./);
+  assert.match(await page.textContent("#ending-text"), /^The replay of the kept game \d{8}-\d{6}-[0-9a-f]{8}\.vrr is over: the player (quit|broke off with Ctrl-C,) with \d+ gold/);
   assert.equal(await page.isVisible("#keep-replay"), false);
   assert.equal((await storedRecords(page)).length, 2);
 
@@ -220,7 +220,7 @@ test("storage that cannot be used changes nothing of the game; the page says so 
     await context.addInitScript(refuse);
     const page = await openTab(context);
     await playFight(page);
-    assert.equal(await page.textContent("#ending-text"), "Broken off with Ctrl-C. (Exit code 255.)", what);
+    assert.match(await page.textContent("#ending-text"), /^You broke off with Ctrl-C, with \d+ gold and (1 fight|\d+ fights) won\.$/, what);
     await page.waitForFunction(() => document.getElementById("fame-note").textContent.startsWith("Kept:"));
     assert.match(await page.textContent("#fame-note"), said, what);
     assert.equal((await hallRows(page)).length, 1, what);

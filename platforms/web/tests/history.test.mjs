@@ -3,7 +3,8 @@
 // server whose day is moved, then read by a server of today): a day's board with the days beside
 // it and how many played, each name a link to its player's page; a player's page with streaks
 // and games to watch; both opened on a fresh profile without playing, by mouse and by keyboard,
-// readable by axe-core at 1280 x 800 and on an upright phone of 390 px; the page left open moving
+// readable by axe-core and fitting the window (each using the room the screen would, no box past
+// its edges) at 1280 x 800 and on an upright phone of 390 px; the page left open moving
 // to the new day at midnight UTC; and the feed named in the page's head.
 import { after, before, test } from "node:test";
 import assert from "node:assert/strict";
@@ -12,7 +13,7 @@ import { existsSync, mkdtempSync, readFileSync, rmSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { dirname, join } from "node:path";
 import { createInterface } from "node:readline";
-import { levelTool, patienceMs, site, startBrowser, waitForExit } from "./support.mjs";
+import { boxesOutside, levelTool, patienceMs, site, startBrowser, waitForExit } from "./support.mjs";
 import { axeViolations } from "./axe.mjs";
 
 const binaries = dirname(levelTool);
@@ -142,8 +143,8 @@ test("a name on the board opens its player's page: streaks, days, the best game 
   assert.ok((await page.textContent("#player-best button")).startsWith(`${record.best.day}: rank ${record.best.rank}, ${record.best.gold} gold`));
   assert.equal(await noGame(page), true);
   await page.locator("#player-recent button").first().click();
-  await page.waitForFunction(() => document.getElementById("recording-note").textContent.startsWith("Replaying"));
-  assert.equal(await page.textContent("#recording-note"), "Replaying \u2068Ann\u2069's game; q or Esc stops it.");
+  await page.waitForFunction(() => document.getElementById("playing-note").textContent.startsWith("Replaying"));
+  assert.equal(await page.textContent("#playing-note"), "Replaying \u2068Ann\u2069's game; q or Esc stops it.");
   await waitForExit(page);
   assert.deepEqual(page.errors, []);
   await page.context().close();
@@ -177,12 +178,36 @@ test("both views fit an upright phone of 390 px, and axe finds no violation ther
       const page = await openLink(fragment, settings);
       await page.waitForSelector(shown);
       await page.waitForFunction(() => document.getElementById("board-played").textContent !== "");
-      assert.ok(await page.evaluate(() => document.documentElement.scrollWidth <= window.innerWidth), `${fragment} wider than ${screen}`);
+      assert.deepEqual(await boxesOutside(page), [], `${fragment} at ${screen}`);
+      // With no game, the view has the screen's room, not a column beside an empty one.
+      const width = await page.$eval(fragment.startsWith("#board") ? "#board" : "#player", (view) => view.getBoundingClientRect().width);
+      assert.ok(width >= Math.min(600, settings.viewport.width - 20), `${fragment} at ${screen}: ${width} px wide`);
       found.push(...(await axeViolations(page)).map((violation) => `${fragment} at ${screen}: ${violation}`));
       await page.context().close();
     }
   }
   assert.deepEqual(found, []);
+});
+
+test("a day no one played, a day to come and no day at all each say so, in one note", { skip: noServer }, async () => {
+  const longAgo = dayOffset(-30);
+  const tomorrow = dayOffset(1);
+  for (const [fragment, title, note, previous] of [
+    [`#board=${longAgo}`, `The board of ${longAgo}`, "No one played this day.", true],
+    [`#board=${tomorrow}`, `The board of ${tomorrow}`, `${tomorrow} is still to come: its board opens that day (UTC).`, true],
+    ["#board=2027-13-45", "No such day", "“2027-13-45” is no day: a board's day is written YYYY-MM-DD.", false]]) {
+    const page = await openLink(fragment);
+    await page.waitForFunction((text) => document.getElementById("board-note").textContent === text, note);
+    await page.waitForTimeout(300);
+    assert.equal(await page.textContent("#board-title"), title, fragment);
+    assert.equal(await page.textContent("#board-played"), "", `${fragment}: a second note`);
+    assert.equal(await page.$$eval("#board-entries li", (items) => items.length), 0, fragment);
+    assert.equal(await page.isVisible("#board-previous"), previous, fragment);
+    assert.equal(await page.isVisible("#board-next"), true, fragment);
+    assert.ok(await noGame(page), fragment);
+    assert.deepEqual(page.errors, []);
+    await page.context().close();
+  }
 });
 
 test("left open on today's board, the page moves to the new day's at midnight UTC by itself", { skip: noServer }, async () => {

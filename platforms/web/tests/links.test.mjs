@@ -67,7 +67,7 @@ test("a native recording's link from vaultrun-level replays to the same last scr
   const page = await openLink(address);
   assert.equal(await waitForExit(page), recorded.exitCode);
   await waitForPane(page, recorded.pane, "the last screen of vaultrun --replay");
-  assert.match(await page.textContent("#ending-text"), /^The replay of the linked game is over\./);
+  assert.match(await page.textContent("#ending-text"), /^The replay of the linked game is over: the player quit with 100 gold and 0 fights won\.$/);
   assert.deepEqual(page.errors, []);
 });
 

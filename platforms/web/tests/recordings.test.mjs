@@ -65,13 +65,14 @@ test("a recording made in the terminal, dropped on the page, replays at its pace
   const started = Date.now();
   await dropFile(page, "fight.vrr", readFileSync(recorded.path));
   await waitForText(page, /Hit Pts:/);
-  assert.match(await page.textContent("#recording-note"), /Replaying fight\.vrr; q or Esc stops it/);
+  assert.equal(await page.textContent("#playing-note"), "Replaying fight.vrr; q or Esc stops it.");
+  assert.ok(await page.isVisible("#playing-note"), "the replay's note is in view");
   // The hero would walk away from the monster, and the fight would not come.
   await page.keyboard.type("2222");
   assert.equal(await waitForExit(page), 255);
   const took = Date.now() - started;
   await waitForPane(page, recorded.pane, "the last screen of the recorded game");
-  assert.match(await page.textContent("#ending-text"), /^The replay of fight\.vrr is over\. Broken off with Ctrl-C/);
+  assert.match(await page.textContent("#ending-text"), /^The replay of fight\.vrr is over: the player broke off with Ctrl-C, with \d+ gold and (1 fight|\d+ fights) won\.$/);
   assert.equal(await page.isVisible("#save-recording"), false, "a replay is no game of the player's to save");
   // Each opening screen shows for a second in a replay, where the keys were typed ahead in the game.
   assert.ok(took > recorded.ms * 0.8, `the replay took ${took} ms, the recorded game ${recorded.ms} ms`);
@@ -109,7 +110,7 @@ test("a damaged recording is refused with the terminal's line; the game under wa
   await page.waitForFunction((before) => window.vaultrun.frames > before, framesSoFar);
   await page.keyboard.press("Control+c");
   assert.equal(await waitForExit(page), 255);
-  assert.equal(await page.textContent("#ending-text"), "Broken off with Ctrl-C. (Exit code 255.)");
+  assert.equal(await page.textContent("#ending-text"), "Broken off with Ctrl-C.");
   assert.deepEqual(page.errors, []);
 });
 
@@ -123,14 +124,14 @@ test("q stops a replay picked with the file input, other keys do not; then the p
   assert.equal(await page.evaluate(() => window.vaultrun.exitCode), null, "a key other than q stopped the replay");
   await page.keyboard.press("q");
   assert.equal(await waitForExit(page), 0);
-  assert.equal(await page.textContent("#ending-text"), "You stopped the replay of fight.vrr. (Exit code 0.)");
+  assert.equal(await page.textContent("#ending-text"), "You stopped the replay of fight.vrr.");
 
   // Ctrl-C reaches the next game: it is the player's own, with its recording to save.
   await page.click("#play-again");
   await page.waitForFunction(() => window.vaultrun.frames > 0);
   await page.keyboard.press("Control+c");
   assert.equal(await waitForExit(page), 255);
-  assert.equal(await page.textContent("#ending-text"), "Broken off with Ctrl-C. (Exit code 255.)");
+  assert.equal(await page.textContent("#ending-text"), "Broken off with Ctrl-C.");
   assert.equal(await page.isVisible("#save-recording"), true);
   assert.deepEqual(page.errors, []);
 });

@@ -1,5 +1,6 @@
 // The page shows what the native game shows, cell by cell, glyphs and colours: the opening
-// screens, moves by digit and arrow, and the last screen of each way out with its exit code.
+// screens, moves by digit and arrow, and the last screen of each way out with its exit code and
+// the end told with the game's own figures (the hero starts with 100 gold).
 import { after, before, test } from "node:test";
 import assert from "node:assert/strict";
 import { intoPlay, loadLevel, nativeScreen, openGame, roomLevel, startBrowser, waitForExit,
@@ -23,7 +24,7 @@ test("the banner, the credits, the prompt and the play screen are the native gam
   await page.keyboard.type("q");
   assert.equal(await waitForExit(page), 0);
   await waitForScreen(page, nativeScreen(roomLevel, "x", "x", "n", "q"), "the last screen after q");
-  assert.match(await page.textContent("#ending-text"), /you quit.*Exit code 0/);
+  assert.equal(await page.textContent("#ending-text"), "You quit with 100 gold and 0 fights won.");
   assert.deepEqual(page.errors, []);
 });
 
@@ -52,5 +53,5 @@ test("Ctrl-C in play puts ^C where the cursor was and ends with 255", async () =
   await page.keyboard.press("Control+c");
   assert.equal(await waitForExit(page), 255);
   await waitForScreen(page, nativeScreen(roomLevel, "x", "x", "n", "break@60000"), "^C on the play screen");
-  assert.match(await page.textContent("#ending-text"), /Ctrl-C.*Exit code 255/);
+  assert.equal(await page.textContent("#ending-text"), "You broke off with Ctrl-C, with 100 gold and 0 fights won.");
 });

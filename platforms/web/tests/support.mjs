@@ -247,6 +247,24 @@ export function assertScreenFills(fit, what) {
     `${what}: a picture ${pictureWidth} wide shown on ${devicePixels} device pixels`);
 }
 
+// What of the page does not fit the window across: the page scrolling sideways, the side panel
+// scrolling sideways, and each shown box (a control or a text's element) reaching past either edge.
+export function boxesOutside(page) {
+  return page.evaluate(() => {
+    const outside = [];
+    const { scrollWidth } = document.documentElement;
+    if (scrollWidth > window.innerWidth) outside.push(`the page is ${scrollWidth} px wide in ${window.innerWidth}`);
+    const aside = document.querySelector("aside");
+    if (aside.scrollWidth > aside.clientWidth + 1) outside.push(`the side panel's contents are ${aside.scrollWidth} px wide in ${aside.clientWidth}`);
+    for (const shown of document.querySelectorAll("main *")) {
+      const box = shown.getBoundingClientRect();
+      if (box.width === 0 || shown.closest("#hall-of-fame pre, .unseen")) continue;
+      if (box.left < -0.5 || box.right > window.innerWidth + 0.5) outside.push(`${shown.tagName.toLowerCase()}#${shown.id}: ${box.left} to ${box.right}`);
+    }
+    return outside;
+  });
+}
+
 // Drops a file of these bytes on the page, as a player drags one from their desktop.
 export async function dropFile(page, name, bytes) {
   const transfer = await page.evaluateHandle(([fileName, content]) => {
