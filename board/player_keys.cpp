@@ -2,20 +2,10 @@
 #include "board/player_keys.h"
 
 #include "board/sha256.h"
-
-namespace {
-
-constexpr size_t shortestKey = 32;  // 128 bits, as the page and the terminal make them
-constexpr size_t longestKey = 128;
-
-char lowerCase(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
-
-bool isHexDigit(char c) { return (c >= '0' && c <= '9') || (lowerCase(c) >= 'a' && lowerCase(c) <= 'f'); }
-
-}  // namespace
+#include "shell/console/plain_text.h"
 
 std::string keyRefusal() {
-    return "a player's key is sent as Authorization: Bearer and " + std::to_string(shortestKey) + " to " + std::to_string(longestKey) +
+    return "a player's key is sent as Authorization: Bearer and " + std::to_string(shortestPlayerKey) + " to " + std::to_string(longestPlayerKey) +
            " hexadecimal digits";
 }
 
@@ -27,7 +17,7 @@ bool keyHashOfAuthorization(std::string_view value, std::string& hash) {
     std::string_view key = value.substr(scheme.size());
     while (!key.empty() && key.front() == ' ') key.remove_prefix(1);
     while (!key.empty() && (key.back() == ' ' || key.back() == '\t')) key.remove_suffix(1);
-    if (key.size() < shortestKey || key.size() > longestKey) return false;
+    if (key.size() < shortestPlayerKey || key.size() > longestPlayerKey) return false;
     std::string lower;
     for (const char c : key) {
         if (!isHexDigit(c)) return false;

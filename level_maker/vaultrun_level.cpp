@@ -15,7 +15,7 @@
 #include "combat/fight_odds.h"
 #include "dungeon/generator.h"
 #include "dungeon/reach.h"
-#include "dungeon/seed_text.h"
+#include "shell/console/plain_text.h"
 #include "level_maker/level_check.h"
 #include "level_maker/level_link.h"
 #include "level_maker/level_map.h"
@@ -131,7 +131,7 @@ std::string generateRequestOf(int argc, char** argv, GenerateRequest& request) {
     for (int at = 2; at < argc; ++at) {
         const std::string_view argument = argv[at];
         if (argument == "--seed" && !request.seedGiven && at + 1 < argc) {
-            if (!parseSeed(argv[++at], request.seed)) {
+            if (!wholeNumberOf(argv[++at], request.seed)) {
                 return "the seed '" + std::string(argv[at]) + "' is not a whole number 0 to 4294967295";
             }
             request.seedGiven = true;

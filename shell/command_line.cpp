@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "dungeon/generator.h"
-#include "dungeon/seed_text.h"
+#include "shell/console/plain_text.h"
 #include "shell/console/board_keys.h"
 #include "shell/console/console.h"
 #include "shell/console/day.h"
@@ -194,7 +194,7 @@ Request requestOf(const std::vector<std::string_view>& arguments) {
             request.levelsChosen = true;
             request.daily = option == "--daily";
             request.seeded = !request.daily;
-            if (request.seeded && !parseSeed(arguments[++at], request.seed)) {
+            if (request.seeded && !wholeNumberOf(arguments[++at], request.seed)) {
                 notUnderstood(arguments[at]);
                 request.why = "the seed '" + printable(arguments[at]) + "' is not a whole number 0 to 4294967295";
             }

@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "shell/console/outside_text.h"
+#include "shell/console/plain_text.h"
 #include "shell/console/recording.h"
 
 namespace {
@@ -78,12 +79,6 @@ std::string ordinal(size_t n) {
 
 std::string counted(int64_t count, const std::string& one) {
     return std::to_string(count) + " " + one + (count == 1 ? "" : "s");
-}
-
-std::string hexOf(uint32_t value) {
-    char digits[9];
-    std::snprintf(digits, sizeof digits, "%08x", static_cast<unsigned>(value));
-    return digits;
 }
 
 std::vector<std::string_view> wordsOf(std::string_view text, size_t most) {

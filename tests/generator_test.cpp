@@ -14,7 +14,7 @@
 
 #include "dungeon/generator.h"
 #include "dungeon/reach.h"
-#include "dungeon/seed_text.h"
+#include "shell/console/plain_text.h"
 #include "level_maker/level_check.h"
 #include "level_maker/level_map.h"
 #include "support/game_fixture.h"
@@ -133,7 +133,7 @@ TEST(Generator, ASeedIsAWholeNumberFromZeroTo4294967295) {
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string("\"") + c.text + "\"");
         uint32_t seed = 77;
-        EXPECT_EQ(parseSeed(c.text, seed), c.taken);
+        EXPECT_EQ(wholeNumberOf(c.text, seed), c.taken);
         EXPECT_EQ(seed, c.taken ? c.seed : 77u);
     }
 }
@@ -152,7 +152,7 @@ TEST(Generator, TheMapsOfSeedsInTheDocsAreOfTheirDungeons) {
         const std::string name = entry.path().filename().string();
         uint32_t seed = 0;
         if (name.rfind("seed-", 0) != 0 || entry.path().extension() != ".svg") continue;
-        ASSERT_TRUE(parseSeed(name.substr(5, name.size() - 9), seed)) << name;
+        ASSERT_TRUE(wholeNumberOf(name.substr(5, name.size() - 9), seed)) << name;
         SCOPED_TRACE(name);
         GeneratedLevel level;
         std::string problem;

@@ -6,6 +6,7 @@
 
 #include "shell/console/game_folder.h"
 #include "shell/console/host_files.h"
+#include "shell/console/plain_text.h"
 #include "shell/console/whole_files.h"
 
 namespace {
@@ -13,12 +14,6 @@ namespace {
 constexpr std::string_view headerStart = "Authorization: Bearer ";
 constexpr size_t keyBytes = 32;
 constexpr size_t longestHost = 200;  // the file name stays within every file system's 255
-
-char lowerCase(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
-
-bool isDigit(char c) { return c >= '0' && c <= '9'; }
-
-bool isHexDigit(char c) { return isDigit(c) || (lowerCase(c) >= 'a' && lowerCase(c) <= 'f'); }
 
 bool isHostCharacter(char c) { return isDigit(c) || (lowerCase(c) >= 'a' && lowerCase(c) <= 'z') || c == '-' || c == '.'; }
 
@@ -56,7 +51,7 @@ std::string keyOfHeader(std::string_view text) {
     std::string_view key = text.substr(headerStart.size());
     if (!key.empty() && key.back() == '\n') key.remove_suffix(1);
     if (!key.empty() && key.back() == '\r') key.remove_suffix(1);
-    if (key.size() < 32 || key.size() > 128) return "";
+    if (key.size() < shortestPlayerKey || key.size() > longestPlayerKey) return "";
     for (const char c : key)
         if (!isHexDigit(c)) return "";
     return std::string(key);

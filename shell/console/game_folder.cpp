@@ -10,6 +10,7 @@
 
 #include "shell/console/console.h"
 #include "shell/console/host_files.h"
+#include "shell/console/plain_text.h"
 #include "shell/console/recording.h"
 #include "shell/console/whole_files.h"
 
@@ -33,13 +34,11 @@ bool allOf(std::string_view text, bool (*keep)(char)) {
     return true;
 }
 
-bool isDigit(char c) { return c >= '0' && c <= '9'; }
-bool isHexDigit(char c) { return isDigit(c) || (c >= 'a' && c <= 'f'); }
 
 // "20261225-162830-1a2b3c4d.vrr": when it was started, and eight hexadecimal digits of its own.
 bool isKeptName(std::string_view name) {
     return name.size() == 28 && allOf(name.substr(0, 8), isDigit) && name[8] == '-' && allOf(name.substr(9, 6), isDigit) &&
-           name[15] == '-' && allOf(name.substr(16, 8), isHexDigit) && name.substr(24) == recordingSuffix;
+           name[15] == '-' && allOf(name.substr(16, 8), isLowerHexDigit) && name.substr(24) == recordingSuffix;
 }
 
 FolderEntryKind kindOf(const HostEntry& entry, const std::string& path) {

@@ -1,11 +1,11 @@
 // Text that comes from outside the game (arguments, the environment, files): shown safely on a
-// terminal, and read as a whole number.
+// terminal, and read as a whole number (plain_text.h).
 #pragma once
 
-#include <charconv>
 #include <string>
 #include <string_view>
-#include <system_error>
+
+#include "shell/console/plain_text.h"
 
 // The text with each control character as '?', so that showing it cannot move a terminal's cursor.
 inline std::string printable(std::string_view text) {
@@ -24,12 +24,4 @@ inline std::string shortened(std::string_view text, size_t most) {
     size_t end = most;
     while (end > 0 && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80) --end;
     return std::string(text.substr(0, end)) + "...";
-}
-
-// The whole text as one number in decimal digits (a minus sign only for a signed type): false for
-// an empty text, anything after the digits, or a number the type cannot hold.
-template <typename Number>
-bool wholeNumberOf(std::string_view text, Number& number) {
-    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), number);
-    return error == std::errc{} && end == text.data() + text.size() && !text.empty();
 }

@@ -40,11 +40,6 @@ constexpr uint64_t catchUpSteps = 64;
 
 constexpr size_t checkLength = 11;  // " #", eight hexadecimal digits and the line end
 
-std::string hexOf(uint32_t value) {
-    char digits[9];
-    std::snprintf(digits, sizeof digits, "%08x", static_cast<unsigned>(value));
-    return digits;
-}
 
 // --- writing ---
 
