@@ -164,7 +164,8 @@ def serve_script():
         if "listening on" in line:
             break
     database = os.path.join(home, ".local", "state", "vaultrun", "board.sqlite")
-    if not check(said and f"listening on 127.0.0.1:{port}" in said[-1], f"serve.sh serves: {''.join(said[-5:])}"):
+    if not check(said and f"listening on 127.0.0.1:{port}" in said[-1],
+                 f"serve.sh serves: {''.join(said[-5:])}; it said: {open(os.path.join(scratch, 'serve.log')).read()[-2000:]}"):
         process.kill()
         return
     check(any(f"http://127.0.0.1:{port}/" in line and database in line for line in said),
