@@ -27,6 +27,7 @@
 #include "board/json.h"
 #include "board/limits.h"
 #include "board/live_store.h"
+#include "board/metrics.h"
 #include "board/names.h"
 #include "board/player_keys.h"
 #include "board/server_log.h"
@@ -567,6 +568,12 @@ void startLiveGames(Store& store, const LiveBounds& bounds) {
     live.store = &store;
     live.bounds = bounds;
     live.server = randomHex(2);
+    addGauge("vaultrun_live_games", "Live games open that this server takes or shows.", [] {
+        const std::lock_guard<std::mutex> lock(live.guard);
+        return static_cast<double>(std::count_if(live.games.begin(), live.games.end(),
+                                                 [](const auto& game) { return game.second->record.state == "open"; }));
+    });
+    addGauge("vaultrun_live_watchers", "Watchers of live games on this server.", [] { return live.watchers.load(); });
     store.hearLive(heard);
     live.keeper = std::thread(keepGames);
 }

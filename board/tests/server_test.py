@@ -1844,6 +1844,12 @@ def admin_on(database, label):
     check(code == 0 and said.count("\n") == 1, f"{label}: hide-name: {code} {said!r}")
     check(names_on_board() == ["Ann", "Bob", "Cy"], f"{label}: the name hidden at once: {names_on_board()}")
     check(server.request("GET", "/api/players?name=Rude")[0] == 404, f"{label}: the hidden name has no page")
+    first = games_of(TODAY, 6)[3]["body"]
+    first = first[:first.index(b"\n", first.index(b"\n") + 1) + 1]  # the format and game lines
+    status, answer = server.request("POST", "/api/live?name=Rude", first)
+    lobby = json.loads(server.request("GET", "/api/live")[1])
+    check(status == 201 and not any(game["name"] == "Rude" for game in lobby),
+          f"{label}: a hidden name's live game is not in the lobby: {status} {answer!r} {lobby}")
     code, said = admin_run(database, "admin", "hide-game", str(sent["Bob"]), "--reason", "forged")
     check(code == 0, f"{label}: hide-game: {code} {said!r}")
     check(names_on_board() == ["Ann", "Cy"], f"{label}: the game hidden at once: {names_on_board()}")
@@ -1965,7 +1971,8 @@ def host_metrics():
               "vaultrun_games_taken_total": 2,
               'vaultrun_games_refused_total{status="409"}': 1, 'vaultrun_games_refused_total{status="400"}': 1,
               "vaultrun_verification_seconds_count": 4, 'vaultrun_verification_seconds_bucket{le="+Inf"}': 4,
-              "vaultrun_workers_alive": 2, "vaultrun_database_up": 1, "vaultrun_games_in_verification": 0}
+              "vaultrun_workers_alive": 2, "vaultrun_database_up": 1, "vaultrun_games_in_verification": 0,
+              "vaultrun_live_games": 0, "vaultrun_live_watchers": 0}
     check(status == 200 and all(samples.get(key) == value for key, value in wanted.items()),
           f"the metrics after known traffic: {[(key, samples.get(key), value) for key, value in wanted.items() if samples.get(key) != value]}")
     buckets = [value for key, value in samples.items() if key.startswith("vaultrun_verification_seconds_bucket")]
