@@ -332,8 +332,9 @@ void readLiveText() {
     for (size_t n = laid; n < replay.recording.levels.size(); ++n) holdLevel(replay.recording.levels[n]);
     if (replay.recording.ended) live.over = true;
     const auto& inputs = replay.recording.inputs;
-    live.diverged = std::any_of(inputs.begin() + static_cast<std::ptrdiff_t>(known), inputs.end(),
-                                [&live](const RecordedInput& input) { return live.ranAhead && input.step <= live.ranAheadTo; });
+    live.diverged = std::any_of(inputs.begin() + static_cast<std::ptrdiff_t>(known), inputs.end(), [](const RecordedInput& input) {
+        return replay.live.ranAhead && input.step <= replay.live.ranAheadTo;
+    });
     if (live.diverged) throw ProgramStop{0};
 }
 
@@ -531,7 +532,7 @@ void awaitReplayedInputs(uint64_t step, const ScreenGrid& grid, bool waitsForKey
     if (!isLive() || step == 0) return;
     LiveFeed& live = replay.live;
     const auto& inputs = replay.recording.inputs;
-    const auto allKnown = [&inputs, step] { return !inputs.empty() && inputs.back().step > step; };
+    const auto allKnown = [step] { return !replay.recording.inputs.empty() && replay.recording.inputs.back().step > step; };
     if (takeLiveBytes() || allKnown()) live.following = false;
     if (allKnown()) return;
     if (!live.following || waitsForKey) {
@@ -627,8 +628,8 @@ void noteLevelClosed(std::string_view name) {
 int replayedOpenError(std::string_view name) {
     if (!replay.armed) return 0;
     if (isLive()) {
-        const auto& levels = replay.recording.levels;
-        needLive([&levels, name] {
+        needLive([name] {
+            const auto& levels = replay.recording.levels;
             return std::any_of(levels.begin(), levels.end(), [name](const RecordedLevel& level) { return level.name == name; });
         });
     }
