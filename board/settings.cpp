@@ -163,13 +163,12 @@ int coresToUse() {
 Settings settingsOf(int argc, const char* const* argv, const EnvironmentLookup& environment) {
     Settings result;
     bool given[settingCount] = {};
-    for (int at = 1; at < argc; ++at) {
+    for (int at = 1; at < argc; at += 2) {  // each flag and its value
         const std::string_view option = argv[at];
         const size_t which = settingOf(option);
         if (which == settingCount || at + 1 >= argc || !readFlag(settings[which], argv[at + 1], result.options))
             return refused(2, "vaultrun-server: unexpected argument '" + std::string(option) + "' (see vaultrun-server --help)");
         given[which] = true;
-        ++at;
     }
     for (size_t which = 0; which < settingCount; ++which) {
         const Setting& setting = settings[which];
