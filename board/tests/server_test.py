@@ -1846,6 +1846,8 @@ def admin_on(database, label):
     check(server.request("GET", "/api/players?name=Rude")[0] == 404, f"{label}: the hidden name has no page")
     first = games_of(TODAY, 6)[3]["body"]
     first = first[:first.index(b"\n", first.index(b"\n") + 1) + 1]  # the format and game lines
+    status, answer = server.request("POST", "/api/live?name=ANN", first)
+    check(status == 403, f"{label}: a live game under a look-alike of a name another key holds: {status} {answer!r}")
     status, answer = server.request("POST", "/api/live?name=Rude", first)
     lobby = json.loads(server.request("GET", "/api/live")[1])
     check(status == 201 and not any(game["name"] == "Rude" for game in lobby),
