@@ -10,8 +10,13 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 build=build-asan
+#
+# The dynamic-type check (vptr) is left out: it looks a type up in what the process has mapped, and
+# the board's tests that take every descriptor (a server out of descriptors must neither spin nor
+# fall) leave it unable to, so that it reports every object of a library's class it meets then
+# (ICU's normalizer, Asio's strands) as of no type.
 checks=address,undefined,implicit-integer-truncation,local-bounds,float-divide-by-zero
-flags="-fsanitize=$checks -fno-sanitize-recover=all -fno-omit-frame-pointer"
+flags="-fsanitize=$checks -fno-sanitize=vptr -fno-sanitize-recover=all -fno-omit-frame-pointer"
 generator=()
 command -v ninja >/dev/null && generator=(-G Ninja)
 cmake -S . -B "$build" "${generator[@]}" -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=RelWithDebInfo \
