@@ -33,6 +33,14 @@ after(async () => {
 const seedsModule = (page, call, argument) =>
   page.evaluate(async ([name, given]) => (await import("./page/seeds.js"))[name](given), [call, argument]);
 
+// Waits until the check, run in the page, holds of currentDungeon's answer. The module is imported
+// first and the check reads it as it stands: waitForFunction takes the promise an async check
+// returns for a yes at once, so a check that awaits the import would not wait at all.
+async function untilCurrentDungeon(page, check) {
+  await page.evaluate(async () => { window.seedsUnderTest = await import("./page/seeds.js"); });
+  await page.waitForFunction(`(${check})(window.seedsUnderTest.currentDungeon())`);
+}
+
 // The level entries of a recording (name and bytes) and the seed its dice were thrown from.
 function recorded(bytes) {
   const text = bytes.toString("latin1");
@@ -148,7 +156,7 @@ test("the day's link plays the dungeon of the player's day with its dice, and te
   // A shipped dungeon chosen next is no seed's game, and plays.
   await page.selectOption("#dungeon", "crypt");
   await page.waitForFunction(() => location.hash === "#dungeon=crypt");
-  await page.waitForFunction(async () => (await import("./page/seeds.js")).currentDungeon() === null);
+  await untilCurrentDungeon(page, (dungeon) => dungeon === null);
   assert.equal(await page.evaluate(() => window.vaultrun.exitCode), null);
   assert.deepEqual(page.errors, []);
 });
@@ -181,11 +189,11 @@ test("the seed box and the day's button play their dungeons; what is no seed is 
   assert.equal(await seedsModule(page, "currentDungeon"), null);
   await page.fill("#seed", "65535");
   await page.press("#seed", "Enter");
-  await page.waitForFunction(async () => (await import("./page/seeds.js")).currentDungeon()?.seed === 65535);
+  await untilCurrentDungeon(page, (dungeon) => dungeon?.seed === 65535);
   assert.equal(await page.evaluate(() => location.hash), "#seed=65535");
   assert.equal(await page.textContent("#seed-note"), "");
   await page.click("#daily");
-  await page.waitForFunction(async () => (await import("./page/seeds.js")).currentDungeon()?.dungeon === "daily");
+  await untilCurrentDungeon(page, (dungeon) => dungeon?.dungeon === "daily");
   assert.deepEqual(await seedsModule(page, "currentDungeon"), { dungeon: "daily", day: "2027-01-31", seed: 20270131 });
   assert.equal(await page.evaluate(() => location.hash), "#daily");
   assert.deepEqual(page.errors, []);
