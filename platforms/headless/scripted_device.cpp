@@ -76,12 +76,12 @@ void deviceWait(int milliseconds) {
         scripted.clockMs += milliseconds;
     }
     deliverDueKeys();
-    if (milliseconds == 0 && keysLeft() == 0 && !inputWaiting()) throw ProgramStop{scriptEndedExitCode, true};
+    if (milliseconds == 0 && keysLeft() == 0 && !inputWaiting()) stopProgram(ProgramStop{scriptEndedExitCode, true});
 }
 
 // Waiting for a key jumps the clock to the next key's arrival; with no keys left the run is over.
 void deviceWaitForInput() {
-    if (keysLeft() == 0) throw ProgramStop{scriptEndedExitCode, true};
+    if (keysLeft() == 0) stopProgram(ProgramStop{scriptEndedExitCode, true});
     const int64_t arrival = arrivalOf(scripted.script.keys[scripted.nextKey]);
     if (arrival > scripted.clockMs) scripted.clockMs = arrival;
     deliverDueKeys();
