@@ -4,7 +4,7 @@
 
 #include <optional>
 
-#if VAULTRUN_STOP_BY_JUMP
+#ifdef VAULTRUN_STOP_BY_JUMP
 #include <csetjmp>
 #endif
 
@@ -17,11 +17,12 @@ struct ProgramStop {
     bool scriptEnded = false;
 };
 
-#if VAULTRUN_STOP_BY_JUMP
+#ifdef VAULTRUN_STOP_BY_JUMP
 
-// A build without exception catching (it weighs a module of the page by a quarter) leaves by a long
-// jump to the innermost untilStopped. The frames jumped over keep their heap blocks: nothing the
-// stop passes may own any but what the game's next start makes afresh.
+// A build that catches no exceptions (catching them makes the browser page's module a quarter
+// larger) leaves by a long jump to the innermost untilStopped. The frames jumped over run no
+// destructors, so none of them may hold the heap where a stop can come: what they held would stay
+// taken for good (the page's tests hold the heap steady across games stopped every way).
 struct StopPoint {
     std::jmp_buf where;
     ProgramStop stop{0};
