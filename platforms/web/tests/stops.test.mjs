@@ -4,7 +4,7 @@
 // heap than the first of them left taken.
 import { after, before, test } from "node:test";
 import assert from "node:assert/strict";
-import { openGame, startBrowser, startedBy, waitForExit } from "./support.mjs";
+import { bannerText, openGame, startBrowser, startedBy, waitForExit, waitForText } from "./support.mjs";
 
 let session;
 before(async () => { session = await startBrowser(); });
@@ -20,6 +20,7 @@ const heapTaken = (page) =>
 async function stopEveryWay(page, round) {
   await startedBy(page, () => page.evaluate((seed) => { location.hash = `#seed=${seed}`; }, round % 2));
   await startedBy(page, () => page.evaluate((seed) => { location.hash = `#seed=${seed}`; }, 2 + round % 2));
+  await waitForText(page, bannerText);
   await page.locator("#screen").focus();
   await page.keyboard.press("Control+c");
   assert.equal(await waitForExit(page), 255);
