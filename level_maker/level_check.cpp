@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
+#include <optional>
 #include <utility>
 
 #include "dungeon/level.h"
@@ -404,11 +405,9 @@ LevelReading readLevelFolder(const std::string& folder) {
     useScript(script);
     startConsole();
     LevelReading reading;
-    try {
-        loadLevel(reading.level);
-    } catch (const ProgramStop& stop) {
-        reading.errorCode = stop.exitCode;
-        reportReadError(reading, folder, stop.exitCode, openFileAddress());
+    if (const std::optional<ProgramStop> stop = untilStopped([&reading] { loadLevel(reading.level); })) {
+        reading.errorCode = stop->exitCode;
+        reportReadError(reading, folder, stop->exitCode, openFileAddress());
     }
     return reading;
 }

@@ -2,6 +2,8 @@
 // odds are those of the files the game will play; nothing is shown or waited for.
 #include "shell/dungeon_list.h"
 
+#include <optional>
+
 #include "combat/fight_odds.h"
 #include "dungeon/game_state.h"
 #include "dungeon/level.h"
@@ -17,13 +19,9 @@ std::string listedName(const std::string& name) {
 std::string listedOdds(const LevelSource& levels) {
     GameState level;
     setLevelSource(levels);
-    try {
-        loadLevel(level);
-    } catch (const ProgramStop& stop) {
-        setLevelSource({});
-        return "cannot be played: its level files cannot be read (exit code " + std::to_string(stop.exitCode) + ")";
-    }
+    const std::optional<ProgramStop> stop = untilStopped([&level] { loadLevel(level); });
     setLevelSource({});
+    if (stop) return "cannot be played: its level files cannot be read (exit code " + std::to_string(stop->exitCode) + ")";
     return oddsWith(monstersWithinReach(level));
 }
 

@@ -134,7 +134,7 @@ std::string dayOf(const std::vector<LobbyGame>& games, const std::string& id) {
 // The lobby, then the question, on the console; the game's id, or empty when the watcher left or
 // plays first.
 std::string chooseGame(const std::string& board, std::string id, bool& playFirst) {
-    try {
+    const auto stopped = untilStopped([&] {
         startConsole();
         std::vector<LobbyGame> games;
         if (id.empty()) id = pickGame(board, games);
@@ -143,9 +143,8 @@ std::string chooseGame(const std::string& board, std::string id, bool& playFirst
             if (fetchLiveLobby(board, json, problem)) games = lobbyGames(json);
         }
         playFirst = !id.empty() && playsFirst(dayOf(games, id));
-    } catch (const ProgramStop&) {
-        id.clear();
-    }
+    });
+    if (stopped) id.clear();
     stopConsole();
     return playFirst ? "" : id;
 }

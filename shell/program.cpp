@@ -4,6 +4,7 @@
 #include "shell/program.h"
 
 #include <cstdint>
+#include <optional>
 
 #include "dungeon/game_state.h"
 #include "dungeon/turn.h"
@@ -12,7 +13,7 @@
 
 namespace {
 
-// The game as the score sees it, kept outside the try so that a stop deep inside a turn (the
+// The game as the score sees it, kept outside the stoppable part so that a stop deep inside a turn (the
 // break, a script out of keys) still leaves the figures of the turns played.
 struct Play {
     GameState state;
@@ -49,16 +50,15 @@ GameEnd endOf(const Play& play, int exitCode, bool stopped) {
 GameResult runGame() {
     Play play;
     GameResult result;
-    bool stopped = false;
-    try {
+    const std::optional<ProgramStop> stop = untilStopped([&play] {
         startConsole();
         playGame(play);
-    } catch (const ProgramStop& stop) {
-        result.exitCode = stop.exitCode;
-        result.scriptEnded = stop.scriptEnded;
-        stopped = true;
+    });
+    if (stop) {
+        result.exitCode = stop->exitCode;
+        result.scriptEnded = stop->scriptEnded;
     }
-    result.end = endOf(play, result.exitCode, stopped);
+    result.end = endOf(play, result.exitCode, stop.has_value());
     result.gold = play.state.gold;
     result.fightsWon = play.state.fightsWon;
     result.turns = play.levelLoaded != 0 ? play.turns : 0;

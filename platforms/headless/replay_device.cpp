@@ -15,7 +15,7 @@ void countStep() {
     ++steps;
     if (stepLimit == 0 || steps <= stepLimit) return;
     limitReached = true;
-    throw ProgramStop{replayStepLimitExitCode};
+    stopProgram(ProgramStop{replayStepLimitExitCode});
 }
 
 }  // namespace
@@ -36,7 +36,7 @@ void deviceWait(int) { countStep(); }
 
 // A replay never waits for a key (it waits a while and hands over the recorded one); a run that is
 // no replay has nobody to type, so it is over.
-void deviceWaitForInput() { throw ProgramStop{0, true}; }
+void deviceWaitForInput() { stopProgram(ProgramStop{0, true}); }
 
 void deviceStop(const ScreenGrid&) {}
 

@@ -53,7 +53,7 @@ std::vector<ScriptedKey> typed(std::string_view text) {
 
 // The dice and the level folder are the script's; a seed from the clock is the script's seed too.
 void deviceStart() {
-    if (scripted.script.refusedWith != 0) throw ProgramStop{scripted.script.refusedWith};
+    if (scripted.script.refusedWith != 0) stopProgram(ProgramStop{scripted.script.refusedWith});
     scripted.nextKey = 0;
     scripted.clockMs = 0;
     scripted.pauses.clear();
@@ -77,12 +77,12 @@ void deviceWait(int milliseconds) {
         scripted.clockMs += milliseconds;
     }
     deliverDueKeys();
-    if (milliseconds == 0 && keysLeft() == 0 && !inputWaiting()) throw ProgramStop{scriptEndedExitCode, true};
+    if (milliseconds == 0 && keysLeft() == 0 && !inputWaiting()) stopProgram(ProgramStop{scriptEndedExitCode, true});
 }
 
 // Waiting for a key jumps the clock to the next key's arrival; with no keys left the run is over.
 void deviceWaitForInput() {
-    if (keysLeft() == 0) throw ProgramStop{scriptEndedExitCode, true};
+    if (keysLeft() == 0) stopProgram(ProgramStop{scriptEndedExitCode, true});
     const int64_t arrival = arrivalOf(scripted.script.keys[scripted.nextKey]);
     if (arrival > scripted.clockMs) scripted.clockMs = arrival;
     deliverDueKeys();

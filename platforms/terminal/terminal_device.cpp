@@ -218,7 +218,7 @@ void leaveRawMode() { tcsetattr(STDIN_FILENO, TCSADRAIN, &terminal.found); }
 
 [[noreturn]] void stopWithoutTerminal(const char* why) {
     std::fprintf(stderr, "vaultrun: %s\n", why);
-    throw ProgramStop{exitWithoutTerminal};
+    stopProgram(ProgramStop{exitWithoutTerminal});
 }
 
 void takeTerminal() {

@@ -55,13 +55,18 @@ cp build-web/wasm/bin/vaultrun.wasm build-web/wasm/bin/vaultrun.data "$site/"
 # The dungeon editor, with the shipped level for it to open.
 cp $web/editor/editor.html build-web/wasm/bin/vaultrun-editor.js build-web/wasm/bin/vaultrun-editor.wasm data/walls1.dat data/pieces1.dat "$site/"
 cp $web/editor/*.js $web/editor/editor.css "$site/editor/"
-# The page's modules fetched all at once, not import by import.
-preloads=$(cd "$site" && ls page/*.js font/*.js | sed 's|.*|<link rel="modulepreload" href="&">|')
-awk -v preloads="$preloads" '/<!-- the page.s modules, fetched at once -->/ { print preloads; next } { print }' \
-    $web/page/index.html > "$site/index.html"
-# The one file is made of the modules as written (it reads their imports and exports by their
-# lines); the site's are minified in place after it.
+cp $web/page/index.html "$site/"
+# The one file is made of the modules as written (bundle.mjs reads their imports and exports by
+# their lines); the site's are minified after it.
 node $web/one_file.mjs "$site/index.html" build-web/wasm/vaultrun-single.min.js > build-web/vaultrun.html
+# The page's modules go as one bundle in main.js's place, one file to fetch. The dungeon editor
+# imports a few of them, and the font, by their own names: those stay beside it, the editor's.
+node $web/bundle.mjs "$site/page/main.js" > build-web/wasm/page.js
+editors=$(grep -ho '"\.\./page/[^"]*"' $web/editor/*.js | tr -d '"' | sed 's|^\.\./page/||' | sort -u)
+for module in "$site"/page/*.js; do
+    grep -qxF "${module##*/}" <<< "$editors" || rm "$module"
+done
+mv build-web/wasm/page.js "$site/page/main.js"
 for module in "$site"/page/*.js "$site"/font/*.js "$site"/editor/*.js; do minify "$module" --module -o "$module"; done
 # The service worker keeps the site's files under a cache named by their hash.
 node $web/site_worker.mjs "$site" $web/page/service_worker.js

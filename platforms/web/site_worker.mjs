@@ -11,8 +11,10 @@ import { join, relative } from "node:path";
 const [site, template] = process.argv.slice(2);
 const worker = "service_worker.js";
 
-// The editor's own: its page, its folder, its module and the shipped level it opens.
-const isEditors = (name) => /^(editor\.html|editor\/|vaultrun-editor\.|walls1\.dat$|pieces1\.dat$)/.test(name);
+// The editor's own: its page, its folder, its module, the shipped level it opens, and the page's
+// modules and font it imports by name (the page has them in its bundle, page/main.js).
+const isEditors = (name) =>
+  /^(editor\.html|editor\/|vaultrun-editor\.|walls1\.dat$|pieces1\.dat$|font\/|page\/(?!main\.js$)[^/]*\.js$)/.test(name);
 
 function filesOf(folder) {
   return readdirSync(folder, { withFileTypes: true }).flatMap((entry) =>

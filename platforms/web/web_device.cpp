@@ -112,7 +112,7 @@ void sendChangedCells(const ScreenGrid& grid) {
 }
 
 void giveUpWhenAsked() {
-    if (pageWantsRestart()) throw ProgramStop{exitAbandoned};
+    if (pageWantsRestart()) stopProgram(ProgramStop{exitAbandoned});
 }
 
 // Hands the console what the page took since the last look. A character code page 437 lacks has

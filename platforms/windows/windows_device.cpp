@@ -122,7 +122,7 @@ extern "C" void restoreOnAbort(int) { restoreFoundConsole(); }
 
 [[noreturn]] void stopWithoutConsole() {
     std::fprintf(stderr, "vaultrun: standard input and output must be a console (a terminal window)\n");
-    throw ProgramStop{exitWithoutConsole};
+    stopProgram(ProgramStop{exitWithoutConsole});
 }
 
 void takeConsole() {

@@ -68,14 +68,14 @@ void onDevice(Call call, bool waitsForKey = false) {
     }
     if (!replayStepUnseen(console.step)) call();
     ++console.step;
-    if (replaying() && replayStopAsked()) throw ProgramStop{0};
+    if (replaying() && replayStopAsked()) stopProgram(ProgramStop{0});
 }
 
 // A replay whose game wants an input that the recording does not hold is over.
 void endReplayWhenNothingWaits(bool moreMayCome) {
     if (!replaying() || !nothingWaiting() || (moreMayCome && replayHasMore())) return;
     replayRanOut();
-    throw ProgramStop{0};
+    stopProgram(ProgramStop{0});
 }
 
 void showScreen() {
@@ -138,7 +138,7 @@ void checkBreak() {
     console.pendingScan = -1;
     putText("^C");
     newLine();
-    throw ProgramStop{255};
+    stopProgram(ProgramStop{255});
 }
 
 // A replay shows a screen that waited for a key for a while, then the key recorded for it.
@@ -359,5 +359,5 @@ void runtimeErrorStop(int errorCode) {
     putText(std::string("Runtime error ") + code + " at " + fourHexDigits(address >> 16) + ":" +
             fourHexDigits(address) + ".");
     newLine();
-    throw ProgramStop{errorCode};
+    stopProgram(ProgramStop{errorCode});
 }

@@ -335,7 +335,7 @@ void readLiveText() {
     live.diverged = std::any_of(inputs.begin() + static_cast<std::ptrdiff_t>(known), inputs.end(), [](const RecordedInput& input) {
         return replay.live.ranAhead && input.step <= replay.live.ranAheadTo;
     });
-    if (live.diverged) throw ProgramStop{0};
+    if (live.diverged) stopProgram(ProgramStop{0});
 }
 
 // Whether bytes came.
@@ -360,7 +360,7 @@ void awaitLive(Known known, const ScreenGrid* grid = nullptr) {
         if (grid != nullptr) deviceShow(*grid);
         grid = nullptr;
         deviceWait(liveWaitMs);
-        if (replay.stopAsked) throw ProgramStop{0};
+        if (replay.stopAsked) stopProgram(ProgramStop{0});
         if (replay.playerBroke) return;
     }
 }
@@ -374,7 +374,7 @@ void needLive(Known known) {
     if (known() || (takeLiveBytes(), known())) return;
     if (replay.live.over) replayRanOut();
     else replay.live.diverged = true;
-    throw ProgramStop{0};
+    stopProgram(ProgramStop{0});
 }
 
 }  // namespace

@@ -161,7 +161,9 @@ async function framesOfPlay(browser, label, url) {
 async function seedsLaid(browser, label, url) {
   const page = await openPage(browser, url);
   const times = await page.evaluate(async () => {
-    const { laySeed } = await import("./page/seeds.js");
+    // The site sends the page's modules as one script and gives laySeed on window.vaultrun; a
+    // site from before sent them one by one.
+    const { laySeed } = window.vaultrun.laySeed ? window.vaultrun : await import("./page/seeds.js");
     const taken = [];
     for (let seed = 1000; seed < 11000; ++seed) {
       const start = performance.now();

@@ -37,8 +37,18 @@ const textOf = (bytes) => Array.from(bytes, (byte) => String.fromCharCode(byte))
 const bytesOf = (text) => Uint8Array.from(text, (character) => character.charCodeAt(0));
 const current = () => edits.history[edits.at];
 
+// Every opening asked for is counted, and the last one asked for wins: the shipped files come by
+// the network and given files are read in their own time, so one asked for before another may be
+// ready after it, and is then dropped.
+let opensAsked = 0;
+function askToOpen() {
+  const asked = ++opensAsked;
+  return () => asked === opensAsked;
+}
+
 // Opening another level is a step of the history too, so undo brings back the work it replaced.
 function open(walls, pieces) {
+  ++opensAsked;
   if (edits.history.length > 0) return change(walls, pieces);
   edits.history = [{ walls, pieces }];
   edits.at = 0;
@@ -451,12 +461,16 @@ async function fetchedText(name) {
 }
 
 async function openShipped() {
-  open(await fetchedText("walls1.dat"), await fetchedText("pieces1.dat"));
+  const stillWanted = askToOpen();
+  const walls = await fetchedText("walls1.dat");
+  const pieces = await fetchedText("pieces1.dat");
+  if (stillWanted()) open(walls, pieces);
 }
 
 // Files given by name; a level of one file given keeps the other file as it is.
 async function openFiles(files) {
-  const given = { walls: current().walls, pieces: current().pieces };
+  const stillWanted = askToOpen();
+  const given = {};
   const taken = [];
   for (const file of files) {
     const which = fileNames.indexOf(file.name.toLowerCase());
@@ -465,7 +479,8 @@ async function openFiles(files) {
     taken.push(fileNames[which]);
   }
   if (taken.length === 0) return note("Give files named walls1.dat and pieces1.dat.");
-  open(given.walls, given.pieces);
+  if (!stillWanted()) return;
+  open(given.walls ?? current().walls, given.pieces ?? current().pieces);
   note(`Opened ${taken.join(" and ")}.`);
 }
 
@@ -491,8 +506,10 @@ async function copyLink() {
 }
 
 async function openLink(text) {
+  const stillWanted = askToOpen();
   try {
     const { walls, pieces } = await levelOfLink(text);
+    if (!stillWanted()) return;
     open(walls, pieces);
     note("Opened the level of the link.");
   } catch (error) {

@@ -9,7 +9,7 @@ import { watchKeys } from "./keys.js";
 import { watchTouch } from "./touch.js";
 import { watchFullscreen } from "./fullscreen.js";
 import { listDungeons } from "./dungeons.js";
-import { watchSeeds } from "./seeds.js";
+import { currentDungeon, laySeed, watchSeeds } from "./seeds.js";
 import { loadLevel, watchLevels } from "./levels.js";
 import { watchRecordings } from "./recordings.js";
 import { watchDrops } from "./dropped_files.js";
@@ -21,8 +21,9 @@ import { watchLive } from "./live.js";
 
 // For the player and for tests: how the game ended (null while it runs), how many games have
 // started since the page opened, how many frames the last has shown since it started, the bytes of
-// each, when the first came, the cells as the canvas shows them, and a way to play a level given
-// as text.
+// each, when the first came, the cells as the canvas shows them, a way to play a level given as
+// text, and the seeds' dungeons (the one under way, and a seed's laid). The site sends the page's
+// modules as one script, so this is where they can be reached.
 window.vaultrun = {
   get exitCode() { return lastExitCode(); },
   get gamesStarted() { return startedGames(); },
@@ -31,6 +32,8 @@ window.vaultrun = {
   get frameBytes() { return frameCount.frameBytes; },
   cells,
   loadLevel,
+  currentDungeon,
+  laySeed,
 };
 
 watchTouch();

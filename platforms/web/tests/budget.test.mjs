@@ -1,6 +1,6 @@
-// What a player downloads, held to its budget: the game's module at most 180 KB as built, the
+// What a player downloads, held to its budget: the game's module at most 150 KB as built, the
 // dungeon editor's at most 220 KB, and a first visit to the page (every file it and its service
-// worker fetch until the site is kept offline) at most 115 KB as the browser fetches it from a
+// worker fetch until the site is kept offline) at most 100 KB as the browser fetches it from a
 // server that sends the gzip'd copies, none of the dungeon editor's among them.
 import { after, before, test } from "node:test";
 import assert from "node:assert/strict";
@@ -9,16 +9,16 @@ import { join } from "node:path";
 import { patienceMs, site, startBrowser } from "./support.mjs";
 import { serveFolder } from "../serve.mjs";
 
-const moduleBudget = 180 * 1024;
+const moduleBudget = 150 * 1024;
 const editorBudget = 220 * 1024;
-const firstVisitBudget = 115 * 1024;
+const firstVisitBudget = 100 * 1024;
 const kB = (bytes) => `${(bytes / 1024).toFixed(1)} KB`;
 
 let session;
 before(async () => { session = await startBrowser(); });
 after(async () => { await session.stop(); });
 
-test("the game's module is at most 180 KB as built, the editor's at most 220 KB", (t) => {
+test("the game's module is at most 150 KB as built, the editor's at most 220 KB", (t) => {
   for (const [name, budget] of [["vaultrun.wasm", moduleBudget], ["vaultrun-editor.wasm", editorBudget]]) {
     const size = statSync(join(site, name)).size;
     t.diagnostic(`${name}: ${kB(size)}`);
@@ -26,7 +26,7 @@ test("the game's module is at most 180 KB as built, the editor's at most 220 KB"
   }
 });
 
-test("a first visit fetches at most 115 KB, gzip'd, the page once, the service worker's keeping included, and nothing of the editor", async (t) => {
+test("a first visit fetches at most 100 KB, gzip'd, the page once, the service worker's keeping included, and nothing of the editor", async (t) => {
   const served = [];
   const server = await serveFolder(site, 0, served);
   const context = await session.browser.newContext();

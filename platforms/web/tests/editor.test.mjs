@@ -212,6 +212,27 @@ test("files read and saved give back the same bytes; an edit rewrites only its o
   assert.deepEqual(page.errors, []);
 });
 
+// The shipped files come by the network: held back until the player's own files are open, they are
+// dropped when they come. (The service worker would answer them out of the test's reach.)
+test("files given while the shipped dungeon is still on its way stay open when it comes", async () => {
+  const context = await session.browser.newContext({ serviceWorkers: "block" });
+  const page = await openEditor(undefined, context);
+  let release;
+  const held = new Promise((resolve) => { release = resolve; });
+  await page.route("**/walls1.dat", async (route) => { await held; await route.continue(); });
+  await page.getByRole("button", { name: "The shipped dungeon" }).click();
+  const [walls, pieces] = levelText(drawnLevel);
+  await page.locator("#level-files").setInputFiles([join(drawnLevel, "walls1.dat"), join(drawnLevel, "pieces1.dat")]);
+  await page.waitForFunction((w) => window.vaultrunEditor.save().walls === w, walls);
+  const shippedCame = page.waitForEvent("requestfinished", (request) => request.url().endsWith("/pieces1.dat"));
+  release();
+  await shippedCame;
+  await page.waitForTimeout(200);  // the page's reading of the answer, were it to open it
+  assert.deepEqual(await saved(page), { walls, pieces });
+  assert.deepEqual(page.errors, []);
+  await context.close();
+});
+
 test("a level the game cannot read opens with the reader's problem, as the level tool reports it", async () => {
   const page = await openEditor();
   const [walls, pieces] = levelText(shippedLevel);

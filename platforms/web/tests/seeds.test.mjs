@@ -30,8 +30,10 @@ after(async () => {
   for (const folder of native.values()) rmSync(folder, { recursive: true, force: true });
 });
 
+// The page's seeds, as it gives them to tests (its modules come as one script). A wait on them is
+// a plain function: waitForFunction takes the promise of an async one for a yes at once.
 const seedsModule = (page, call, argument) =>
-  page.evaluate(async ([name, given]) => (await import("./page/seeds.js"))[name](given), [call, argument]);
+  page.evaluate(([name, given]) => window.vaultrun[name](given), [call, argument]);
 
 // The level entries of a recording (name and bytes) and the seed its dice were thrown from.
 function recorded(bytes) {
@@ -48,8 +50,8 @@ function recorded(bytes) {
 test("the page lays each seed's files byte for byte as the native generator writes them", async () => {
   const page = await openGame(session);
   for (const seed of seeds) {
-    const laid = await page.evaluate(async (given) => {
-      const level = (await import("./page/seeds.js")).laySeed(given);
+    const laid = await page.evaluate((given) => {
+      const level = window.vaultrun.laySeed(given);
       return ["walls1.dat", "pieces1.dat"].map((name) => Array.from(window.Module.FS.readFile(`${level.folder}/${name}`)));
     }, seed);
     const [walls, pieces] = nativeBytes(seed);
@@ -148,7 +150,7 @@ test("the day's link plays the dungeon of the player's day with its dice, and te
   // A shipped dungeon chosen next is no seed's game, and plays.
   await page.selectOption("#dungeon", "crypt");
   await page.waitForFunction(() => location.hash === "#dungeon=crypt");
-  await page.waitForFunction(async () => (await import("./page/seeds.js")).currentDungeon() === null);
+  await page.waitForFunction(() => window.vaultrun.currentDungeon() === null);
   assert.equal(await page.evaluate(() => window.vaultrun.exitCode), null);
   assert.deepEqual(page.errors, []);
 });
@@ -181,11 +183,11 @@ test("the seed box and the day's button play their dungeons; what is no seed is 
   assert.equal(await seedsModule(page, "currentDungeon"), null);
   await page.fill("#seed", "65535");
   await page.press("#seed", "Enter");
-  await page.waitForFunction(async () => (await import("./page/seeds.js")).currentDungeon()?.seed === 65535);
+  await page.waitForFunction(() => window.vaultrun.currentDungeon()?.seed === 65535);
   assert.equal(await page.evaluate(() => location.hash), "#seed=65535");
   assert.equal(await page.textContent("#seed-note"), "");
   await page.click("#daily");
-  await page.waitForFunction(async () => (await import("./page/seeds.js")).currentDungeon()?.dungeon === "daily");
+  await page.waitForFunction(() => window.vaultrun.currentDungeon()?.dungeon === "daily");
   assert.deepEqual(await seedsModule(page, "currentDungeon"), { dungeon: "daily", day: "2027-01-31", seed: 20270131 });
   assert.equal(await page.evaluate(() => location.hash), "#daily");
   assert.deepEqual(page.errors, []);
