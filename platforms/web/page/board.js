@@ -35,15 +35,20 @@ const isDay = (text) => /^\d{4}-\d{2}-\d{2}$/.test(text) && !Number.isNaN(Date.p
   new Date(Date.parse(`${text}T00:00:00Z`)).toISOString().startsWith(text);
 
 // A static host answers 404 here, or its page for any path; only the board's own answer counts.
-// The board's answer, or null.
-export async function boardServes() {
-  try {
-    const response = await fetch("api/health", { cache: "no-store" });
-    const health = response.ok ? await response.json() : null;
-    return health?.status === "ok" ? health : null;
-  } catch {
-    return null;
-  }
+// The board's answer, or null: asked once a page load, whichever part of the page asks first.
+let healthAsked = null;
+
+export function boardServes() {
+  healthAsked ??= (async () => {
+    try {
+      const response = await fetch("api/health", { cache: "no-store" });
+      const health = response.ok ? await response.json() : null;
+      return health?.status === "ok" ? health : null;
+    } catch {
+      return null;
+    }
+  })();
+  return healthAsked;
 }
 
 function entryButton(entry) {
