@@ -1912,8 +1912,14 @@ def host_log():
     try:
         for connection in held:
             connection.sendall(b"GET /api/health HTTP/1.1\r\n")  # a head begun counts
-        time.sleep(0.3)
-        status, fields, _ = server.exchange("GET", "/api/health")
+        # Once the server holds all eight (on a busy machine it may not have taken them yet), and
+        # well within their heads' 10 s.
+        deadline = time.monotonic() + 5
+        while True:
+            status, fields, _ = server.exchange("GET", "/api/health")
+            if status == 503 or time.monotonic() > deadline:
+                break
+            time.sleep(0.1)
         check(status == 503 and fields.get("Retry-After") == "1", f"a ninth connection's 503 says when: {status} {fields}")
     finally:
         for connection in held:
