@@ -1118,6 +1118,9 @@ def connections_per_address(server):
     for connection in kept:  # one after another, so that the first is the one idle the longest
         connection.sendall(health_request())
         answered.append(connection.recv(65536).startswith(b"HTTP/1.1 200"))
+        # The server counts a connection idle once its answer's write completes, which a client
+        # that has read the answer cannot see: on a busy machine the next one could be counted first.
+        time.sleep(0.05)
     check(all(answered), "eight kept-alive requests answered")
     status, _ = server.request("GET", "/api/health", timeout=10, source="127.0.3.4")
     check(status == 200, f"a ninth connection of an address whose eight are idle is answered: {status}")
@@ -1671,8 +1674,20 @@ ATOM = "{http://www.w3.org/2005/Atom}"
 RFC3339 = re.compile(r"^\d{4}-\d{2}-\d{2}T\d{2}:\d{2}:\d{2}Z$")
 
 
+def read_again_when_told(server, path):
+    """A read, asked again when the board says when (a costly read is refused while one address
+    has two at once, as the one before may still be finishing on a busy machine): its status,
+    fields and body."""
+    for _ in range(20):
+        status, fields, answer = server.exchange("GET", path)
+        if status not in (429, 503) or "Retry-After" not in fields:
+            break
+        time.sleep(0.2)
+    return status, fields, answer
+
+
 def get_json(server, path):
-    status, answer = server.request("GET", path)
+    status, _, answer = read_again_when_told(server, path)
     return status, json.loads(answer)
 
 
@@ -1773,17 +1788,13 @@ def history_on(database):
     entries = check_feed(server, days[4], [days[2], days[1], days[0]])
     text = entries[0].find(ATOM + "content").text
     check(text.splitlines()[0].startswith("1. ") and hostile in text, f"the day's top 10 as text, names as typed: {text!r}")
-    status, body = server.request("GET", f"/api/games.jsonl?day={days[4]}")
+    status, _, body = read_again_when_told(server, f"/api/games.jsonl?day={days[4]}")
     lines = [json.loads(line) for line in body.decode().splitlines()]
     check(status == 200 and len(lines) == 3, f"every game of the day as a JSON line: {body[:200]}")
     check([(g["id"], g["rank"]) for g in lines] == [(e["id"], e["rank"]) for e in boards[days[4]]], "in the board's order")
     check(all(set(g) == {"id", "day", "name", "gold", "fights", "turns", "outcome", "at", "rank"} for g in lines), "a line's fields")
-    connection = http.client.HTTPConnection("127.0.0.1", server.port, timeout=30)
-    connection.request("GET", f"/api/games.jsonl?day={days[3]}")
-    response = connection.getresponse()
-    check((response.status, response.getheader("Content-Type"), response.read()) == (200, "application/x-ndjson", b""),
-          "a day of no games: no lines")
-    connection.close()
+    status, fields, body = read_again_when_told(server, f"/api/games.jsonl?day={days[3]}")
+    check((status, fields.get("Content-Type"), body) == (200, "application/x-ndjson", b""), "a day of no games: no lines")
     server.stop()
 
 
