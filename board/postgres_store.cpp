@@ -59,19 +59,7 @@ public:
         for (const std::string& statement : schemaAfterGames) made = made && ran(first, statement.c_str());
         made = made && ran(first, actsTable(postgresWords).c_str());
         made = made && migrateNames([first](const std::string& sql, const std::vector<std::string>& values,
-                                            std::vector<std::vector<std::string>>& rows) {
-                   rows.clear();
-                   std::vector<const char*> texts;
-                   for (const std::string& value : values) texts.push_back(value.c_str());
-                   Result result{PQexecParams(first, sql.c_str(), static_cast<int>(texts.size()), nullptr, texts.data(), nullptr,
-                                              nullptr, 0)};
-                   if (!result.is(PGRES_TUPLES_OK) && !result.is(PGRES_COMMAND_OK)) return false;
-                   for (int row = 0; row < PQntuples(result.result); ++row) {
-                       std::vector<std::string>& columns = rows.emplace_back();
-                       for (int column = 0; column < PQnfields(result.result); ++column) columns.push_back(result.text(row, column));
-                   }
-                   return true;
-               });
+                                            std::vector<std::vector<std::string>>& rows) { return rowsOf(first, sql, values, rows); });
         for (const std::string& statement : {liveTables(postgresWords), livePiecesTable(postgresWords), std::string(liveWatchersTable),
                                              std::string(liveOpenIndex)})
             made = made && ran(first, statement.c_str());
@@ -296,19 +284,18 @@ public:
         standing.clear();
         Lease lease(*this);
         if (lease.connection == nullptr) return lease.broke();
-        Result rows{textQuery(lease.connection, standingQuery, {})};
-        if (!rows.is(PGRES_TUPLES_OK)) return lease.broke();
-        for (int row = 0; row < PQntuples(rows.result); ++row)
-            standing.push_back({rows.text(row, 0), rows.text(row, 1), rows.text(row, 2), rows.text(row, 3)});
+        std::vector<std::vector<std::string>> rows;
+        if (!rowsOf(lease.connection, standingQuery, {}, rows)) return lease.broke();
+        for (auto& row : rows) standing.push_back({row[0], row[1], row[2], row[3]});
         return true;
     }
 
     bool barred(const std::string& keyHash, const std::string& sender, bool& isBarred) override {
         Lease lease(*this);
         if (lease.connection == nullptr) return lease.broke();
-        Result rows{textQuery(lease.connection, barredQuery, {keyHash, sender})};
-        if (!rows.is(PGRES_TUPLES_OK)) return lease.broke();
-        isBarred = PQntuples(rows.result) > 0;
+        std::vector<std::vector<std::string>> rows;
+        if (!rowsOf(lease.connection, barredQuery, {keyHash, sender}, rows)) return lease.broke();
+        isBarred = !rows.empty();
         return true;
     }
 
@@ -386,6 +373,19 @@ private:
         const std::vector<Oid> types(values.size(), 25);  // text
         return PQexecParams(connection, sql.c_str(), static_cast<int>(values.size()), types.data(), texts.data(), nullptr,
                             nullptr, 0);
+    }
+
+    // The rows of such a statement, each column as text; false when the server did not run it.
+    static bool rowsOf(PGconn* connection, const std::string& sql, const std::vector<std::string>& values,
+                       std::vector<std::vector<std::string>>& rows) {
+        rows.clear();
+        Result result{textQuery(connection, sql, values)};
+        if (!result.is(PGRES_TUPLES_OK) && !result.is(PGRES_COMMAND_OK)) return false;
+        for (int row = 0; row < PQntuples(result.result); ++row) {
+            std::vector<std::string>& columns = rows.emplace_back();
+            for (int column = 0; column < PQnfields(result.result); ++column) columns.push_back(result.text(row, column));
+        }
+        return true;
     }
 
     void hearOn(PGconn* connection, const std::function<void(const std::string&)>& heard) {

@@ -248,14 +248,10 @@ public:
         bool good = rowsOf(newestKeptQuery, {}, newest) && newest.size() == 1;
         const std::vector<std::string> values = {target, reason, nowUtc(), good ? newest[0][0] : "", holder, skeletonOf(target)};
         const ActStatements planned = actStatements(act);
+        std::vector<std::vector<std::string>> none;
         for (size_t which = 0; good && which < planned.statements.size() && (which <= planned.counted || done); ++which) {
-            sqlite3_stmt* statement = nullptr;
-            good = prepare(planned.statements[which].c_str(), statement);
-            for (size_t number = 0; good && number < values.size(); ++number)
-                if (at(statement, static_cast<int>(number + 1)) > 0) bindText(statement, static_cast<int>(number + 1), values[number]);
-            good = good && ran(statement);
+            good = rowsOf(planned.statements[which].c_str(), values, none);
             if (which == planned.counted) done = sqlite3_changes(db) > 0;
-            sqlite3_finalize(statement);
         }
         if (good && done && step(commit)) return true;
         if (!good) logged();
@@ -328,8 +324,10 @@ public:
     }
 
 private:
-    // The rows of a statement prepared for this call, each column as text, of these values ($1...).
+    // The rows of a statement prepared for this call, each column as text, of these values ($1...;
+    // a value the statement names no parameter for is no matter).
     bool rowsOf(const char* sql, const std::vector<std::string>& values, std::vector<std::vector<std::string>>& rows) {
+        rows.clear();
         sqlite3_stmt* statement = nullptr;
         if (!prepare(sql, statement)) return false;
         for (size_t number = 0; number < values.size(); ++number) bindText(statement, static_cast<int>(number + 1), values[number]);
@@ -380,19 +378,7 @@ private:
     // The names' change, in a transaction of its own.
     bool namesMigrated() {
         const RunStatement run = [this](const std::string& sql, const std::vector<std::string>& values,
-                                        std::vector<std::vector<std::string>>& rows) {
-            rows.clear();
-            sqlite3_stmt* statement = nullptr;
-            if (!prepare(sql.c_str(), statement)) return false;
-            for (size_t n = 0; n < values.size(); ++n) bindText(statement, static_cast<int>(n + 1), values[n]);
-            int result = SQLITE_ROW;
-            while ((result = sqlite3_step(statement)) == SQLITE_ROW) {
-                std::vector<std::string>& row = rows.emplace_back();
-                for (int column = 0; column < sqlite3_column_count(statement); ++column) row.push_back(textOf(statement, column));
-            }
-            sqlite3_finalize(statement);
-            return result == SQLITE_DONE;
-        };
+                                        std::vector<std::vector<std::string>>& rows) { return rowsOf(sql.c_str(), values, rows); };
         if (sqlite3_exec(db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr) != SQLITE_OK) return false;
         if (migrateNames(run) && sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr) == SQLITE_OK) return true;
         sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
