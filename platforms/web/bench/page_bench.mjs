@@ -9,7 +9,7 @@
 import { readdirSync, readFileSync } from "node:fs";
 import { join, relative } from "node:path";
 import { gzipSync } from "node:zlib";
-import { levelText, roomLevel, site, startBrowser } from "../tests/support.mjs";
+import { levelText, pastOpening, roomLevel, site, startBrowser, waitForText } from "../tests/support.mjs";
 import { serveFolder } from "../serve.mjs";
 
 const loads = 15;
@@ -139,8 +139,8 @@ async function framesOfPlay(browser, label, url) {
   await page.evaluate(([w, p]) => window.vaultrun.loadLevel(w, p), [walls, pieces]);
   await page.waitForFunction(() => window.vaultrun.frames > 0);
   const firstFrame = await page.evaluate(() => window.vaultrun.frameBytes[0]);
-  await page.keyboard.type("xxn");
-  await page.waitForTimeout(1500);
+  await pastOpening(page);  // each key once its screen shows
+  await waitForText(page, /Hit Pts:/);
   const moves = [];
   for (const key of "66448822") {
     const before = await page.evaluate(() => window.vaultrun.frameBytes.length);
