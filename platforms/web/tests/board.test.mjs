@@ -7,15 +7,13 @@
 // or a board whose database is gone, none of it shows.
 import { after, before, test } from "node:test";
 import assert from "node:assert/strict";
-import { execFileSync, spawn } from "node:child_process";
+import { execFileSync } from "node:child_process";
 import { existsSync, mkdtempSync, readFileSync, rmSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { dirname, join } from "node:path";
-import { createInterface } from "node:readline";
-import { levelTool, openGame, pastOpening, patienceMs, site, startBrowser, startedBy, waitForExit, waitForText } from "./support.mjs";
+import { levelTool, openGame, pastOpening, patienceMs, serverBinary, site, startBoardServer, startBrowser, startedBy, waitForExit, waitForText } from "./support.mjs";
 
 const binaries = dirname(levelTool);
-const serverBinary = process.env.VAULTRUN_SERVER || join(binaries, "vaultrun-server");
 // The server is built only where its libraries are; under CI they always are.
 const noServer = !existsSync(serverBinary) && !process.env.CI &&
   "vaultrun-server is not built here (it needs libboost-dev, libsqlite3-dev, libpq-dev, libssl-dev and libsystemd-dev)";
@@ -41,20 +39,6 @@ let board;        // vaultrun-server serving the site and the board
 let scratch;
 let games;        // today's daily games: recording bytes and the figures each gave
 
-// The server on a free port; its first line names it.
-async function startBoardServer(database, ...options) {
-  const server = spawn(serverBinary,
-    ["--listen", "127.0.0.1:0", "--site", site, "--database", `sqlite:${database}`, "--workers", "2", ...options],
-    { env: { ...process.env, VAULTRUN_TODAY: today }, stdio: ["ignore", "pipe", "inherit"] });
-  const [line] = await Promise.race([
-    new Promise((resolve) => createInterface({ input: server.stdout }).once("line", (first) => resolve([first]))),
-    new Promise((_, reject) => server.once("exit", (code) => reject(new Error(`vaultrun-server ended with ${code}`)))),
-  ]);
-  const port = /listening on 127\.0\.0\.1:(\d+)/.exec(line)?.[1];
-  if (!port) throw new Error(`vaultrun-server did not start: ${line}`);
-  return { url: `http://127.0.0.1:${port}/`, stop: () => server.kill("SIGTERM") };
-}
-
 // COUNT games of about SECONDS of game time each (a game that ended on the opening screens is
 // "not played": it read no level, so it is no daily game).
 function playDailyGames(count, seconds = 8) {
@@ -79,7 +63,7 @@ before(async () => {
   session = await startBrowser();
   scratch = mkdtempSync(join(tmpdir(), "vaultrun-page-board-"));
   if (noServer) return;
-  board = await startBoardServer(join(scratch, "board.sqlite"));
+  board = await startBoardServer(join(scratch, "board.sqlite"), today);
   games = playDailyGames(8).filter((game) => game.outcome !== "not played").slice(0, 5);
   assert.equal(games.length, 5);
   for (const [game, name] of [[games[0], "Ann"], [games[1], hostileName], [games[2], sqlName]])
@@ -330,7 +314,7 @@ test("today's dungeon played in the page by its link is offered to the board by 
 });
 
 test("a board of more than a hundred games shows a hundred, and More the rest", { skip: noServer }, async () => {
-  const busy = await startBoardServer(join(scratch, "busy.sqlite"), "--rate", "0", "--games-a-day", "0");  // all from one address
+  const busy = await startBoardServer(join(scratch, "busy.sqlite"), today, "--rate", "0", "--games-a-day", "0");  // all from one address
   try {
     // Games of a few seconds may be played alike, and one played alike is a copy (409), not kept.
     const many = playDailyGames(130, 6).filter((game) => game.outcome !== "not played");
@@ -388,7 +372,7 @@ test("where no board answers api/health, neither the board nor the sending shows
 // A game sent live, piece by piece as it was played, is marked so on the board and on its player's
 // page; a game sent whole beside it is not.
 test("a game played live shows as played live on the board and the player's page", { skip: noServer }, async () => {
-  const server = await startBoardServer(join(scratch, "live.sqlite"));
+  const server = await startBoardServer(join(scratch, "live.sqlite"), today);
   try {
     const bytes = games[3].bytes;
     const header = bytes.indexOf(10, bytes.indexOf(10) + 1) + 1;

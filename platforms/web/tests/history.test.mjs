@@ -8,16 +8,14 @@
 // to the new day at midnight UTC; and the feed named in the page's head.
 import { after, before, test } from "node:test";
 import assert from "node:assert/strict";
-import { execFileSync, spawn } from "node:child_process";
+import { execFileSync } from "node:child_process";
 import { existsSync, mkdtempSync, readFileSync, rmSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { dirname, join } from "node:path";
-import { createInterface } from "node:readline";
-import { boxesOutside, levelTool, patienceMs, site, startBrowser, waitForExit } from "./support.mjs";
+import { boxesOutside, levelTool, patienceMs, serverBinary, site, startBoardServer, startBrowser, waitForExit } from "./support.mjs";
 import { axeViolations } from "./axe.mjs";
 
 const binaries = dirname(levelTool);
-const serverBinary = process.env.VAULTRUN_SERVER || join(binaries, "vaultrun-server");
 const noServer = !existsSync(serverBinary) && !process.env.CI &&
   "vaultrun-server is not built here (it needs libboost-dev, libsqlite3-dev, libpq-dev, libssl-dev and libsystemd-dev)";
 const hostileName = "<img src=x onerror=alert(1)>".slice(0, 24);
@@ -31,20 +29,6 @@ const upright = { viewport: { width: 390, height: 844 }, hasTouch: true, isMobil
 let session;
 let board;
 let scratch;
-
-async function startBoardServer(database, day) {
-  const server = spawn(serverBinary,
-    ["--listen", "127.0.0.1:0", "--site", site, "--database", `sqlite:${database}`, "--workers", "2", "--rate", "0"],
-    { env: { ...process.env, VAULTRUN_TODAY: day }, stdio: ["ignore", "pipe", "inherit"] });
-  const [line] = await Promise.race([
-    new Promise((resolve) => createInterface({ input: server.stdout }).once("line", (first) => resolve([first]))),
-    new Promise((_, reject) => server.once("exit", (code) => reject(new Error(`vaultrun-server ended with ${code}`)))),
-  ]);
-  const port = /listening on 127\.0\.0\.1:(\d+)/.exec(line)?.[1];
-  if (!port) throw new Error(`vaultrun-server did not start: ${line}`);
-  const stopped = new Promise((resolve) => server.once("exit", resolve));
-  return { url: `http://127.0.0.1:${port}/`, stop: () => { server.kill("SIGTERM"); return stopped; } };
-}
 
 function dailyGames(day, count) {
   const folder = join(scratch, `games-${day}`);
@@ -66,10 +50,10 @@ before(async () => {
   if (noServer) return;
   const database = join(scratch, "board.sqlite");
   // A server takes today's and yesterday's games, so the older days go to one of two days ago.
-  const earlier = await startBoardServer(database, played[1]);
+  const earlier = await startBoardServer(database, played[1], "--rate", "0");
   for (const day of played.slice(0, 2)) for (const [n, bytes] of dailyGames(day, 4).slice(0, 2).entries()) await send(earlier, bytes, ["Ann", rightToLeft][n]);
   await earlier.stop();
-  board = await startBoardServer(database, today);
+  board = await startBoardServer(database, today, "--rate", "0");
   for (const day of played.slice(2)) {
     const games = dailyGames(day, 6).slice(0, 3);
     for (const [n, bytes] of games.entries()) await send(board, bytes, ["Ann", hostileName, "Bo"][n]);

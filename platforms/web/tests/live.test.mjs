@@ -5,15 +5,13 @@
 // remembered, with which a game played in the page is on the board's lobby as it is played.
 import { after, before, test } from "node:test";
 import assert from "node:assert/strict";
-import { execFileSync, spawn } from "node:child_process";
+import { execFileSync } from "node:child_process";
 import { existsSync, mkdtempSync, readFileSync, rmSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { dirname, join } from "node:path";
-import { createInterface } from "node:readline";
-import { differences, levelTool, pageScreen, patienceMs, site, startBrowser, waitForExit } from "./support.mjs";
+import { differences, levelTool, pageScreen, patienceMs, serverBinary, site, startBoardServer, startBrowser, waitForExit } from "./support.mjs";
 
 const binaries = dirname(levelTool);
-const serverBinary = process.env.VAULTRUN_SERVER || join(binaries, "vaultrun-server");
 const noServer = !existsSync(serverBinary) && !process.env.CI && "vaultrun-server is not built here";
 const today = new Date().toISOString().slice(0, 10);
 
@@ -21,18 +19,6 @@ let session;
 let board;
 let scratch;
 let game;   // a daily game that ends with the quit key: its file and bytes
-
-async function startBoardServer(database) {
-  const server = spawn(serverBinary, ["--listen", "127.0.0.1:0", "--site", site, "--database", `sqlite:${database}`, "--workers", "2"],
-    { env: { ...process.env, VAULTRUN_TODAY: today }, stdio: ["ignore", "pipe", "inherit"] });
-  const [line] = await Promise.race([
-    new Promise((resolve) => createInterface({ input: server.stdout }).once("line", (first) => resolve([first]))),
-    new Promise((_, reject) => server.once("exit", (code) => reject(new Error(`vaultrun-server ended with ${code}`)))),
-  ]);
-  const port = /listening on 127\.0\.0\.1:(\d+)/.exec(line)?.[1];
-  if (!port) throw new Error(`vaultrun-server did not start: ${line}`);
-  return { url: `http://127.0.0.1:${port}/`, stop: () => server.kill("SIGTERM") };
-}
 
 // The game's first two lines as its first piece, then the rest but its end line: open on the board.
 async function startLive(bytes, name) {
@@ -62,7 +48,7 @@ before(async () => {
   session = await startBrowser();
   scratch = mkdtempSync(join(tmpdir(), "vaultrun-page-live-"));
   if (noServer) return;
-  board = await startBoardServer(join(scratch, "board.sqlite"));
+  board = await startBoardServer(join(scratch, "board.sqlite"), today);
   const folder = join(scratch, "games");
   execFileSync(join(binaries, "daily_games"), [today, "6", folder, "20"], { timeout: 120000 });
   const quit = readFileSync(join(folder, "games.tsv"), "utf8").trim().split("\n").map((line) => line.split("\t"))

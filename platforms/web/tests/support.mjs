@@ -2,10 +2,11 @@
 // Debian's chromium driven by playwright-core, the canvas's screen read cell by cell (glyph and
 // colour), and the screen the native game shows for the same level and keys (scripted_scene), or
 // the last screen of the native game itself played in tmux, to hold the page against.
-import { execFileSync, spawnSync } from "node:child_process";
+import { execFileSync, spawn, spawnSync } from "node:child_process";
 import { existsSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { dirname, join, resolve } from "node:path";
+import { createInterface } from "node:readline";
 import { fileURLToPath } from "node:url";
 import assert from "node:assert/strict";
 import { chromium } from "playwright-core";
@@ -19,6 +20,7 @@ export const watcherLevel = join(root, "tests/e2e/watcher_level");  // the same 
 const scriptedScene = process.env.VAULTRUN_SCRIPTED_SCENE || join(root, "build/bin/scripted_scene");
 export const nativeGame = process.env.VAULTRUN_BINARY || join(root, "build/bin/vaultrun");
 export const levelTool = process.env.VAULTRUN_LEVEL_TOOL || join(root, "build/bin/vaultrun-level");
+export const serverBinary = process.env.VAULTRUN_SERVER || join(dirname(levelTool), "vaultrun-server");
 const rendererCheck = process.env.VAULTRUN_RENDERER_CHECK || join(root, "build/bin/renderer_check");
 
 // The network is closed here, so nothing in the browser may try to reach it.
@@ -338,4 +340,20 @@ export async function waitForPane(page, paneFile, what) {
                       shown.text.join("\n"));
     await page.waitForTimeout(100);
   }
+}
+
+// vaultrun-server on a free port of loopback, serving the site, its board in this SQLite file and
+// its day this one (VAULTRUN_TODAY); its first line names the port. stop ends it, and says when.
+export async function startBoardServer(database, day, ...options) {
+  const server = spawn(serverBinary,
+    ["--listen", "127.0.0.1:0", "--site", site, "--database", `sqlite:${database}`, "--workers", "2", ...options],
+    { env: { ...process.env, VAULTRUN_TODAY: day }, stdio: ["ignore", "pipe", "inherit"] });
+  const [line] = await Promise.race([
+    new Promise((resolve) => createInterface({ input: server.stdout }).once("line", (first) => resolve([first]))),
+    new Promise((_, reject) => server.once("exit", (code) => reject(new Error(`vaultrun-server ended with ${code}`)))),
+  ]);
+  const port = /listening on 127\.0\.0\.1:(\d+)/.exec(line)?.[1];
+  if (!port) throw new Error(`vaultrun-server did not start: ${line}`);
+  const stopped = new Promise((resolve) => server.once("exit", resolve));
+  return { url: `http://127.0.0.1:${port}/`, stop: () => { server.kill("SIGTERM"); return stopped; } };
 }
